@@ -1,0 +1,1 @@
+// Source of libraries that have no source files of their own yet.
