@@ -12,10 +12,22 @@ function(zelio_add_child_folders)
   endforeach()
 endfunction()
 
-# zelio_glob_tests(LIBS lib...): one GoogleTest executable per *_test.cpp in the current
+# Where the device_image test fixture builds the device image that tests may read.
+set(ZELIO_TEST_IMAGE ${PROJECT_BINARY_DIR}/device-image CACHE INTERNAL "")
+set(ZELIO_TOOLS_DIR ${PROJECT_BINARY_DIR}/tools/bin CACHE INTERNAL "")
+
+# zelio_add_tool(name source...): a generator of device-image data, built into
+# ${ZELIO_TOOLS_DIR} and part of the zelio_tools target that scripts/device-image builds.
+function(zelio_add_tool name)
+  add_executable(${name} ${ARGN})
+  set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ZELIO_TOOLS_DIR})
+  add_dependencies(zelio_tools ${name})
+endfunction()
+
+# zelio_glob_tests(LIBS lib... [NEEDS_IMAGE]): one GoogleTest executable per *_test.cpp in the current
 # folder, named test_<folder>_<file>, every test registered with CTest.
 function(zelio_glob_tests)
-  cmake_parse_arguments(ARG "" "" "LIBS;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "NEEDS_IMAGE" "" "LIBS;SOURCES" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
   foreach(src ${tests})
@@ -24,7 +36,13 @@ function(zelio_glob_tests)
     set(target test_${folder}_${name})
     add_executable(${target} ${src} ${ARG_SOURCES})
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} zelio_test_support GTest::gtest GTest::gmock GTest::gtest_main)
-    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+    if(ARG_NEEDS_IMAGE)
+      # The tests read the device image built by the device_image fixture (tests/image).
+      gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300
+        FIXTURES_REQUIRED device_image ENVIRONMENT "ZELIO_TEST_IMAGE=${ZELIO_TEST_IMAGE}")
+    else()
+      gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+    endif()
   endforeach()
 endfunction()
 
