@@ -1,0 +1,46 @@
+#pragma once
+
+#include "party/Object.h"
+
+struct sqlite3;
+
+namespace zelio {
+
+// Persistent named settings: one row per name in the table "zelio" of
+// "/data/zelio/system.db", each value stored as text. A store whose database is not
+// usable answers every get with 0 (readers apply their defaults) and ignores every set.
+class Note : public Object {
+ public:
+  Note() = default;
+  ~Note() override;
+  Note(const Note&) = delete;
+  Note& operator=(const Note&) = delete;
+
+  // Creates "/data/zelio" when missing, opens the database and makes sure the table
+  // exists; 1 on success, 0 (logged) otherwise.
+  int initialize();
+  // Closes the database; returns 1.
+  int unintialize();
+  int IsExistTable(const char* name);
+
+  // Copies at most length-1 bytes of the note into `text` (zeroed first) and returns 1;
+  // 0 when absent, when the name is empty or the store is not usable.
+  int get(const char* name, char* text, int length);
+  // The note's integer value; returns 0 and leaves `value` alone when absent.
+  int get(const char* name, int& value);
+  // Stores the note, replacing an earlier row of that name; 1 on success, 0 for an empty
+  // name, an unusable store or a failed write (logged; the earlier value is kept).
+  int set(const char* name, const char* text);
+  int set(const char* name, int value);
+
+  bool isOpen() const { return mDatabase != nullptr; }
+
+ private:
+  bool exec(const char* sql);
+
+  sqlite3* mDatabase = nullptr;
+  void* mStmt = nullptr;      // reserved
+  char* conErrMsg = nullptr;  // reserved
+};
+
+}  // namespace zelio
