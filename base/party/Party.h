@@ -1,8 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
+#include "SurfaceEngine.h"
 #include "party/CString.h"
 #include "party/Message.h"
 #include "party/Note.h"
@@ -13,8 +13,6 @@ namespace zelio {
 class MessageQueue;
 class Session;
 class SessionLocal;
-class SurfaceEngine;
-class SurfaceTexture;
 class View;
 
 // Pending screen-switch animation.
@@ -99,8 +97,8 @@ class Party : public Object {
   void renderFrame();
 
   int mSceneSwitchType = SCENE_SWITCH_NULL;
-  std::unique_ptr<SurfaceTexture> mPrevSceneTexture;
-  std::unique_ptr<SurfaceTexture> mNextSceneTexture;
+  SurfaceTexture mPrevSceneTexture;
+  SurfaceTexture mNextSceneTexture;
   Session* mSession = nullptr;
   SessionLocal* mSessionLocal = nullptr;
   SurfaceEngine* mSurfaceEngine = nullptr;
@@ -109,9 +107,9 @@ class Party : public Object {
   View* mDragLeftView = nullptr;
   View* mDragCurView = nullptr;
   View* mDragRightView = nullptr;
-  std::unique_ptr<SurfaceTexture> mLeftSceneTexture;
-  std::unique_ptr<SurfaceTexture> mCurrentSceneTexture;
-  std::unique_ptr<SurfaceTexture> mRightSceneTexture;
+  SurfaceTexture mLeftSceneTexture;
+  SurfaceTexture mCurrentSceneTexture;
+  SurfaceTexture mRightSceneTexture;
   MessageQueue* mMessageQueue = nullptr;
 };
 

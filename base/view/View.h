@@ -1,8 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
+#include "SurfaceEngine.h"
 #include "canvas/Canvas.h"
 #include "party/List.h"
 #include "party/Object.h"
@@ -12,8 +12,6 @@
 namespace zelio {
 
 class MessageQueue;
-class SurfaceEngine;
-class SurfaceTexture;
 
 // Style bits shared by every view; the low bits are the control's own.
 enum : uint32_t {
@@ -106,11 +104,7 @@ class View : public Object {
   Rect mInvalidateRect;
   uint32_t mId = 0;
 
- private:
-  std::unique_ptr<SurfaceTexture> mTextureStorage;
-
- public:
-  SurfaceTexture& mTexture;  // the drawn image (owned through mTextureStorage)
+  SurfaceTexture mTexture;  // the drawn image
   SurfaceEngine* mSurfaceEngine = nullptr;
   Canvas mCanvas;
   bool mNeedRedraw = true;
