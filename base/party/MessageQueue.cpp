@@ -19,6 +19,10 @@ bool isInput(uint32_t id) {
          id == VM_TOUCHMOVE;
 }
 
+// A held key's repeat: bit 0 set and a held time. The press also has bit 0 set but
+// carries exactly 1; it is kept like the release so that no press is ever lost.
+bool isKeyRepeat(uint32_t flags) { return (flags & kKeyHeldFlag) != 0 && flags != kKeyHeldFlag; }
+
 }  // namespace
 
 MessageQueue::MessageQueue() : mMessageCountSemphore(nullptr, 0) {}
@@ -167,7 +171,7 @@ void MessageQueue::deleteMoreKeyPressed(uint32_t keyCode) {
     Message* message = messageOf(link);
     link = link->prev;
     if (message->mId != VM_KEY || message->mParameter1 != keyCode ||
-        (message->mParameter2 & kKeyHeldFlag) == 0)
+        !isKeyRepeat(message->mParameter2))
       continue;
     if (message->mSemaphore) break;
     mMessageHead.remove(&message->mList);

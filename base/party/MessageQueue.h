@@ -49,7 +49,8 @@ class MessageQueue : public Object {
 
   // Leaves only the newest touch-move between two touch-down/up events.
   void deleteMoreTouchMove();
-  // Drops queued repeats (bit 0 of p2 set) of VM_KEY for `keyCode`.
+  // Drops queued repeats of VM_KEY for `keyCode` (bit 0 of p2 set, a held time); the press
+  // (p2 exactly 1) and the release (bit 0 clear) are always kept.
   void deleteMoreKeyPressed(uint32_t keyCode);
   // 1 when a key-down/up or touch message is queued (VM_KEY does not count).
   int isExistInput();
