@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "SurfaceEngine.h"
 #include "canvas/Canvas.h"
@@ -95,6 +96,13 @@ class View : public Object {
 
   bool isShown() const { return mShowState != VIEW_SHOW_HIDE && mShowState != VIEW_SHOW_MINIMIZE; }
   int width() const { return mRect.width(); }
+
+  // Message parameters are 32 bits wide, so a view travelling in one (the sending control
+  // of VM_COMMAND, the destroyed view of VM_DELETE) is carried as its handle. fromParameter
+  // gives null for 0 and for a view that no longer exists.
+  static uint32_t toParameter(const View* view) { return view ? view->mHandle : 0; }
+  static View* fromParameter(uint32_t parameter);
+  uint32_t handle() const { return mHandle; }
   int height() const { return mRect.height(); }
 
   uint32_t mStyle = 0;
@@ -109,10 +117,13 @@ class View : public Object {
   Canvas mCanvas;
   bool mNeedRedraw = true;
   uint32_t mTexturesUpdateFlag = 0xFFFFFFFF;
-  WCHAR* mTitle = nullptr;
+  std::unique_ptr<WCHAR[]> mTitle;
   int mTitleCapacity = 0;  // characters the title buffer holds, terminator included
   ListHead mZList;         // link in the z-order list
   MessageQueue* mMessageQueue = nullptr;
+
+ private:
+  uint32_t mHandle = 0;  // unique, never 0
 };
 
 }  // namespace zelio
