@@ -12,7 +12,9 @@
 
 namespace zelio {
 
-Log gLog;
+// Constructed before, and destroyed after, every ordinary global, so that the constructors
+// and destructors of other globals may log.
+__attribute__((init_priority(101))) Log gLog;
 
 namespace {
 

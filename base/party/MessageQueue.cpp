@@ -6,7 +6,8 @@
 
 namespace zelio {
 
-MessageQueue gMessageQueue;
+// Ready before ordinary globals are constructed, in case one posts from its constructor.
+__attribute__((init_priority(102))) MessageQueue gMessageQueue;
 
 namespace {
 

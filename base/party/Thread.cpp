@@ -5,7 +5,7 @@
 
 namespace zelio {
 
-Mutex Thread::mCPUfreqMutex;
+__attribute__((init_priority(101))) Mutex Thread::mCPUfreqMutex;
 int Thread::mCPUfreqPerformanceCount = 0;
 
 namespace {

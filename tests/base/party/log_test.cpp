@@ -15,6 +15,17 @@ namespace {
 
 constexpr const char* kThread = "linux thread";
 
+// Globals of other files log from their constructors, before main.
+struct EarlyLogger {
+  EarlyLogger() {
+    ZLOGI("logged before main");
+    gLog.addRule(LOG_INFO, "early", nullptr);
+    gLog.removeAllRules();
+    constructed = true;
+  }
+  bool constructed = false;
+} gEarlyLogger;
+
 // Calls Log::log with a chosen tag and thread name (zelio::log always passes
 // "linux thread").
 void logDirect(int type, const char* tag, const char* thread, const char* format, ...) {
@@ -78,6 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"ThreadMatches", true, LOG_INFO, nullptr, "LINUX Thread", LOG_INFO, "Z", true},
         RuleCase{"ThreadDiffers", true, LOG_INFO, nullptr, "scanner", LOG_INFO, "Z", false}),
     [](const ::testing::TestParamInfo<RuleCase>& info) { return info.param.name; });
+
+TEST(Log, UsableFromConstructorsOfOtherGlobals) { EXPECT_TRUE(gEarlyLogger.constructed); }
 
 TEST_F(LogTest, FirstAdmittingRuleWins) {
   gLog.addRule(LOG_DEBUG, "A", nullptr);
