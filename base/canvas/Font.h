@@ -61,6 +61,8 @@ class Font : public Object {
 
 // The width table the session loaded for size index `index` (0-9), or null.
 unsigned char* fontWidthTable(int index);
+// The session's user-interface language id (it chooses the face of Chinese and kana).
+int fontLanguageId();
 // The face a character is drawn with: 1 for ASCII, 2 for Chinese and kana under the
 // Japanese interface language (id 3) and 1 otherwise, 0 for everything else.
 int fontFaceFor(wchar_t code, int languageId);

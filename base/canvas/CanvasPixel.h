@@ -1,0 +1,46 @@
+#pragma once
+
+// Per-pixel arithmetic shared by the block transfers and the glyph compositing. Every
+// function is inline so that the row loops calling them stay free of calls and can be
+// vectorised.
+
+#include <array>
+#include <cstdint>
+
+namespace zelio::pixel {
+
+// floor(x / 255) for 0 <= x <= 65535 (every product of two bytes).
+inline uint32_t div255(uint32_t x) { return (x * 0x8081u) >> 23; }
+
+inline uint32_t alphaOf(uint32_t p) { return p >> 24; }
+
+// (x * k + y * (255 - k)) / 255 for red, green and blue; the alpha byte of the result is 0.
+inline uint32_t mixColor(uint32_t x, uint32_t y, uint32_t k) {
+  const uint32_t inv = 255 - k;
+  const uint32_t r = div255(((x >> 16) & 0xFF) * k + ((y >> 16) & 0xFF) * inv);
+  const uint32_t g = div255(((x >> 8) & 0xFF) * k + ((y >> 8) & 0xFF) * inv);
+  const uint32_t b = div255((x & 0xFF) * k + (y & 0xFF) * inv);
+  return (r << 16) | (g << 8) | b;
+}
+
+// Each colour byte halved, rounding down; alpha byte 0.
+inline uint32_t halfColor(uint32_t p) { return (p >> 1) & 0x007F7F7F; }
+
+// Tables of the "over" compositing of a source alpha a (1-254) over a destination alpha
+// da: the new alpha n = 255 - (255 - a)(255 - da) / 255 and the source weight
+// min(255, a * 255 / n). Indexed [a * 256 + da].
+struct OverTables {
+  std::array<uint8_t, 65536> alpha;
+  std::array<uint8_t, 65536> weight;
+};
+const OverTables& overTables();
+
+// Composites colour `src` (its own alpha byte ignored) with alpha a (1-254) over d.
+inline uint32_t over(uint32_t src, uint32_t a, uint32_t d, const OverTables& t) {
+  const uint32_t index = (a << 8) | (d >> 24);
+  const uint32_t n = t.alpha[index];
+  const uint32_t w = t.weight[index];
+  return (n << 24) | mixColor(src, d, w);
+}
+
+}  // namespace zelio::pixel
