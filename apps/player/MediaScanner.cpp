@@ -1,0 +1,570 @@
+#include "player/MediaScanner.h"
+
+#include <dirent.h>
+#include <pthread.h>
+#include <sys/stat.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "party/DeviceRoot.h"
+#include "party/Log.h"
+#include "party/MessageQueue.h"
+#include "party/Time.h"
+#include "player/AudioId3.h"
+#include "player/BitmapFactory.h"
+#include "player/SdcardAudioData.h"
+
+namespace zelio {
+namespace {
+
+constexpr const char* kAlbumImageDir = "/data/.album_img/";
+constexpr int kThumbnailSize = 100;
+constexpr int kTagBuffer = 1024;
+
+enum ScannerNotify { NOTIFY_SCAN_START = 14, NOTIFY_SCAN_END = 15, NOTIFY_SCAN_PROGRESS = 26 };
+
+struct Hooks {
+  std::mutex mutex;
+  std::function<View*()> playingView;
+  std::function<View*()> scannerView;
+  std::function<int(const char*)> wakeLock;
+  std::function<int(const char*)> wakeUnlock;
+};
+
+Hooks& hooks() {
+  static Hooks instance;
+  return instance;
+}
+
+View* targetOf(std::function<View*()> Hooks::*which) {
+  std::lock_guard<std::mutex> lock(hooks().mutex);
+  const auto& fn = hooks().*which;
+  return fn ? fn() : nullptr;
+}
+
+// Writes the lock name, terminating zero included, into a kernel wake-lock file.
+int writeWakeFile(const char* file, const char* name) {
+  FILE* f = fopen(rootPath(file).c_str(), "w");
+  if (f == nullptr) {
+    ZLOGE("Can't %s", file);
+    return -1;
+  }
+  fwrite(name, 1, strlen(name) + 1, f);
+  fclose(f);
+  return 0;
+}
+
+int callWakeLock(bool lock, const char* name) {
+  std::function<int(const char*)> fn;
+  {
+    std::lock_guard<std::mutex> guard(hooks().mutex);
+    fn = lock ? hooks().wakeLock : hooks().wakeUnlock;
+  }
+  if (fn) return fn(name);
+  return writeWakeFile(lock ? "/sys/power/wake_lock" : "/sys/power/wake_unlock", name);
+}
+
+struct Workers {
+  std::mutex mutex;
+  std::condition_variable idle;
+  int running = 0;
+};
+
+Workers& workers() {
+  static Workers instance;
+  return instance;
+}
+
+bool exists(const std::string& devicePath) {
+  struct stat st {};
+  return stat(rootPath(devicePath).c_str(), &st) == 0;
+}
+
+std::string lowerAscii(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+std::string withBackquotes(std::string text) {
+  mediaprovider::slqCheck(text.data());
+  return text;
+}
+
+std::string md5Of(const std::string& text) {
+  char out[33];
+  Environment::MD5(text.c_str(), out);
+  return out;
+}
+
+std::string fileNameOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The name of the folder holding `path`; empty for a file directly under the root.
+std::string folderNameOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos || slash == 0) return "";
+  const size_t before = path.rfind('/', slash - 1);
+  return path.substr(before == std::string::npos ? 0 : before + 1,
+                     before == std::string::npos ? slash : slash - before - 1);
+}
+
+// The thumbnail of a file: an embedded picture, else its folder's cover. Sets img and
+// cover to the stored texts.
+void makeThumbnail(AudioId3& reader, const AudioFileInfo& info, std::string& img,
+                   std::string& cover) {
+  img = "(null)";
+  cover = "(null)";
+  if (reader.PicValid() >= 0) {
+    const std::string thumb = kAlbumImageDir + info.md5;
+    ZLOGI("md5.string=%s", info.md5.c_str());
+    if (exists(thumb)) {
+      img = thumb;
+      return;
+    }
+    MSkBitmap bitmap;
+    BitmapFactory::decodeBuffer(bitmap, reader.picdata, reader.piclength, kThumbnailSize,
+                                kThumbnailSize);
+    if (!bitmap.isEmpty() && bitmap.saveToFile(thumb.c_str())) img = thumb;
+    return;
+  }
+  if (info.cover.empty()) return;
+  const std::string thumb = kAlbumImageDir + md5Of(info.cover);
+  if (exists(thumb)) {
+    img = thumb;
+    cover = info.cover;
+    return;
+  }
+  ZLOGI("info.cover.getString()=%s", info.cover.c_str());
+  MSkBitmap bitmap;
+  BitmapFactory::decodeFile(bitmap, info.cover.c_str(), kThumbnailSize, kThumbnailSize);
+  if (!bitmap.isEmpty() && bitmap.saveToFile(thumb.c_str())) {
+    img = thumb;
+    cover = info.cover;
+  }
+}
+
+// ---- the saved-playlist operations used by the playlist import ----
+
+constexpr const char* kCreatePlaylist =
+    "CREATE TABLE IF NOT EXISTS playlist(\t\t_id INTEGER PRIMARY KEY autoincrement,\t\tname "
+    "TEXT,\t\tremark TEXT\t\t);";
+constexpr const char* kCreatePlaylistMem =
+    "CREATE TABLE IF NOT EXISTS playlistmem(\t_id INTEGER PRIMARY KEY autoincrement,\tplaylist_id "
+    "INTEGER,\taudio_md5 TEXT\t);";
+
+int firstPlaylistId(const std::string& name) {
+  Cursor cursor;
+  gmediaprovider.querySqlCursor("select * from playlist where name=?", &cursor, {name});
+  CString id;
+  if (!cursor.getValueCstring(0, "_id", id)) return -1;
+  return mediaprovider::str_to_int(id.getString());
+}
+
+PlaylistBridge builtInBridge() {
+  PlaylistBridge b;
+  b.createTable = [] {
+    gmediaprovider.querySqlCursor(kCreatePlaylist, nullptr);
+    gmediaprovider.querySqlCursor(kCreatePlaylistMem, nullptr);
+  };
+  b.newPlaylist = [](const std::string& name) {
+    ZLOGI("name=%s", name.c_str());
+    if (firstPlaylistId(name) >= 0) return;
+    gmediaprovider.querySqlCursor("insert into playlist (name,remark) values(?,'(null)')", nullptr,
+                                  {name});
+  };
+  b.queryPlaylistId = firstPlaylistId;
+  b.queryMusicMd5 = [](const std::string& path) {
+    ArrayMediaInfo array;
+    gmediaprovider.queryArrayMedia("select * from music where path like ?", &array, {"%" + path});
+    ZLOGI("array.getCount()=%d", array.getCount());
+    const mediainfo* first = array.getMediaInfo(0);
+    return std::string(first != nullptr && first->md5 != nullptr ? first->md5 : "");
+  };
+  b.isMember = [](int playlistId, const std::string& md5) {
+    ArrayMediaInfo array;
+    const std::string sql = "select music.* from music,playlistmem where playlistmem.playlist_id=" +
+                            std::to_string(playlistId) +
+                            " and music.md5=? and playlistmem.audio_md5=?";
+    gmediaprovider.queryArrayMedia(sql.c_str(), &array, {md5, md5});
+    return array.getCount() > 0;
+  };
+  b.insertToPlaylist = [](int playlistId, const std::string& md5) {
+    const std::string sql = "insert into playlistmem (playlist_id,audio_md5) values(" +
+                            std::to_string(playlistId) + ",?)";
+    gmediaprovider.querySqlCursor(sql.c_str(), nullptr, {md5});
+  };
+  return b;
+}
+
+}  // namespace
+
+// ---- file kinds ----
+
+ScanFileType scanFileType(const char* name) {
+  if (name == nullptr) return SCAN_FILE_OTHER;
+  const char* dot = strrchr(name, '.');
+  if (dot == nullptr || dot == name) return SCAN_FILE_OTHER;
+  const std::string ext = lowerAscii(dot + 1);
+  if (ext.empty() || ext.size() > 4) return SCAN_FILE_OTHER;
+  static const char* const kAudio[] = {"mp3", "wav", "flac", "aac", "ogg", "ape", "m4a",
+                                       "wma", "aif", "aiff", "dsf", "dff", "wv",  "au"};
+  for (const char* audio : kAudio) {
+    if (ext == audio) return SCAN_FILE_AUDIO;
+  }
+  if (ext == "cue") return SCAN_FILE_CUE;
+  if (ext == "jpg" || ext == "png" || ext == "bmp") return SCAN_FILE_PICTURE;
+  return SCAN_FILE_OTHER;
+}
+
+// ---- the folder walk ----
+
+AudioFileArray::~AudioFileArray() { delete[] mList; }
+
+void AudioFileArray::add(const AudioFileInfo& info) {
+  if (mLen == mMax) {
+    const int capacity = mMax == 0 ? 100 : mMax * 2;
+    auto* grown = new AudioFileInfo[capacity];
+    for (int i = 0; i < mLen; ++i) grown[i] = std::move(mList[i]);
+    delete[] mList;
+    mList = grown;
+    mMax = capacity;
+  }
+  mList[mLen++] = info;
+}
+
+void AudioFileArray::listFile(const char* path, bool recursion) {
+  if (path == nullptr) return;
+  DIR* dir = opendir(rootPath(path).c_str());
+  if (dir == nullptr) {
+    ZLOGE("listFile: cannot open %s", path);
+    return;
+  }
+  std::vector<std::string> audio;
+  std::vector<std::string> pictures;
+  while (const dirent* entry = readdir(dir)) {
+    const char* name = entry->d_name;
+    if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0) continue;
+    const std::string full = std::string(path) + "/" + name;
+    bool isDir = entry->d_type == DT_DIR;
+    if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+      struct stat st {};
+      if (stat(rootPath(full).c_str(), &st) != 0) continue;
+      if (S_ISDIR(st.st_mode) && entry->d_type == DT_LNK) {
+        // A linked folder may lead back up the tree; it is not followed.
+        ZLOGI("listFile: linked folder %s skipped", full.c_str());
+        continue;
+      }
+      isDir = S_ISDIR(st.st_mode);
+    }
+    if (isDir) {
+      if (name[0] == '.' || !recursion) continue;
+      listFile(full.c_str(), recursion);
+      continue;
+    }
+    if (name[0] == '.') continue;
+    switch (scanFileType(name)) {
+      case SCAN_FILE_AUDIO:
+        if (!mMedia->isInLibrary(md5Of(full))) audio.push_back(full);
+        break;
+      case SCAN_FILE_PICTURE:
+        pictures.push_back(full);
+        break;
+      default:
+        break;  // CUE sheets are found beside their audio file later
+    }
+  }
+  closedir(dir);
+  const std::string cover = pictures.empty() ? std::string() : pictures.back();
+  for (const std::string& file : audio) add(AudioFileInfo{file, cover, md5Of(file)});
+}
+
+// ---- hooks ----
+
+void mediaprovider::setNotifyTargets(std::function<View*()> playingView,
+                                     std::function<View*()> scannerView) {
+  std::lock_guard<std::mutex> lock(hooks().mutex);
+  hooks().playingView = std::move(playingView);
+  hooks().scannerView = std::move(scannerView);
+}
+
+void mediaprovider::setWakeLockHandlers(std::function<int(const char*)> lock,
+                                        std::function<int(const char*)> unlock) {
+  std::lock_guard<std::mutex> guard(hooks().mutex);
+  hooks().wakeLock = std::move(lock);
+  hooks().wakeUnlock = std::move(unlock);
+}
+
+PlaylistBridge& mediaprovider::bridge() {
+  static PlaylistBridge instance = builtInBridge();
+  return instance;
+}
+
+void mediaprovider::setPlaylistBridge(const PlaylistBridge& replacement) { bridge() = replacement; }
+
+void mediaprovider::postProgress(int percent) {
+  ZLOGI("progress = %d", percent);
+  gMessageQueue.post(targetOf(&Hooks::scannerView), VM_NOTIFY, NOTIFY_SCAN_PROGRESS,
+                     static_cast<uint32_t>(percent));
+}
+
+// ---- requests and workers ----
+
+void mediaprovider::startWorker(const char* path, ThreadRoutine routine) {
+  auto* info = new ScanInfo{this, {}};
+  snprintf(info->path, sizeof info->path, "%s", path != nullptr ? path : "null");
+  {
+    std::lock_guard<std::mutex> lock(workers().mutex);
+    ++workers().running;
+  }
+  const pthread_t previous = mScannerThread.getId();
+  const pthread_t id = mScannerThread.create(routine, info);
+  if (id == previous) {  // the thread could not be started
+    ZLOGE("scanner thread not started");
+    delete info;
+    workerDone();
+    return;
+  }
+  pthread_detach(id);  // workers are never joined
+}
+
+void mediaprovider::workerDone() {
+  std::lock_guard<std::mutex> lock(workers().mutex);
+  --workers().running;
+  workers().idle.notify_all();
+}
+
+void mediaprovider::waitForScanners() {
+  std::unique_lock<std::mutex> lock(workers().mutex);
+  workers().idle.wait(lock, [] { return workers().running == 0; });
+}
+
+int mediaprovider::externVolumeScanner(const char* path) {
+  startWorker(path, VolumeScannerRunnig);
+  return 0;
+}
+
+int mediaprovider::externFileScanner(const char* path) {
+  startWorker(path, FileScannerRunnig);
+  return 0;
+}
+
+void mediaprovider::stopMediaScanner() {
+  ZLOGI("stopMediaScanner");
+  scannerStop = true;
+}
+
+void mediaprovider::setM3uFile(const char* path) {
+  free(mM3uFile);
+  mM3uFile = path != nullptr ? strdup(path) : nullptr;
+}
+
+void mediaprovider::sendMsgStart() {
+  ZLOGI("sendMsgStart:show MediaScannerView");
+  scanTime = Time::getMillisecond();
+  if (!isWakeLock && callWakeLock(true, "mediascanner") == 0) isWakeLock = true;
+  gMessageQueue.post(targetOf(&Hooks::playingView), VM_NOTIFY, NOTIFY_SCAN_START, 0);
+}
+
+void mediaprovider::sendMsgEnd() {
+  ZLOGI("sendMsgEnd:dismissView MediaScannerView,Time:%dms",
+        static_cast<int>(Time::getMillisecond() - scanTime));
+  if (mM3uFile != nullptr) {
+    ReadDataFromFileLBLIntoChar(mM3uFile);
+    free(mM3uFile);
+    mM3uFile = nullptr;
+  }
+  if (isWakeLock && callWakeLock(false, "mediascanner") == 0) isWakeLock = false;
+  gMessageQueue.post(targetOf(&Hooks::playingView), VM_NOTIFY, NOTIFY_SCAN_END, 0);
+}
+
+unsigned int mediaprovider::VolumeScannerRunnig(void* parameter) {
+  std::unique_ptr<ScanInfo> info(static_cast<ScanInfo*>(parameter));
+  mediaprovider* media = info->media;
+  media->scanCanStop = true;
+  media->sendMsgStart();
+  if (strcmp(info->path, "null") != 0) {
+    media->deleteMusicOnDir(info->path);
+    media->mediascanner(info->path, true);
+  } else {
+    ZLOGI("VolumeScannerRunnig");
+    if (media->mM3uFile == nullptr) media->clearCacheFile();
+    media->mediascanner("/mnt/firstsd", true);
+    media->mediascanner("/mnt/external_sd", true);
+  }
+  media->sendMsgEnd();
+  media->scanCanStop = false;
+  media->workerDone();
+  return 0;
+}
+
+unsigned int mediaprovider::FileScannerRunnig(void* parameter) {
+  std::unique_ptr<ScanInfo> info(static_cast<ScanInfo*>(parameter));
+  mediaprovider* media = info->media;
+  media->sendMsgStart();
+  media->mediascanner(info->path, false);
+  media->sendMsgEnd();
+  media->workerDone();
+  return 0;
+}
+
+// ---- one folder tree ----
+
+void mediaprovider::mediascanner(const char* path, bool recursion) {
+  if (path == nullptr) return;
+  AutoLock lock(mMutex);
+  SdcardAudioData card(path);
+  ZLOGI("path=%s##############", path);
+  scannerStop = false;
+
+  checkfile(path, false);
+  IntegerArray highest;
+  queryIntegers("select times from music order by times desc limit 1", &highest);
+  mCurrentTimes = highest.getCount() > 0 ? highest.getItem(0) + 1 : 0;
+
+  AudioFileArray files(this);
+  files.listFile(path, recursion);
+  const int count = files.getCount();
+  card.setScanFileNum(count);
+
+  int lastProgress = -1;
+  for (int i = 0; i < count; ++i) {
+    const AudioFileInfo& info = *files.get(i);
+    if (!exists(info.path)) {
+      ZLOGE("file is gone, skipped: %s", info.path.c_str());
+    } else {
+      CursorItem row;
+      const bool cached = card.queryFile(row, info, path);
+      if (cached) {
+        row.setValue("times", mCurrentTimes);
+      } else {
+        analyzeAudioID3(row, info);
+      }
+      if (card.isSdcard) card.checkAlbumImage(row, path);
+      if (!cueCheckCursor(row, info.path.c_str())) {
+        insertCursorItem(row);
+        if (!cached) card.insertCursor(row);
+      }
+    }
+    const int progress = (i + 1) * 100 / (count + card.getBackupCount() / 5);
+    if (progress > lastProgress) {
+      lastProgress = progress;
+      postProgress(progress);
+    }
+    if (scannerStop) break;
+  }
+  if (count == 0) postProgress(100);
+
+  Thread::sleep(100);
+  card.closeDb();
+  card.copyData(path);
+}
+
+void mediaprovider::analyzeAudioID3(CursorItem& item, const AudioFileInfo& info) {
+  AudioId3 reader(info.path.c_str());
+  item.clearAll();
+  char tag[kTagBuffer];
+  auto readTag = [&](int key) {
+    memset(tag, 0, sizeof tag);
+    return reader.GetTags(key, tag) == 1;
+  };
+
+  item.addItem("times", mCurrentTimes);
+  item.addItem("path", info.path.c_str());
+  item.addItem("md5", info.md5.c_str());
+  const std::string name = withBackquotes(fileNameOf(info.path));
+  item.addItem("name", name.c_str());
+  item.addItem("name_key", lowerAscii(name).c_str());
+  item.addItem("inplay", 0);
+  item.addItem("track", readTag(METADATA_KEY_CD_TRACK_NUMBER) ? str_to_int(tag) : 1000);
+  item.addItem("disc_num", readTag(METADATA_KEY_DISC_NUMBER) ? str_to_int(tag) : 1000);
+
+  std::string title;
+  if (readTag(METADATA_KEY_TITLE)) {
+    title = tag;
+  } else {
+    const std::string file = fileNameOf(info.path);
+    const size_t dot = file.rfind('.');
+    title = dot == std::string::npos ? file : file.substr(0, dot);
+    ZLOGI("getFileTitle title=%s", title.c_str());
+  }
+  title = withBackquotes(title);
+  item.addItem("title", title.c_str());
+  item.addItem("title_key", lowerAscii(title).c_str());
+
+  const std::string album =
+      withBackquotes(readTag(METADATA_KEY_ALBUM) ? std::string(tag) : folderNameOf(info.path));
+  item.addItem("album", album.c_str());
+  item.addItem("album_key", lowerAscii(album).c_str());
+  const std::string artist = withBackquotes(readTag(METADATA_KEY_ARTIST) ? tag : "(null)");
+  item.addItem("artist", artist.c_str());
+  item.addItem("artist_key", lowerAscii(artist).c_str());
+  const std::string genre = withBackquotes(readTag(METADATA_KEY_GENRE) ? tag : "(null)");
+  item.addItem("genre", genre.c_str());
+  item.addItem("genre_key", lowerAscii(genre).c_str());
+  item.addItem("duration", readTag(METADATA_KEY_DURATION) ? str_to_int(tag) : 0);
+
+  std::string img;
+  std::string cover;
+  makeThumbnail(reader, info, img, cover);
+  item.addItem("img_path", img.c_str());
+  item.addItem("coverimg_path", cover.c_str());
+  ZLOGI("------>end");
+}
+
+// ---- the full clear ----
+
+void mediaprovider::clearCacheFile() {
+  querySqlCursor("delete from music", nullptr);
+  static const char* const kFolders[] = {"/data/.album_img/", "/mnt/firstsd/.album_img",
+                                         "/mnt/external_sd/.album_img", "/mnt/firstsd/.audio_data",
+                                         "/mnt/external_sd/.audio_data"};
+  for (const char* folder : kFolders) {
+    std::error_code error;
+    std::filesystem::remove_all(rootPath(folder), error);
+    if (error) ZLOGE("clearCacheFile: cannot remove %s: %s", folder, error.message().c_str());
+  }
+}
+
+// ---- the playlist import ----
+
+void mediaprovider::ReadDataFromFileLBLIntoChar(const char* file) {
+  if (file == nullptr) return;
+  const std::string path = file;
+  const size_t slash = path.rfind('/');
+  const std::string base = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const size_t dot = name.rfind('.');
+  if (dot != std::string::npos) name = name.substr(0, dot);
+
+  FILE* f = fopen(rootPath(path).c_str(), "r");
+  if (f == nullptr) return;
+  PlaylistBridge& playlists = bridge();
+  playlists.newPlaylist(name);
+  const int playlistId = playlists.queryPlaylistId(name);
+  char line[1024];
+  while (fgets(line, sizeof line, f) != nullptr) {
+    size_t length = strlen(line);
+    // Lines are taken to end with CR LF.
+    if (length > 0 && line[length - 1] == '\n') length = length >= 2 ? length - 2 : 0;
+    std::string entry(line, length);
+    if (entry.find('/') == std::string::npos) entry = base + entry;
+    const std::string md5 = playlists.queryMusicMd5(entry);
+    if (md5.empty() || playlistId < 0) continue;
+    if (!playlists.isMember(playlistId, md5)) playlists.insertToPlaylist(playlistId, md5);
+  }
+  fclose(f);
+}
+
+}  // namespace zelio

@@ -1,0 +1,281 @@
+#pragma once
+
+#include <sqlite3.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "party/CString.h"
+#include "party/Mutex.h"
+#include "party/Object.h"
+#include "party/Thread.h"
+
+namespace zelio {
+
+class View;
+struct AudioFileInfo;
+class SdcardAudioData;
+
+// One track: one row of the table `music`. Text fields are heap texts (malloc) owned by
+// whoever owns the record; records read from the database never hold absent texts.
+struct mediainfo {
+  int id;
+  char* path;
+  char* name;
+  char* name_key;
+  char* title;
+  char* title_key;
+  char* artist;
+  char* artist_key;
+  char* album;
+  char* album_key;
+  char* genre;
+  char* genre_key;
+  int track;
+  char* img_path;
+  char* coverimg_path;
+  int add_time;  // saved resume position, milliseconds
+  int duration;  // milliseconds
+  int isInPlayList;
+  int inPlay;
+  int isPlayed;
+  int times;  // scan generation
+  int isCue;
+  int cueStart;
+  char* md5;
+  int disc_num;
+};
+
+// Frees every text of `info` and zero-fills it.
+void freeMediaInfo(mediainfo& info);
+// `out` becomes a deep copy of `in` (out's previous texts are not freed).
+void copyMediaInfo(mediainfo& out, const mediainfo& in);
+
+// List node used while a query runs.
+struct Musicdb {
+  mediainfo info;
+  Musicdb* next;
+};
+using Musicdbinfo = Musicdb;
+
+// Values bound, in order, to the '?' placeholders of a caller's clause. Outside texts
+// (paths, names, tags) go here rather than into the statement text.
+using SqlArgs = std::vector<std::string>;
+
+// One result row: column names and values as two parallel arrays. Lookups take the first
+// pair with exactly (case-sensitively) the key.
+class CursorItem {
+ public:
+  CursorItem() = default;
+  CursorItem(const CursorItem& other) = default;
+  CursorItem& operator=(const CursorItem& other) = default;
+
+  void addItem(const char* key, const char* value);
+  void addItem(const char* key, int value);
+  void setValue(const char* key, const char* value);
+  void setValue(const char* key, int value);
+  // Copies the first matching value into `out`; false (out unchanged) when absent.
+  bool getValue(const char* key, CString& out) const;
+  bool removeItem(const char* key);
+  void clearAll();
+  int getCount() const { return mLen; }
+
+  CStringArray mKey;
+  CStringArray mValue;
+  int mLen = 0;
+
+ private:
+  int indexOf(const char* key) const;
+};
+
+// Growable array of rows (deep copies); capacity 100 on first use, doubled when full.
+class Cursor {
+ public:
+  Cursor() = default;
+  ~Cursor();
+  Cursor(const Cursor&) = delete;
+  Cursor& operator=(const Cursor&) = delete;
+
+  int addCursorItem(const CursorItem& item);
+  // Looks `key` up in row `i`; false for a row outside 0..count-1 or a missing key.
+  bool getValueCstring(int i, const char* key, CString& out) const;
+  const CursorItem* getCursorItem(int i) const;
+  int getCount() const { return mLen; }
+  void clear();
+
+  CursorItem* mList = nullptr;
+  int mMax = 0;
+  int mLen = 0;
+};
+
+// One record filled from a row; owns its texts.
+class CursorMediaInfo {
+ public:
+  CursorMediaInfo();
+  ~CursorMediaInfo();
+  CursorMediaInfo(const CursorMediaInfo&) = delete;
+  CursorMediaInfo& operator=(const CursorMediaInfo&) = delete;
+
+  void setCursorItem(const CursorItem& item);
+
+  mediainfo mInfo;
+};
+
+// Growable array of records; capacity 16 on first use, doubled when full.
+class ArrayMediaInfo {
+ public:
+  ArrayMediaInfo() = default;
+  ~ArrayMediaInfo();
+  ArrayMediaInfo(const ArrayMediaInfo&) = delete;
+  ArrayMediaInfo& operator=(const ArrayMediaInfo&) = delete;
+
+  // Copies the 25 fields of `info` and takes ownership of its texts.
+  void addMediaInfo(const mediainfo* info);
+  mediainfo* getMediaInfo(int pos);
+  const mediainfo* getMediaInfo(int pos) const;
+  int getCount() const { return len; }
+  // 0 by title, 1 by album, 2 by file name; any other value leaves the order.
+  void sort(int sortby);
+  void clear();
+
+  mediainfo* mplaylist = nullptr;
+  int len = 0;
+  int mMax = 0;
+};
+
+// Growable array of signed 32-bit integers; capacity 100 on first use, doubled.
+class IntegerArray {
+ public:
+  IntegerArray() = default;
+  ~IntegerArray();
+  IntegerArray(const IntegerArray&) = delete;
+  IntegerArray& operator=(const IntegerArray&) = delete;
+
+  void addItem(int value);
+  int getItem(int i) const;  // -1 when i is not below the count
+  int getCount() const { return len; }
+
+  int* list = nullptr;
+  int len = 0;
+  int mMax = 0;
+};
+
+// Saved-playlist operations the playlist import needs. The playing list may install its
+// own; the built-in ones run the same statements on the music database.
+struct PlaylistBridge {
+  std::function<void()> createTable;
+  // Creates the named playlist unless one of that name exists.
+  std::function<void(const std::string& name)> newPlaylist;
+  // The id of the playlist of that name, -1 when there is none.
+  std::function<int(const std::string& name)> queryPlaylistId;
+  // The md5 of the first library row whose path ends with `path`; empty when none.
+  std::function<std::string(const std::string& path)> queryMusicMd5;
+  std::function<bool(int playlistId, const std::string& md5)> isMember;
+  std::function<void(int playlistId, const std::string& md5)> insertToPlaylist;
+};
+
+// The music database "/data/zelio.db" and the media scanner.
+class mediaprovider {
+ public:
+  mediaprovider();
+  virtual ~mediaprovider();
+  mediaprovider(const mediaprovider&) = delete;
+  mediaprovider& operator=(const mediaprovider&) = delete;
+
+  // ---- database ----
+  int initialize();
+  void close();  // closes the connection (tests, shutdown)
+  int exec(const char* sql, void* arg, sqlite3_callback callback);
+  // `where` may hold '?' placeholders filled from `args`.
+  int querymusic(const char* where, mediainfo** minfo, const SqlArgs& args = {});
+  int queryMusicArray(const char* where, ArrayMediaInfo* array, const SqlArgs& args = {});
+  int queryArrayMedia(const char* sql, ArrayMediaInfo* array, const SqlArgs& args = {});
+  int queryCursor(const char* where, Cursor* cur, const SqlArgs& args = {});
+  int querySqlCursor(const char* sql, Cursor* cur, const SqlArgs& args = {});
+  int updateInPlay(int value, int id);
+  void updateAddTime(int value, int id);
+  void deleteMusicOnDir(const char* dir);
+  int del(const char* table, int id);
+  int checkfile(const char* dir, bool display);
+  void insert(const char* table, const mediainfo* info);
+  int insertCursorItem(const CursorItem& item);
+  int queryMusicNum();
+  int queryAllMusicId(IntegerArray* array);
+  // Runs a counting query: every column of every row, as an integer, into `array`.
+  int queryIntegers(const char* sql, IntegerArray* array);
+
+  static void slqFormatOut(const char* in, char* out);
+  static void slqCheck(char* text);
+  static int str_to_int(const char* text);
+
+  // ---- scanner ----
+  int externVolumeScanner(const char* path);
+  int externFileScanner(const char* path);
+  void stopMediaScanner();
+  bool mediaCanStop() const { return scanCanStop; }
+  void clearCacheFile();
+  void mediascanner(const char* path, bool recursion);
+  void analyzeAudioID3(CursorItem& item, const AudioFileInfo& info);
+  void ReadDataFromFileLBLIntoChar(const char* file);
+  // Stores the path of a playlist file to import when the next scan ends.
+  void setM3uFile(const char* path);
+
+  // ---- CUE sheets ----
+  bool cueCheckCursor(const CursorItem& item, const char* path);
+  bool loadCueFile(const char* path, const mediainfo& info);
+
+  // ---- stream parameters of a file (tag reader) ----
+  void getAudioInfo(const char* path, int* bitDepth, int* sampleRate, int* bitRate);
+
+  // Targets of the scanner's messages, read each time a message is posted: the
+  // application installs its now-playing screen and scanning dialog.
+  static void setNotifyTargets(std::function<View*()> playingView,
+                               std::function<View*()> scannerView);
+  // Posts VM_NOTIFY 26 with `percent` to the scanning dialog and logs it.
+  static void postProgress(int percent);
+  // Wake-lock calls (default: the kernel's wake_lock files below the device root).
+  static void setWakeLockHandlers(std::function<int(const char*)> lock,
+                                  std::function<int(const char*)> unlock);
+  static void setPlaylistBridge(const PlaylistBridge& bridge);
+  // The installed saved-playlist operations (the built-in ones until replaced).
+  static PlaylistBridge& bridge();
+  // Blocks until no worker runs (tests and benchmarks; workers are otherwise never joined).
+  void waitForScanners();
+
+  // Fields in the order the system uses.
+  char* mM3uFile;
+  sqlite3* db;
+  bool isWakeLock;
+  int mCurrentTimes;
+  unsigned int scanTime;
+  volatile bool scannerStop;
+  volatile bool scanCanStop;
+  Thread mScannerThread;
+  Mutex mMutex;
+
+ private:
+  friend class SdcardAudioData;
+  struct Row;
+  using RowFn = std::function<void(int argc, char** values, char** names)>;
+  // Prepares `sql`, binds `args` as texts and hands every row to `row`. Failures are
+  // logged with the statement; returns SQLite's result code (SQLITE_OK on success).
+  static int run(sqlite3* connection, const char* sql, const SqlArgs& args, const RowFn& row);
+  int readMusicRows(const char* sql, const SqlArgs& args, ArrayMediaInfo* array);
+  static int insertItem(sqlite3* connection, const CursorItem& item);
+  bool isInLibrary(const std::string& md5);
+  void sendMsgStart();
+  void sendMsgEnd();
+  static unsigned int VolumeScannerRunnig(void* info);
+  static unsigned int FileScannerRunnig(void* info);
+  void startWorker(const char* path, ThreadRoutine routine);
+  void workerDone();
+
+  Mutex mWorkerMutex;
+  int mWorkers = 0;
+  friend class AudioFileArray;
+};
+
+extern mediaprovider gmediaprovider;
+
+}  // namespace zelio
