@@ -89,11 +89,14 @@ int File::findOpen(const WCHAR* path) {
   }
   std::snprintf(mPath, sizeof mPath, "%s", devicePath.c_str());
   ZLOGI("findNext path = %s\n", mPath);
-  if (!readdir(mDir)) {
+  const dirent* first = readdir(mDir);
+  if (!first) {
     ZLOGE("Can't find files in dir(%s) \n", mPath);
     findClose();
     return 0;
   }
+  if (std::strcmp(first->d_name, ".") != 0 && std::strcmp(first->d_name, "..") != 0)
+    mPending = first;
   return 1;
 }
 
@@ -107,7 +110,8 @@ int File::findNext(WCHAR* path, int& attribute, char* cName, size_t cNameSize) {
 
 int File::readEntry(WCHAR* path, int& attribute, char* cName, size_t cNameSize, bool logName) {
   if (!mDir) return 0;
-  const dirent* entry = readdir(mDir);
+  const dirent* entry = mPending ? mPending : readdir(mDir);
+  mPending = nullptr;
   if (!entry) return 0;
   if (logName) ZLOGI("name %s \n", entry->d_name);
 
@@ -129,6 +133,7 @@ int File::readEntry(WCHAR* path, int& attribute, char* cName, size_t cNameSize, 
 void File::findClose() {
   if (mDir) closedir(mDir);
   mDir = nullptr;
+  mPending = nullptr;
 }
 
 int File::isDirect(const WCHAR* path) { return isDirectory(toUtf8(path ? path : L"").c_str()); }

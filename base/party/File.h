@@ -31,8 +31,10 @@ class File : public Object {
   File(const File&) = delete;
   File& operator=(const File&) = delete;
 
-  // Opens the directory and consumes its first entry; 1 on success, 0 (logged) when it
-  // cannot be opened or is empty.
+  // Opens the directory and reads its first entry, which is consumed when it is "." or
+  // ".." (a listing usually starts with ".") and otherwise returned by the first findNext,
+  // so no file is lost on file systems that list dots later. 1 on success, 0 (logged)
+  // when the directory cannot be opened or is empty.
   int findOpen(const WCHAR* path);
   // Reads the next entry: `path` (kPathBuffer characters) gets the entry's name as a
   // terminated wide string, `attribute` 144 for a directory or 128 otherwise, `cName` the
@@ -60,6 +62,7 @@ class File : public Object {
   int readEntry(WCHAR* path, int& attribute, char* cName, size_t cNameSize, bool logName);
 
   DIR* mDir = nullptr;
+  const dirent* mPending = nullptr;  // first entry, not yet returned
   char mPath[kMaxPath + 1] = {};
 };
 

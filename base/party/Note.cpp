@@ -43,7 +43,9 @@ bool makeFolders(const std::string& hostPath, mode_t mode) {
   size_t slash = hostPath.find_last_of('/');
   if (slash != std::string::npos && slash > 0 && !makeFolders(hostPath.substr(0, slash), mode))
     return false;
-  return mkdir(hostPath.c_str(), mode) == 0 || errno == EEXIST;
+  if (mkdir(hostPath.c_str(), mode) != 0) return errno == EEXIST;
+  chmod(hostPath.c_str(), mode);  // the mode as given, whatever the umask
+  return true;
 }
 
 }  // namespace
