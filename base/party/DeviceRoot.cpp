@@ -25,7 +25,8 @@ const std::string& deviceRoot() { return rootStorage(); }
 
 std::string rootPath(std::string_view devicePath) {
   const std::string& root = rootStorage();
-  if (root.empty() || devicePath.empty() || devicePath.front() != '/') return std::string(devicePath);
+  if (root.empty() || devicePath.empty() || devicePath.front() != '/')
+    return std::string(devicePath);
   std::string path;
   path.reserve(root.size() + devicePath.size());
   path.append(root).append(devicePath);

@@ -11,7 +11,7 @@ struct ListHead {
   ListHead* prev = this;
 
   ListHead() = default;
-  ListHead(const ListHead&) = delete;             // a link belongs to its record
+  ListHead(const ListHead&) = delete;  // a link belongs to its record
   ListHead& operator=(const ListHead&) = delete;
 
   bool empty() const { return next == this; }
@@ -44,9 +44,18 @@ struct List {
   ListHead head;
   int count = 0;
 
-  void addHead(ListHead* node) { head.addHead(node); ++count; }
-  void addTail(ListHead* node) { head.addTail(node); ++count; }
-  void remove(ListHead* node) { node->unlink(); --count; }
+  void addHead(ListHead* node) {
+    head.addHead(node);
+    ++count;
+  }
+  void addTail(ListHead* node) {
+    head.addTail(node);
+    ++count;
+  }
+  void remove(ListHead* node) {
+    node->unlink();
+    --count;
+  }
   bool empty() const { return head.empty(); }
   ListHead* first() { return head.empty() ? nullptr : head.next; }
   ListHead* last() { return head.empty() ? nullptr : head.prev; }

@@ -1,12 +1,11 @@
 #include "party/Log.h"
 
+#include <android/log.h>
 #include <strings.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-#include <android/log.h>
 
 #include "party/Thread.h"
 
@@ -20,23 +19,35 @@ namespace {
 
 const char* typeName(int type) {
   switch (type) {
-    case LOG_VERBOSE: return "verbose";
-    case LOG_DEBUG: return "debug";
-    case LOG_INFO: return "info";
-    case LOG_WARNING: return "warning";
-    case LOG_ERROR: return "error";
-    case LOG_MARKER: return "marker";
-    default: return "";
+    case LOG_VERBOSE:
+      return "verbose";
+    case LOG_DEBUG:
+      return "debug";
+    case LOG_INFO:
+      return "info";
+    case LOG_WARNING:
+      return "warning";
+    case LOG_ERROR:
+      return "error";
+    case LOG_MARKER:
+      return "marker";
+    default:
+      return "";
   }
 }
 
 int androidPriority(int type) {
   switch (type) {
-    case LOG_VERBOSE: return ANDROID_LOG_VERBOSE;
-    case LOG_DEBUG: return ANDROID_LOG_DEBUG;
-    case LOG_WARNING: return ANDROID_LOG_WARN;
-    case LOG_ERROR: return ANDROID_LOG_ERROR;
-    default: return ANDROID_LOG_INFO;
+    case LOG_VERBOSE:
+      return ANDROID_LOG_VERBOSE;
+    case LOG_DEBUG:
+      return ANDROID_LOG_DEBUG;
+    case LOG_WARNING:
+      return ANDROID_LOG_WARN;
+    case LOG_ERROR:
+      return ANDROID_LOG_ERROR;
+    default:
+      return ANDROID_LOG_INFO;
   }
 }
 
@@ -108,10 +119,14 @@ void Log::log(int type, const char* tag, const char* threadName, const char* fil
 
   // The suffix is formatted first so that an overlong message is cut, never the suffix.
   char suffix[160];
-  if (tag && threadName) snprintf(suffix, sizeof suffix, " ---[%s (%s)]", tag, threadName);
-  else if (tag) snprintf(suffix, sizeof suffix, " ---[%s ()]", tag);
-  else if (threadName) snprintf(suffix, sizeof suffix, " ---[ (%s)]", threadName);
-  else snprintf(suffix, sizeof suffix, " ---[ ]");
+  if (tag && threadName)
+    snprintf(suffix, sizeof suffix, " ---[%s (%s)]", tag, threadName);
+  else if (tag)
+    snprintf(suffix, sizeof suffix, " ---[%s ()]", tag);
+  else if (threadName)
+    snprintf(suffix, sizeof suffix, " ---[ (%s)]", threadName);
+  else
+    snprintf(suffix, sizeof suffix, " ---[ ]");
   const int suffixLength = static_cast<int>(strlen(suffix));
   const int bodyLimit = kLineSize - suffixLength;
 

@@ -61,6 +61,9 @@ void log(int type, const char* tag, const char* fileName, const char* functionNa
 }  // namespace zelio
 
 // Shorthands for the usual untagged info and error lines.
-#define ZLOGI(...) ::zelio::log(::zelio::LOG_INFO, nullptr, __FILE__, __FUNCTION__, __LINE__, __VA_ARGS__)
-#define ZLOGE(...) ::zelio::log(::zelio::LOG_ERROR, nullptr, __FILE__, __FUNCTION__, __LINE__, __VA_ARGS__)
-#define ZLOGD(...) ::zelio::log(::zelio::LOG_DEBUG, nullptr, __FILE__, __FUNCTION__, __LINE__, __VA_ARGS__)
+#define ZLOGI(...) \
+  ::zelio::log(::zelio::LOG_INFO, nullptr, __FILE__, __FUNCTION__, __LINE__, __VA_ARGS__)
+#define ZLOGE(...) \
+  ::zelio::log(::zelio::LOG_ERROR, nullptr, __FILE__, __FUNCTION__, __LINE__, __VA_ARGS__)
+#define ZLOGD(...) \
+  ::zelio::log(::zelio::LOG_DEBUG, nullptr, __FILE__, __FUNCTION__, __LINE__, __VA_ARGS__)
