@@ -1,0 +1,255 @@
+#include "Dsp.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "party/DeviceRoot.h"
+
+namespace omxal {
+namespace {
+
+inline double scaleOf(int bits) { return bits == 16 ? 32768.0 : 2147483648.0; }
+
+// Converts interleaved integer PCM to doubles in [-1, 1) and back (rounded, clipped).
+void toDouble(const uint8_t* data, int64_t samples, int bits, double* out) {
+  const double k = 1.0 / scaleOf(bits);
+  if (bits == 16) {
+    const auto* s = reinterpret_cast<const int16_t*>(data);
+    for (int64_t i = 0; i < samples; ++i) out[i] = s[i] * k;
+  } else {
+    const auto* s = reinterpret_cast<const int32_t*>(data);
+    for (int64_t i = 0; i < samples; ++i) out[i] = s[i] * k;
+  }
+}
+
+void fromDouble(const double* in, int64_t samples, int bits, uint8_t* data) {
+  const double k = scaleOf(bits);
+  if (bits == 16) {
+    auto* s = reinterpret_cast<int16_t*>(data);
+    for (int64_t i = 0; i < samples; ++i) {
+      s[i] = static_cast<int16_t>(std::lrint(std::clamp(in[i] * k, -32768.0, 32767.0)));
+    }
+  } else {
+    auto* s = reinterpret_cast<int32_t*>(data);
+    for (int64_t i = 0; i < samples; ++i) {
+      s[i] = static_cast<int32_t>(std::llrint(std::clamp(in[i] * k, -2147483648.0, 2147483647.0)));
+    }
+  }
+}
+
+int readNumber(const char* devicePath, int fallback) {
+  std::FILE* f = std::fopen(zelio::rootPath(devicePath).c_str(), "rt");
+  if (!f) return fallback;
+  char text[21] = {};
+  const size_t n = std::fread(text, 1, 20, f);
+  std::fclose(f);
+  text[n] = '\0';
+  int value = 0;
+  return std::sscanf(text, "%d", &value) == 1 ? value : fallback;
+}
+
+double levelGain(int level) {
+  level = std::clamp(level, 0, 255);
+  return level == 0 ? 0.0 : std::pow(10.0, -(255 - level) * 0.25 / 20.0);
+}
+
+}  // namespace
+
+void swapChannels(uint8_t* data, int64_t frames, int channels, int bits) {
+  if (channels < 2) return;
+  const int bytes = bits / 8;
+  uint8_t tmp[4];
+  for (int64_t f = 0; f < frames; ++f) {
+    uint8_t* frame = data + f * channels * bytes;
+    std::memcpy(tmp, frame, bytes);
+    std::memmove(frame, frame + bytes, bytes);
+    std::memcpy(frame + bytes, tmp, bytes);
+  }
+}
+
+void Equalizer::configure(int rate, int channels) {
+  mRate = rate;
+  mChannels = channels;
+  mState.assign(static_cast<size_t>(channels) * kBands * 2, 0.0);
+  design();
+}
+
+void Equalizer::setLevels(const int* levels) {
+  if (std::equal(levels, levels + kBands, mLevels)) return;
+  std::copy(levels, levels + kBands, mLevels);
+  design();
+}
+
+bool Equalizer::active() const {
+  return std::any_of(std::begin(mBands), std::end(mBands), [](const Biquad& b) { return b.on; });
+}
+
+void Equalizer::reset() { std::fill(mState.begin(), mState.end(), 0.0); }
+
+void Equalizer::design() {
+  constexpr double kQ = 1.41;
+  for (int i = 0; i < kBands; ++i) {
+    Biquad& b = mBands[i];
+    b = Biquad{};
+    if (mLevels[i] == 0 || mRate <= 0 || kFrequencies[i] >= 0.45 * mRate) continue;
+    const double a = std::pow(10.0, mLevels[i] / 40.0);
+    const double w0 = 2.0 * M_PI * kFrequencies[i] / mRate;
+    const double alpha = std::sin(w0) / (2.0 * kQ);
+    const double a0 = 1.0 + alpha / a;
+    b.b0 = (1.0 + alpha * a) / a0;
+    b.b1 = -2.0 * std::cos(w0) / a0;
+    b.b2 = (1.0 - alpha * a) / a0;
+    b.a1 = b.b1;
+    b.a2 = (1.0 - alpha / a) / a0;
+    b.on = true;
+  }
+}
+
+void Equalizer::process(uint8_t* data, int64_t frames, int bits) {
+  if (!active() || frames <= 0) return;
+  const int64_t samples = frames * mChannels;
+  mWork.resize(static_cast<size_t>(samples));
+  toDouble(data, samples, bits, mWork.data());
+  for (int band = 0; band < kBands; ++band) {
+    const Biquad& q = mBands[band];
+    if (!q.on) continue;
+    for (int c = 0; c < mChannels; ++c) {
+      double* z = &mState[(static_cast<size_t>(c) * kBands + band) * 2];
+      double z1 = z[0], z2 = z[1];
+      double* x = mWork.data() + c;
+      for (int64_t f = 0; f < frames; ++f, x += mChannels) {
+        const double in = *x;
+        const double out = q.b0 * in + z1;
+        z1 = q.b1 * in - q.a1 * out + z2;
+        z2 = q.b2 * in - q.a2 * out;
+        *x = out;
+      }
+      z[0] = z1;
+      z[1] = z2;
+    }
+  }
+  fromDouble(mWork.data(), samples, bits, data);
+}
+
+void Spectrum::configure(int rate, int channels, int bits) {
+  mRate = rate;
+  mChannels = channels;
+  mBits = bits;
+  mSize = 1024;
+  while (mSize < 8192 && static_cast<double>(rate) / mSize > 44100.0 / 1024) mSize *= 2;
+  mRing.assign(mSize, 0.0);
+  mWindow.resize(mSize);
+  for (int i = 0; i < mSize; ++i) mWindow[i] = 0.5 - 0.5 * std::cos(2.0 * M_PI * i / mSize);
+  mFft.resize(mSize);
+  mBinLow.assign(kBands, 0);
+  mBinHigh.assign(kBands, -1);
+  const double binHz = static_cast<double>(rate) / mSize;
+  for (int b = 0; b < kBands; ++b) {
+    const double lo = 20.0 * std::pow(1000.0, static_cast<double>(b) / kBands);
+    const double hi = 20.0 * std::pow(1000.0, static_cast<double>(b + 1) / kBands);
+    if (lo >= rate / 2.0) continue;  // above Nyquist: stays 0
+    int first = static_cast<int>(std::ceil(lo / binHz));
+    int last = static_cast<int>(std::ceil(hi / binHz)) - 1;
+    if (last < first) first = last = static_cast<int>(std::lround(std::sqrt(lo * hi) / binHz));
+    mBinLow[b] = std::max(first, 1);
+    mBinHigh[b] = std::min(std::max(last, mBinLow[b]), mSize / 2 - 1);
+  }
+  reset();
+}
+
+void Spectrum::reset() {
+  std::fill(mRing.begin(), mRing.end(), 0.0);
+  std::fill(std::begin(mValues), std::end(mValues), 0);
+  mWrite = 0;
+  mSinceAnalysis = 0;
+}
+
+bool Spectrum::feed(const uint8_t* data, int64_t frames) {
+  if (mRate <= 0) return false;
+  const double k = 1.0 / (scaleOf(mBits) * mChannels);
+  for (int64_t f = 0; f < frames; ++f) {
+    double sum = 0;
+    for (int c = 0; c < mChannels; ++c) {
+      const int64_t i = f * mChannels + c;
+      sum += mBits == 16 ? reinterpret_cast<const int16_t*>(data)[i]
+                         : static_cast<double>(reinterpret_cast<const int32_t*>(data)[i]);
+    }
+    mRing[mWrite] = sum * k;
+    mWrite = (mWrite + 1) % mSize;
+  }
+  mSinceAnalysis += frames;
+  if (mSinceAnalysis < mRate / 20) return false;
+  mSinceAnalysis = 0;
+  analyse();
+  return true;
+}
+
+void Spectrum::analyse() {
+  const int n = mSize;
+  for (int i = 0; i < n; ++i) mFft[i] = mRing[(mWrite + i) % n] * mWindow[i];
+  // Iterative radix-2 FFT.
+  for (int i = 1, j = 0; i < n; ++i) {
+    int bit = n >> 1;
+    for (; j & bit; bit >>= 1) j ^= bit;
+    j ^= bit;
+    if (i < j) std::swap(mFft[i], mFft[j]);
+  }
+  for (int len = 2; len <= n; len <<= 1) {
+    const std::complex<double> step = std::polar(1.0, -2.0 * M_PI / len);
+    for (int i = 0; i < n; i += len) {
+      std::complex<double> w = 1.0;
+      for (int j = 0; j < len / 2; ++j) {
+        const std::complex<double> u = mFft[i + j];
+        const std::complex<double> v = mFft[i + j + len / 2] * w;
+        mFft[i + j] = u + v;
+        mFft[i + j + len / 2] = u - v;
+        w *= step;
+      }
+    }
+  }
+  const double norm = (n / 4.0) * (n / 4.0);  // a full-scale sine's peak bin: 0 dB
+  for (int b = 0; b < kBands; ++b) {
+    if (mBinHigh[b] < mBinLow[b]) {
+      mValues[b] = 0;
+      continue;
+    }
+    double power = 0;
+    for (int k = mBinLow[b]; k <= mBinHigh[b]; ++k) power += std::norm(mFft[k]);
+    const double db = power > 0 ? 10.0 * std::log10(power / norm) : -200.0;
+    mValues[b] = static_cast<int>(std::clamp(std::lround(db + 100.0), 0L, 100L));
+  }
+}
+
+CodecLevel::CodecLevel() : mActive(!zelio::deviceRoot().empty()) {}
+
+void CodecLevel::refresh() {
+  if (!mActive) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (now < mNextRead) return;
+  mNextRead = now + std::chrono::milliseconds(100);
+  const bool muted = readNumber("/sys/class/codec/codec_mute", 0) == 1 ||
+                     readNumber("/sys/class/codec/line_mute", 0) == 1;
+  const int volume = readNumber("/sys/class/codec/cs4398_volume", 255255);
+  mTargetLeft = muted ? 0.0 : levelGain(volume / 1000);
+  mTargetRight = muted ? 0.0 : levelGain(volume % 1000);
+}
+
+void CodecLevel::apply(uint8_t* data, int64_t frames, int channels, int bits) {
+  if (!mActive || frames <= 0) return;
+  if (mLeft == 1.0 && mRight == 1.0 && mTargetLeft == 1.0 && mTargetRight == 1.0) return;
+  const int64_t samples = frames * channels;
+  std::vector<double> work(static_cast<size_t>(samples));
+  toDouble(data, samples, bits, work.data());
+  const double dl = (mTargetLeft - mLeft) / frames, dr = (mTargetRight - mRight) / frames;
+  for (int64_t f = 0; f < frames; ++f) {
+    const double l = mLeft + dl * (f + 1), r = mRight + dr * (f + 1);
+    for (int c = 0; c < channels; ++c) work[f * channels + c] *= (c % 2 == 0) ? l : r;
+  }
+  mLeft = mTargetLeft;
+  mRight = mTargetRight;
+  fromDouble(work.data(), samples, bits, data);
+}
+
+}  // namespace omxal

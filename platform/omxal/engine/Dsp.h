@@ -1,0 +1,86 @@
+// Sample processing of the output stage: channel swap, equaliser, spectrum and, on a host
+// under a device root, the codec's volume and mute.
+#pragma once
+
+#include <chrono>
+#include <complex>
+#include <cstdint>
+#include <vector>
+
+#include "omxal/OMXAL.h"
+
+namespace omxal {
+
+void swapChannels(uint8_t* data, int64_t frames, int channels, int bits);
+
+// Ten peaking biquads (RBJ) at octave centres 31 Hz .. 16 kHz, Q 1.41. Bands at 0 dB (and
+// above 0.45 of the sample rate) are skipped, so all levels at 0 change no sample.
+class Equalizer {
+ public:
+  static constexpr int kBands = XA_EQUALIZER_BANDS;
+  static constexpr double kFrequencies[kBands] = {31.25, 62.5, 125,  250,  500,
+                                                  1000,  2000, 4000, 8000, 16000};
+
+  void configure(int rate, int channels);
+  void setLevels(const int* levels);  // dB per band
+  bool active() const;
+  void reset();
+  void process(uint8_t* data, int64_t frames, int bits);
+
+ private:
+  struct Biquad {
+    double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
+    bool on = false;
+  };
+  void design();
+
+  int mRate = 0;
+  int mChannels = 0;
+  int mLevels[kBands] = {};
+  Biquad mBands[kBands];
+  std::vector<double> mState;  // per channel and band: z1, z2
+  std::vector<double> mWork;
+};
+
+// Spectrum of the output: a Hann-windowed FFT of the channel mix every 50 ms of audio,
+// summed into 32 logarithmic bands (20 Hz .. 20 kHz), each as dB above -100 dBFS (0..100).
+class Spectrum {
+ public:
+  static constexpr int kBands = XA_SPECTRUM_BANDS;
+
+  void configure(int rate, int channels, int bits);
+  // True when new values are ready (values()).
+  bool feed(const uint8_t* data, int64_t frames);
+  const int* values() const { return mValues; }
+  void reset();
+
+ private:
+  void analyse();
+
+  int mRate = 0, mChannels = 0, mBits = 16;
+  int mSize = 1024;
+  std::vector<double> mRing, mWindow;
+  std::vector<std::complex<double>> mFft;
+  std::vector<int> mBinLow, mBinHigh;
+  int mWrite = 0;
+  int64_t mSinceAnalysis = 0;
+  int mValues[kBands] = {};
+};
+
+// The volume register (left * 1000 + right, 0..255, 255 = 0 dB, 0.25 dB a step, 0 = silent)
+// and the two mute files of the codec, as the device manager writes them below the device
+// root. Only active under a device root (a host simulation); on the device the codec does it.
+class CodecLevel {
+ public:
+  CodecLevel();
+  void refresh();  // re-reads the files at most every 100 ms
+  void apply(uint8_t* data, int64_t frames, int channels, int bits);
+  bool active() const { return mActive; }
+
+ private:
+  bool mActive = false;
+  double mLeft = 1, mRight = 1, mTargetLeft = 1, mTargetRight = 1;
+  std::chrono::steady_clock::time_point mNextRead;
+};
+
+}  // namespace omxal

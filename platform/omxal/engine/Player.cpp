@@ -1,0 +1,742 @@
+#include "Player.h"
+
+#include <android/log.h>
+#include <pthread.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "Dsp.h"
+#include "Sink.h"
+#include "Source.h"
+
+namespace omxal {
+namespace {
+
+constexpr const char* kTag = "OMXAL";
+
+struct Block {
+  enum Kind { kData, kEnd };
+  Kind kind = kData;
+  std::vector<uint8_t> pcm;
+  int64_t frames = 0;
+  int64_t offset = 0;      // frames already taken by the output
+  int64_t startFrame = 0;  // position of the first frame in its track
+  uint64_t serial = 0;     // which track (a new number for every start of a track)
+  bool continues = false;  // kEnd: the successor's samples follow
+};
+
+struct TrackInfo {
+  std::string path;
+  int64_t durationMs = 0;
+  SourceInfo info;
+};
+
+}  // namespace
+
+// The state shared by the caller's thread, the decode thread and the output thread, all
+// under mMutex. The threads hold a reference, so the core outlives a destroy() issued from
+// inside a callback.
+class PlayerCore : public std::enable_shared_from_this<PlayerCore> {
+ public:
+  PlayerCore(Player* owner, std::string uri) : mOwner(owner), mUri(std::move(uri)) {}
+  ~PlayerCore() = default;
+
+  XAresult realize();
+  void shutdown();
+  XAresult setPlayState(XAuint32 state);
+  XAresult seek(int64_t ms);
+  XAresult gaplessPlay(const char* url);
+  XAresult setNextSong(const char* url);
+
+  void writePlayFlag() {
+    if (mPlayFlag) *mPlayFlag = mState == XA_PLAYSTATE_PLAYING ? 1 : 0;
+  }
+  void writePosition() {
+    if (mPositionOut) *mPositionOut = static_cast<int>(mPositionMs);
+  }
+  int* spectrumOut() { return mSpectrumBuffer ? mSpectrumBuffer : mOwnSpectrum; }
+
+  std::mutex mMutex;
+  std::condition_variable mDecodeWake, mOutputWake;
+
+  Player* mOwner;
+  std::string mUri;
+  bool mRealized = false;
+  bool mQuit = false;
+  XAuint32 mState = XA_PLAYSTATE_STOPPED;
+  xaPlayCallback mCallback = nullptr;
+  void* mContext = nullptr;
+  XAuint32 mMask = 0;
+
+  bool mSpectrumEnabled = false;
+  int* mSpectrumBuffer = nullptr;
+  int mOwnSpectrum[XA_SPECTRUM_BANDS] = {};
+  bool mEqEnabled = false;
+  int mLevels[XA_EQUALIZER_BANDS] = {};
+  bool mLevelsChanged = true;
+  int mChannel = XA_CHANNEL_STEREO;
+  int mOutputInterface = XA_OUTPUT_INTERFACE_I2S;
+  int mMinRate = 0;
+  int* mPlayFlag = nullptr;
+  int* mPositionOut = nullptr;
+  XAmillisecond mGaplessMs = 0;
+  std::string mNextPath;    // the successor armed by setNextSongForGapless
+  std::string mFailedNext;  // a successor that could not be opened (not retried)
+
+  PcmFormat mFormat;
+  std::unique_ptr<Sink> mSink;
+  std::deque<Block> mQueue;
+  int64_t mQueuedFrames = 0;
+  int64_t mMaxQueued = 0;
+  uint64_t mGeneration = 0;  // bumped by every flush; older blocks are dropped
+  std::map<uint64_t, TrackInfo> mTracks;
+  TrackInfo mHeard;  // the track being output
+  uint64_t mHeardSerial = 0;
+  TrackInfo mTransitionFrom;     // the track before a gapless crossing not yet committed
+  bool mPending = false;         // crossed into the successor, waiting for gaplessPlay
+  bool mSwitchEventDue = false;  // gaplessPlay switched early: report when it is heard
+  int64_t mPositionMs = 0;
+  std::vector<XAuint32> mEvents;
+
+  // Requests to the decode thread.
+  bool mRequest = false;
+  std::string mRequestPath;  // empty: the current file
+  int64_t mRequestMs = 0;
+  bool mSourceEnded = false;
+  std::string mDecodingPath;
+  uint64_t mDecodingSerial = 0;
+
+ private:
+  void request(std::string path, int64_t ms);
+  void decodeLoop();
+  void outputLoop();
+  void handleRequest(const std::string& path, int64_t ms);
+  void prepareNext(const std::string& path, XAmillisecond windowMs);
+  void startTrack(std::unique_ptr<Source> source);  // under mMutex
+  bool push(Block block, uint64_t generation);
+  void deliver(XAuint32 event);
+
+  std::thread mDecoder, mOutput;
+  // Decode thread only.
+  std::unique_ptr<Source> mSource, mNext;
+  uint64_t mSerial = 0;
+};
+
+XAresult PlayerCore::realize() {
+  std::unique_lock<std::mutex> lock(mMutex);
+  if (mRealized) return XA_RESULT_PRECONDITIONS_VIOLATED;
+  const int minRate = mMinRate;
+  lock.unlock();
+  XAresult result = XA_RESULT_SUCCESS;
+  std::unique_ptr<Source> source = Source::open(mUri, &result);
+  if (!source) return result;
+  const PcmFormat format = source->naturalFormat(minRate);
+  source->setOutput(format);
+  std::unique_ptr<Sink> sink = makeSink(format);
+  lock.lock();
+  mFormat = format;
+  mSink = std::move(sink);
+  mMaxQueued = std::max(format.rate / 2, 8192);
+  __android_log_print(
+      ANDROID_LOG_INFO, kTag, "%s: %d Hz, %d channels, %d bits to the %s sink, output interface %d",
+      mUri.c_str(), format.rate, format.channels, format.bits, mSink->name(), mOutputInterface);
+  startTrack(std::move(source));
+  mHeard = mTracks[mSerial];
+  mHeardSerial = mSerial;
+  mRealized = true;
+  mPositionMs = 0;
+  writePlayFlag();
+  writePosition();
+  lock.unlock();
+  auto self = shared_from_this();
+  mDecoder = std::thread([self] {
+    pthread_setname_np(pthread_self(), "omxal decode");
+    self->decodeLoop();
+  });
+  mOutput = std::thread([self] {
+    pthread_setname_np(pthread_self(), "omxal output");
+    self->outputLoop();
+  });
+  return XA_RESULT_SUCCESS;
+}
+
+void PlayerCore::shutdown() {
+  {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mQuit = true;
+    mCallback = nullptr;
+    if (mRealized) {
+      mState = XA_PLAYSTATE_STOPPED;
+      writePlayFlag();
+    }
+  }
+  mDecodeWake.notify_all();
+  mOutputWake.notify_all();
+  const auto me = std::this_thread::get_id();
+  if (me == mDecoder.get_id() || me == mOutput.get_id()) {
+    // Destroyed from a callback: the threads finish on their own and release the core.
+    if (mDecoder.joinable()) mDecoder.detach();
+    if (mOutput.joinable()) mOutput.detach();
+    return;
+  }
+  if (mDecoder.joinable()) mDecoder.join();
+  if (mOutput.joinable()) mOutput.join();
+}
+
+void PlayerCore::startTrack(std::unique_ptr<Source> source) {
+  ++mSerial;
+  mTracks[mSerial] = TrackInfo{source->path(), source->durationMs(), source->info()};
+  mDecodingPath = source->path();
+  mDecodingSerial = mSerial;
+  mSource = std::move(source);
+}
+
+void PlayerCore::request(std::string path, int64_t ms) {
+  if (path.empty() && mRequest) path = mRequestPath;  // a seek after a switch seeks the new track
+  mRequest = true;
+  mRequestPath = std::move(path);
+  mRequestMs = ms;
+  ++mGeneration;
+  mQueue.clear();
+  mQueuedFrames = 0;
+  mSourceEnded = false;
+  mDecodeWake.notify_all();
+  mOutputWake.notify_all();
+}
+
+XAresult PlayerCore::setPlayState(XAuint32 state) {
+  if (state < XA_PLAYSTATE_STOPPED || state > XA_PLAYSTATE_PLAYING) {
+    return XA_RESULT_PARAMETER_INVALID;
+  }
+  std::lock_guard<std::mutex> lock(mMutex);
+  if (!mRealized) return XA_RESULT_PRECONDITIONS_VIOLATED;
+  if (state == XA_PLAYSTATE_STOPPED && mState != XA_PLAYSTATE_STOPPED) {
+    request(mPending ? mHeard.path : std::string(), 0);
+    mPending = false;
+    mPositionMs = 0;
+    writePosition();
+  }
+  mState = state;
+  writePlayFlag();
+  mOutputWake.notify_all();
+  return XA_RESULT_SUCCESS;
+}
+
+XAresult PlayerCore::seek(int64_t ms) {
+  std::lock_guard<std::mutex> lock(mMutex);
+  if (!mRealized) return XA_RESULT_PRECONDITIONS_VIOLATED;
+  std::string path;
+  if (mPending) {
+    // A seek before the client took up the successor addresses the track it still shows
+    // (a repeat): go back to it and keep the successor armed.
+    path = mTransitionFrom.path;
+    mNextPath = mHeard.path;
+    mHeard = mTransitionFrom;
+    mHeardSerial = 0;
+    mPending = false;
+  } else if (mDecodingSerial != mHeardSerial && mHeardSerial != 0) {
+    // The decoder already runs into the successor: seek the track being heard.
+    path = mHeard.path;
+    if (mNextPath.empty()) mNextPath = mDecodingPath;
+  }
+  if (mHeard.durationMs > 0 && ms >= mHeard.durationMs) {
+    __android_log_print(ANDROID_LOG_WARN, kTag, "seek to %lld ms is past the end (%lld ms) of %s",
+                        static_cast<long long>(ms), static_cast<long long>(mHeard.durationMs),
+                        mHeard.path.c_str());
+    ms = mHeard.durationMs;
+  }
+  request(path, ms);
+  mPositionMs = ms;
+  writePosition();
+  if (mState == XA_PLAYSTATE_PAUSED) {  // a seek resumes a paused player
+    mState = XA_PLAYSTATE_PLAYING;
+    writePlayFlag();
+  }
+  return XA_RESULT_SUCCESS;
+}
+
+XAresult PlayerCore::setNextSong(const char* url) {
+  if (!url || !*url) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mNextPath.clear();
+    return XA_RESULT_SUCCESS;
+  }
+  if (access(url, R_OK) != 0) {
+    __android_log_print(ANDROID_LOG_ERROR, kTag, "gapless successor %s: %s", url,
+                        std::strerror(errno));
+    return XA_RESULT_CONTENT_NOT_FOUND;
+  }
+  std::lock_guard<std::mutex> lock(mMutex);
+  mNextPath = url;
+  mFailedNext.clear();
+  mDecodeWake.notify_all();
+  return XA_RESULT_SUCCESS;
+}
+
+XAresult PlayerCore::gaplessPlay(const char* url) {
+  if (!url) return XA_RESULT_PARAMETER_INVALID;
+  std::lock_guard<std::mutex> lock(mMutex);
+  if (!mRealized) return XA_RESULT_PRECONDITIONS_VIOLATED;
+  if (mPending && mHeard.path == url) {
+    mPending = false;
+    mEvents.push_back(XA_PLAYEVENT_GAPLESS_HEADATEND);
+    mOutputWake.notify_all();
+    return XA_RESULT_SUCCESS;
+  }
+  const bool decoderIsIn = mDecodingPath == url && mDecodingSerial != mHeardSerial;
+  if (url != mNextPath && !decoderIsIn) {
+    __android_log_print(ANDROID_LOG_ERROR, kTag, "gaplessPlay %s: not the armed successor (%s)",
+                        url, mNextPath.empty() ? "none" : mNextPath.c_str());
+    return XA_RESULT_PRECONDITIONS_VIOLATED;
+  }
+  // Before the end: switch to the successor at once.
+  if (url == mNextPath) mNextPath.clear();
+  request(url, 0);
+  mPending = false;
+  mSwitchEventDue = true;
+  mPositionMs = 0;
+  writePosition();
+  return XA_RESULT_SUCCESS;
+}
+
+bool PlayerCore::push(Block block, uint64_t generation) {
+  std::lock_guard<std::mutex> lock(mMutex);
+  if (generation != mGeneration || mQuit) return false;
+  mQueuedFrames += block.frames;
+  if (block.kind == Block::kEnd && !block.continues) mSourceEnded = true;
+  mQueue.push_back(std::move(block));
+  mOutputWake.notify_all();
+  return true;
+}
+
+void PlayerCore::prepareNext(const std::string& path, XAmillisecond windowMs) {
+  if (mNext && mNext->path() == path) return;
+  if (windowMs > 0 && mSource->durationMs() > 0 &&
+      mSource->positionMs() < mSource->durationMs() - static_cast<int64_t>(windowMs)) {
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (mFailedNext == path) return;
+  }
+  mNext.reset();
+  XAresult result = XA_RESULT_SUCCESS;
+  std::unique_ptr<Source> next = Source::open(path, &result);
+  if (!next) {
+    __android_log_print(ANDROID_LOG_ERROR, kTag, "gapless successor %s cannot be played (%u)",
+                        path.c_str(), static_cast<unsigned>(result));
+    std::lock_guard<std::mutex> lock(mMutex);
+    mFailedNext = path;
+    return;
+  }
+  next->setOutput(mFormat);
+  mNext = std::move(next);
+}
+
+void PlayerCore::handleRequest(const std::string& path, int64_t ms) {
+  std::unique_ptr<Source> fresh;
+  if (!path.empty()) {
+    if (mNext && mNext->path() == path) {
+      fresh = std::move(mNext);
+    } else if (path != mSource->path()) {
+      XAresult result = XA_RESULT_SUCCESS;
+      fresh = Source::open(path, &result);
+      if (fresh) {
+        fresh->setOutput(mFormat);
+      } else {
+        __android_log_print(ANDROID_LOG_ERROR, kTag, "cannot switch to %s, ending the track",
+                            path.c_str());
+      }
+    }
+  }
+  uint64_t generation;
+  {
+    std::lock_guard<std::mutex> lock(mMutex);
+    generation = mGeneration;
+    if (!path.empty() && !fresh && path != mSource->path()) {
+      Block end;
+      end.kind = Block::kEnd;
+      end.serial = mSerial;
+      mSourceEnded = true;
+      mQueue.push_back(std::move(end));
+      mOutputWake.notify_all();
+      return;
+    }
+    if (fresh) {
+      startTrack(std::move(fresh));
+    } else if (!path.empty()) {
+      startTrack(std::move(mSource));  // the same file again: a new start of it
+    }
+  }
+  (void)generation;
+  if (!mSource->seek(ms)) {
+    __android_log_print(ANDROID_LOG_ERROR, kTag, "%s: seek to %lld ms failed",
+                        mSource->path().c_str(), static_cast<long long>(ms));
+  }
+}
+
+void PlayerCore::decodeLoop() {
+  for (;;) {
+    uint64_t generation;
+    bool requested = false;
+    std::string requestPath;
+    int64_t requestMs = 0;
+    XAmillisecond gaplessMs;
+    std::string nextPath;
+    {
+      std::unique_lock<std::mutex> lock(mMutex);
+      mDecodeWake.wait(lock, [this] {
+        return mQuit || mRequest || (!mSourceEnded && mQueuedFrames < mMaxQueued);
+      });
+      if (mQuit) return;
+      if (mRequest) {
+        requested = true;
+        requestPath = std::move(mRequestPath);
+        requestMs = mRequestMs;
+        mRequest = false;
+        mRequestPath.clear();
+      }
+      generation = mGeneration;
+      gaplessMs = mGaplessMs;
+      nextPath = mNextPath;
+    }
+    if (requested) {
+      handleRequest(requestPath, requestMs);
+      continue;
+    }
+    const bool gapless = gaplessMs > 0 && !nextPath.empty();
+    if (gapless) prepareNext(nextPath, gaplessMs);
+
+    Block block;
+    block.startFrame = mSource->nextFrame();
+    block.frames = mSource->decode(block.pcm);
+    if (block.frames > 0) {
+      block.serial = mSerial;
+      push(std::move(block), generation);
+      continue;
+    }
+    // The end of the file.
+    if (gapless) prepareNext(nextPath, 0);
+    Block end;
+    end.kind = Block::kEnd;
+    end.serial = mSerial;
+    end.continues = gapless && mNext && mNext->path() == nextPath;
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (generation != mGeneration || mQuit) continue;
+    if (end.continues) {
+      startTrack(std::move(mNext));
+      if (mNextPath == nextPath) mNextPath.clear();  // taken up: the client arms the next one
+    } else {
+      mSourceEnded = true;
+    }
+    mQueue.push_back(std::move(end));
+    mOutputWake.notify_all();
+  }
+}
+
+void PlayerCore::deliver(XAuint32 event) {
+  xaPlayCallback callback;
+  void* context;
+  XAuint32 mask;
+  {
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (mQuit) return;
+    callback = mCallback;
+    context = mContext;
+    mask = mMask;
+  }
+  if (!callback) return;
+  if (event == XA_PLAYEVENT_GAPLESS_HEADATEND || (mask & event)) callback(mOwner, context, event);
+}
+
+void PlayerCore::outputLoop() {
+  const PcmFormat format = mFormat;
+  const int bpf = format.bytesPerFrame();
+  const int64_t chunkFrames = std::max(1, format.rate / 50);
+  Equalizer equalizer;
+  equalizer.configure(format.rate, format.channels);
+  Spectrum spectrum;
+  spectrum.configure(format.rate, format.channels, format.bits);
+  CodecLevel codec;
+  std::vector<uint8_t> chunk;
+  bool sinkFailed = false;
+
+  std::unique_lock<std::mutex> lock(mMutex);
+  uint64_t generation = mGeneration;
+  for (;;) {
+    mOutputWake.wait(lock, [&] {
+      return mQuit || !mEvents.empty() || mGeneration != generation ||
+             (mState == XA_PLAYSTATE_PLAYING && !mQueue.empty());
+    });
+    if (mQuit) return;
+    if (mGeneration != generation) {
+      generation = mGeneration;
+      lock.unlock();
+      mSink->drop();
+      equalizer.reset();
+      spectrum.reset();
+      lock.lock();
+      continue;
+    }
+    if (!mEvents.empty()) {
+      std::vector<XAuint32> events;
+      events.swap(mEvents);
+      lock.unlock();
+      for (XAuint32 event : events) deliver(event);
+      lock.lock();
+      continue;
+    }
+    Block& front = mQueue.front();
+    if (front.kind == Block::kEnd) {
+      const bool continues = front.continues;
+      const uint64_t serial = front.serial;
+      mQueue.pop_front();
+      mDecodeWake.notify_all();
+      mSwitchEventDue = false;
+      if (continues) {
+        mTransitionFrom = mHeard;
+        mPending = true;
+        mHeardSerial = serial + 1;
+        mHeard = mTracks[mHeardSerial];
+        mPositionMs = 0;
+      } else {
+        lock.unlock();
+        mSink->drain();
+        lock.lock();
+        if (mGeneration != generation || mQuit) continue;
+        if (mHeard.durationMs > 0) mPositionMs = mHeard.durationMs;
+        __android_log_print(ANDROID_LOG_INFO, kTag, "%s: end of track", mHeard.path.c_str());
+      }
+      writePosition();
+      lock.unlock();
+      deliver(XA_PLAYEVENT_HEADATEND);
+      lock.lock();
+      continue;
+    }
+    if (front.serial != mHeardSerial) {
+      mHeardSerial = front.serial;
+      auto it = mTracks.find(front.serial);
+      if (it != mTracks.end()) mHeard = it->second;
+      mTracks.erase(mTracks.begin(), mTracks.lower_bound(front.serial));
+      if (mSwitchEventDue) {
+        mSwitchEventDue = false;
+        mEvents.push_back(XA_PLAYEVENT_GAPLESS_HEADATEND);
+      }
+    }
+    const int64_t frames = std::min(front.frames - front.offset, chunkFrames);
+    const uint8_t* from = front.pcm.data() + front.offset * bpf;
+    chunk.assign(from, from + frames * bpf);
+    const int64_t chunkStart = front.startFrame + front.offset;
+    front.offset += frames;
+    mQueuedFrames -= frames;
+    if (front.offset >= front.frames) mQueue.pop_front();
+    mDecodeWake.notify_all();
+    if (mLevelsChanged) {
+      equalizer.setLevels(mLevels);
+      mLevelsChanged = false;
+    }
+    const bool eqOn = mEqEnabled;
+    const bool swap = mChannel == XA_CHANNEL_SWAPPED;
+    const bool spectrumOn = mSpectrumEnabled;
+    lock.unlock();
+
+    if (swap) swapChannels(chunk.data(), frames, format.channels, format.bits);
+    if (eqOn) equalizer.process(chunk.data(), frames, format.bits);
+    const bool spectrumReady = spectrumOn && spectrum.feed(chunk.data(), frames);
+    codec.refresh();
+    codec.apply(chunk.data(), frames, format.channels, format.bits);
+    if (!mSink->write(chunk.data(), frames) && !sinkFailed) {
+      sinkFailed = true;
+      __android_log_print(ANDROID_LOG_ERROR, kTag, "the %s sink failed, going on without sound",
+                          mSink->name());
+      mSink = makeNullSink(format);
+    }
+    const int64_t heard = std::max<int64_t>(chunkStart + frames - mSink->delayFrames(), 0);
+
+    lock.lock();
+    if (mGeneration == generation) {
+      mPositionMs = heard * 1000 / format.rate;
+      writePosition();
+      if (spectrumReady && mSpectrumEnabled) {
+        std::copy(spectrum.values(), spectrum.values() + XA_SPECTRUM_BANDS, spectrumOut());
+      }
+    }
+  }
+}
+
+// --- Player: the object the engine hands out ---
+
+Player::Player(std::string uri) : mCore(std::make_shared<PlayerCore>(this, std::move(uri))) {}
+
+Player::~Player() = default;
+
+void Player::destroy() {
+  mCore->shutdown();
+  delete this;
+}
+
+XAresult Player::realize(XAboolean) { return mCore->realize(); }
+
+XAresult Player::getInterface(XAInterfaceID iid, void* pInterface) {
+  if (!pInterface) return XA_RESULT_PARAMETER_INVALID;
+  if (iid == XA_IID_SEEK) {
+    std::lock_guard<std::mutex> lock(mCore->mMutex);
+    if (!mCore->mRealized) return XA_RESULT_PRECONDITIONS_VIOLATED;
+    *static_cast<SeekInterface**>(pInterface) = this;
+    return XA_RESULT_SUCCESS;
+  }
+  return XA_RESULT_FEATURE_UNSUPPORTED;
+}
+
+XAresult Player::setPlayState(XAuint32 state) { return mCore->setPlayState(state); }
+
+XAresult Player::getPlayState(XAuint32* pState) {
+  if (!pState) return XA_RESULT_PARAMETER_INVALID;
+  std::lock_guard<std::mutex> lock(mCore->mMutex);
+  *pState = mCore->mState;
+  return XA_RESULT_SUCCESS;
+}
+
+XAresult Player::getDuration(XAmillisecond* pMsec) {
+  if (!pMsec) return XA_RESULT_PARAMETER_INVALID;
+  std::lock_guard<std::mutex> lock(mCore->mMutex);
+  if (!mCore->mRealized) return XA_RESULT_PRECONDITIONS_VIOLATED;
+  *pMsec = static_cast<XAmillisecond>(mCore->mHeard.durationMs);
+  return XA_RESULT_SUCCESS;
+}
+
+XAresult Player::getPosition(XAmillisecond* pMsec) {
+  if (!pMsec) return XA_RESULT_PARAMETER_INVALID;
+  std::lock_guard<std::mutex> lock(mCore->mMutex);
+  if (!mCore->mRealized) return XA_RESULT_PRECONDITIONS_VIOLATED;
+  *pMsec = static_cast<XAmillisecond>(mCore->mPositionMs);
+  return XA_RESULT_SUCCESS;
+}
+
+XAresult Player::registerCallback(xaPlayCallback callback, void* context) {
+  std::lock_guard<std::mutex> lock(mCore->mMutex);
+  mCore->mCallback = callback;
+  mCore->mContext = context;
+  return XA_RESULT_SUCCESS;
+}
+
+XAresult Player::setCallbackEventsMask(XAuint32 eventFlags) {
+  std::lock_guard<std::mutex> lock(mCore->mMutex);
+  mCore->mMask = eventFlags;
+  return XA_RESULT_SUCCESS;
+}
+
+XAresult Player::enableSpectrum(XAboolean enable) {
+  std::lock_guard<std::mutex> lock(mCore->mMutex);
+  mCore->mSpectrumEnabled = enable != XA_BOOLEAN_FALSE;
+  if (!mCore->mSpectrumEnabled) std::fill_n(mCore->spectrumOut(), XA_SPECTRUM_BANDS, 0);
+  return XA_RESULT_SUCCESS;
+}
+
+int* Player::getSpectrumAddress() {
+  std::lock_guard<std::mutex> lock(mCore->mMutex);
+  return mCore->spectrumOut();
+}
+
+XAresult Player::setSpectrumBuffer(int* buffer) {
+  std::lock_guard<std::mutex> lock(mCore->mMutex);
+  mCore->mSpectrumBuffer = buffer;
+  return XA_RESULT_SUCCESS;
+}
+
+XAresult Player::enableEqualizer(XAboolean enable) {
+  std::lock_guard<std::mutex> lock(mCore->mMutex);
+  mCore->mEqEnabled = enable != XA_BOOLEAN_FALSE;
+  return XA_RESULT_SUCCESS;
+}
+
+XAresult Player::setBandLevel(int band, int level) {
+  if (band < 0 || band >= XA_EQUALIZER_BANDS) {
+    __android_log_print(ANDROID_LOG_WARN, kTag, "equaliser band %d does not exist", band);
+    return XA_RESULT_PARAMETER_INVALID;
+  }
+  std::lock_guard<std::mutex> lock(mCore->mMutex);
+  mCore->mLevels[band] = std::clamp(level, -24, 24);
+  mCore->mLevelsChanged = true;
+  return XA_RESULT_SUCCESS;
+}
+
+XAresult Player::setPlayFlagLocation(int* location) {
+  std::lock_guard<std::mutex> lock(mCore->mMutex);
+  mCore->mPlayFlag = location;
+  mCore->writePlayFlag();
+  return XA_RESULT_SUCCESS;
+}
+
+XAresult Player::setPositionLocation(int* location) {
+  std::lock_guard<std::mutex> lock(mCore->mMutex);
+  mCore->mPositionOut = location;
+  mCore->writePosition();
+  return XA_RESULT_SUCCESS;
+}
+
+XAresult Player::getAudioParameter(int* bitsPerSample, int* sampleRate, int* bitRate,
+                                   int* bitRateMode, int* outSampleRate, int* outBitsPerSample) {
+  if (!bitsPerSample || !sampleRate || !bitRate || !bitRateMode || !outSampleRate ||
+      !outBitsPerSample) {
+    return XA_RESULT_PARAMETER_INVALID;
+  }
+  std::lock_guard<std::mutex> lock(mCore->mMutex);
+  if (!mCore->mRealized) return XA_RESULT_PRECONDITIONS_VIOLATED;
+  const SourceInfo& info = mCore->mHeard.info;
+  *bitsPerSample = info.bitsPerSample;
+  *sampleRate = info.sampleRate;
+  *bitRate = info.bitRateKbps;
+  *bitRateMode = info.bitRateMode;
+  *outSampleRate = mCore->mFormat.rate;
+  *outBitsPerSample = mCore->mFormat.bits;
+  return XA_RESULT_SUCCESS;
+}
+
+XAresult Player::setOutMinSampleRate(int sampleRate) {
+  if (sampleRate < 0 || sampleRate > 768000) return XA_RESULT_PARAMETER_INVALID;
+  std::lock_guard<std::mutex> lock(mCore->mMutex);
+  mCore->mMinRate = sampleRate;
+  return XA_RESULT_SUCCESS;
+}
+
+XAresult Player::setGaplessDuration(XAmillisecond ms) {
+  std::lock_guard<std::mutex> lock(mCore->mMutex);
+  mCore->mGaplessMs = ms;
+  mCore->mDecodeWake.notify_all();
+  return XA_RESULT_SUCCESS;
+}
+
+XAresult Player::setNextSongForGapless(const char* url) { return mCore->setNextSong(url); }
+
+XAresult Player::gaplessPlay(const char* url) { return mCore->gaplessPlay(url); }
+
+XAresult Player::selectChannel(int channel) {
+  if (channel != XA_CHANNEL_STEREO && channel != XA_CHANNEL_SWAPPED) {
+    return XA_RESULT_PARAMETER_INVALID;
+  }
+  std::lock_guard<std::mutex> lock(mCore->mMutex);
+  mCore->mChannel = channel;
+  return XA_RESULT_SUCCESS;
+}
+
+XAresult Player::selectOutputInterface(int outputInterface) {
+  if (outputInterface < XA_OUTPUT_INTERFACE_I2S || outputInterface > XA_OUTPUT_INTERFACE_OTG) {
+    return XA_RESULT_PARAMETER_INVALID;
+  }
+  std::lock_guard<std::mutex> lock(mCore->mMutex);
+  mCore->mOutputInterface = outputInterface;
+  return XA_RESULT_SUCCESS;
+}
+
+XAresult Player::setPosition(XAmillisecond pos, XAuint32) { return mCore->seek(pos); }
+
+}  // namespace omxal

@@ -1,0 +1,270 @@
+#include "Sink.h"
+
+#include <alsa/asoundlib.h>
+#include <android/log.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace omxal {
+namespace {
+
+constexpr const char* kTag = "OMXAL";
+using Clock = std::chrono::steady_clock;
+
+// Keeps a writer at the pace of a device playing `rate` frames per second times `speed`.
+// After an idle spell (pause, starved decoder) the clock restarts instead of bursting.
+class Pacer {
+ public:
+  Pacer(int rate, double speed) : mRate(rate), mSpeed(speed) {}
+
+  void beforeWrite(int64_t frames) {
+    if (mSpeed <= 0) return;
+    const auto now = Clock::now();
+    if (!mStarted || now > mDue + std::chrono::milliseconds(200)) {
+      mDue = now;
+      mStarted = true;
+    }
+    std::this_thread::sleep_until(mDue);
+    mDue += std::chrono::nanoseconds(
+        static_cast<int64_t>(static_cast<double>(frames) * 1e9 / (mRate * mSpeed)));
+  }
+
+  int64_t delayFrames() const {
+    if (mSpeed <= 0 || !mStarted) return 0;
+    const auto ahead = mDue - Clock::now();
+    if (ahead.count() <= 0) return 0;
+    return static_cast<int64_t>(std::chrono::duration<double>(ahead).count() * mRate * mSpeed);
+  }
+
+  void drain() const {
+    if (mSpeed > 0 && mStarted) std::this_thread::sleep_until(mDue);
+  }
+  void drop() { mStarted = false; }
+
+ private:
+  int mRate;
+  double mSpeed;
+  bool mStarted = false;
+  Clock::time_point mDue;
+};
+
+class NullSink : public Sink {
+ public:
+  NullSink(const PcmFormat& format, double speed) : mPacer(format.rate, speed) {}
+  bool write(const uint8_t*, int64_t frames) override {
+    mPacer.beforeWrite(frames);
+    return true;
+  }
+  int64_t delayFrames() override { return mPacer.delayFrames(); }
+  void drop() override { mPacer.drop(); }
+  void drain() override { mPacer.drain(); }
+  const char* name() const override { return "null"; }
+
+ private:
+  Pacer mPacer;
+};
+
+// Which capture files this process has started: later players append to a file of the
+// same format, so one file holds a whole session of tracks.
+std::mutex gCaptureMutex;
+std::map<std::string, PcmFormat> gCaptureFiles;
+
+void putLe(uint8_t* p, uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// A RIFF/WAVE file of the exact PCM handed to the output; sizes are kept current.
+class CaptureSink : public Sink {
+ public:
+  CaptureSink(const PcmFormat& format, double speed, std::string path)
+      : mFormat(format), mPacer(format.rate, speed), mPath(std::move(path)) {}
+  ~CaptureSink() override {
+    if (mFile) std::fclose(mFile);
+  }
+
+  bool open() {
+    std::lock_guard<std::mutex> lock(gCaptureMutex);
+    auto known = gCaptureFiles.find(mPath);
+    if (known != gCaptureFiles.end() && known->second == mFormat) {
+      mFile = std::fopen(mPath.c_str(), "r+b");
+      if (mFile && std::fseek(mFile, 0, SEEK_END) == 0) {
+        const long size = std::ftell(mFile);
+        if (size >= kHeaderSize) {
+          mDataBytes = static_cast<uint64_t>(size - kHeaderSize);
+          return true;
+        }
+      }
+      if (mFile) std::fclose(mFile);
+      mFile = nullptr;
+    }
+    mFile = std::fopen(mPath.c_str(), "w+b");
+    if (!mFile) {
+      __android_log_print(ANDROID_LOG_ERROR, kTag, "cannot create capture file %s: %s",
+                          mPath.c_str(), std::strerror(errno));
+      return false;
+    }
+    gCaptureFiles[mPath] = mFormat;
+    mDataBytes = 0;
+    return writeHeader();
+  }
+
+  bool write(const uint8_t* data, int64_t frames) override {
+    mPacer.beforeWrite(frames);
+    const size_t bytes = static_cast<size_t>(frames) * mFormat.bytesPerFrame();
+    if (std::fseek(mFile, 0, SEEK_END) != 0 || std::fwrite(data, 1, bytes, mFile) != bytes) {
+      __android_log_print(ANDROID_LOG_ERROR, kTag, "capture write failed: %s", mPath.c_str());
+      return false;
+    }
+    mDataBytes += bytes;
+    return writeHeader();
+  }
+  int64_t delayFrames() override { return mPacer.delayFrames(); }
+  void drop() override { mPacer.drop(); }
+  void drain() override { mPacer.drain(); }
+  const char* name() const override { return "capture"; }
+
+ private:
+  static constexpr long kHeaderSize = 44;
+
+  bool writeHeader() {
+    uint8_t h[kHeaderSize];
+    const uint32_t data = static_cast<uint32_t>(std::min<uint64_t>(mDataBytes, 0xFFFFFFDBu));
+    std::memcpy(h, "RIFF", 4);
+    putLe(h + 4, 36 + data, 4);
+    std::memcpy(h + 8, "WAVEfmt ", 8);
+    putLe(h + 16, 16, 4);
+    putLe(h + 20, 1, 2);  // integer PCM
+    putLe(h + 22, mFormat.channels, 2);
+    putLe(h + 24, mFormat.rate, 4);
+    putLe(h + 28, mFormat.rate * mFormat.bytesPerFrame(), 4);
+    putLe(h + 32, mFormat.bytesPerFrame(), 2);
+    putLe(h + 34, mFormat.bits, 2);
+    std::memcpy(h + 36, "data", 4);
+    putLe(h + 40, data, 4);
+    if (std::fseek(mFile, 0, SEEK_SET) != 0 || std::fwrite(h, 1, sizeof h, mFile) != sizeof h ||
+        std::fflush(mFile) != 0) {
+      __android_log_print(ANDROID_LOG_ERROR, kTag, "capture header write failed: %s",
+                          mPath.c_str());
+      return false;
+    }
+    return true;
+  }
+
+  PcmFormat mFormat;
+  Pacer mPacer;
+  std::string mPath;
+  std::FILE* mFile = nullptr;
+  uint64_t mDataBytes = 0;
+};
+
+void quietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+class AlsaSink : public Sink {
+ public:
+  explicit AlsaSink(const PcmFormat& format) : mFormat(format) {}
+  ~AlsaSink() override {
+    if (mPcm) snd_pcm_close(mPcm);
+  }
+
+  bool open(const char* device) {
+    snd_lib_error_set_handler(quietAlsa);
+    int err = snd_pcm_open(&mPcm, device, SND_PCM_STREAM_PLAYBACK, 0);
+    if (err < 0) {
+      mPcm = nullptr;
+      __android_log_print(ANDROID_LOG_INFO, kTag, "no ALSA device %s: %s", device,
+                          snd_strerror(err));
+      return false;
+    }
+    const snd_pcm_format_t fmt = mFormat.bits == 16 ? SND_PCM_FORMAT_S16_LE : SND_PCM_FORMAT_S32_LE;
+    err = snd_pcm_set_params(mPcm, fmt, SND_PCM_ACCESS_RW_INTERLEAVED, mFormat.channels,
+                             mFormat.rate, 1, 100000);
+    if (err < 0) {
+      __android_log_print(ANDROID_LOG_ERROR, kTag, "ALSA %s refuses %d Hz %d ch %d bit: %s", device,
+                          mFormat.rate, mFormat.channels, mFormat.bits, snd_strerror(err));
+      return false;
+    }
+    return true;
+  }
+
+  bool write(const uint8_t* data, int64_t frames) override {
+    while (frames > 0) {
+      snd_pcm_sframes_t n = snd_pcm_writei(mPcm, data, static_cast<snd_pcm_uframes_t>(frames));
+      if (n < 0) {
+        n = snd_pcm_recover(mPcm, static_cast<int>(n), 1);
+        if (n < 0) {
+          __android_log_print(ANDROID_LOG_ERROR, kTag, "ALSA write failed: %s",
+                              snd_strerror(static_cast<int>(n)));
+          return false;
+        }
+        continue;
+      }
+      frames -= n;
+      data += n * mFormat.bytesPerFrame();
+    }
+    return true;
+  }
+  int64_t delayFrames() override {
+    snd_pcm_sframes_t delay = 0;
+    if (snd_pcm_delay(mPcm, &delay) < 0 || delay < 0) return 0;
+    return delay;
+  }
+  void drop() override {
+    snd_pcm_drop(mPcm);
+    snd_pcm_prepare(mPcm);
+  }
+  void drain() override {
+    snd_pcm_drain(mPcm);
+    snd_pcm_prepare(mPcm);
+  }
+  const char* name() const override { return "alsa"; }
+
+ private:
+  PcmFormat mFormat;
+  snd_pcm_t* mPcm = nullptr;
+};
+
+}  // namespace
+
+double audioSpeed() {
+  const char* value = std::getenv("ZELIO_AUDIO_SPEED");
+  if (!value || !*value) return 1.0;
+  if (std::strcmp(value, "unpaced") == 0) return 0.0;
+  char* end = nullptr;
+  const double speed = std::strtod(value, &end);
+  if (end == value || *end != '\0' || !std::isfinite(speed) || speed < 0) {
+    __android_log_print(ANDROID_LOG_WARN, kTag, "ZELIO_AUDIO_SPEED=%s not understood, real time",
+                        value);
+    return 1.0;
+  }
+  return speed;
+}
+
+std::unique_ptr<Sink> makeNullSink(const PcmFormat& format) {
+  return std::make_unique<NullSink>(format, audioSpeed());
+}
+
+std::unique_ptr<Sink> makeSink(const PcmFormat& format) {
+  const char* choice = std::getenv("ZELIO_AUDIO_SINK");
+  const std::string sink = choice ? choice : "";
+  const double speed = audioSpeed();
+  if (sink.rfind("capture:", 0) == 0) {
+    auto capture = std::make_unique<CaptureSink>(format, speed, sink.substr(8));
+    if (capture->open()) return capture;
+  } else if (sink.empty() || sink == "alsa") {
+    const char* device = std::getenv("ZELIO_AUDIO_DEVICE");
+    auto alsa = std::make_unique<AlsaSink>(format);
+    if (alsa->open(device && *device ? device : "default")) return alsa;
+  } else if (sink != "null") {
+    __android_log_print(ANDROID_LOG_WARN, kTag, "ZELIO_AUDIO_SINK=%s not understood", sink.c_str());
+  }
+  return std::make_unique<NullSink>(format, speed);
+}
+
+}  // namespace omxal

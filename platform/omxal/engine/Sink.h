@@ -1,0 +1,43 @@
+// Where the engine's PCM goes: ALSA, a paced null sink or a WAV capture file.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace omxal {
+
+// Interleaved signed PCM, 16 or 32 bits per sample.
+struct PcmFormat {
+  int rate = 0;
+  int channels = 0;
+  int bits = 16;
+  int bytesPerFrame() const { return channels * bits / 8; }
+  bool operator==(const PcmFormat&) const = default;
+};
+
+class Sink {
+ public:
+  virtual ~Sink() = default;
+  // Blocks while the device (or the paced clock) has no room; false on a lasting failure.
+  virtual bool write(const uint8_t* data, int64_t frames) = 0;
+  // Frames handed over but not yet heard.
+  virtual int64_t delayFrames() = 0;
+  // Discards what is buffered (after a seek or a switch).
+  virtual void drop() = 0;
+  // Waits until everything handed over has been heard.
+  virtual void drain() = 0;
+  virtual const char* name() const = 0;
+};
+
+// Builds the sink the environment asks for (ZELIO_AUDIO_SINK, ZELIO_AUDIO_SPEED,
+// ZELIO_AUDIO_DEVICE); falls back to the null sink when a device or file cannot be opened.
+std::unique_ptr<Sink> makeSink(const PcmFormat& format);
+
+// A sink that only keeps time (used when a device fails while playing).
+std::unique_ptr<Sink> makeNullSink(const PcmFormat& format);
+
+// The pacing factor of ZELIO_AUDIO_SPEED: 1 = real time, 0 = unpaced.
+double audioSpeed();
+
+}  // namespace omxal
