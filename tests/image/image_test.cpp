@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -88,6 +89,8 @@ struct CodePageCase {
   std::vector<unsigned char> bytes;
   wchar_t expected;
 };
+
+void PrintTo(const CodePageCase& c, std::ostream* out) { *out << c.file; }
 
 class CodePageTest : public ImageTest, public ::testing::WithParamInterface<CodePageCase> {};
 
