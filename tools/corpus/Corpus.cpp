@@ -145,7 +145,7 @@ bool makePicture(const std::string& path, int width, int height, const std::stri
       "1"};
   const std::string ext = fs::path(path).extension().string();
   if (ext == ".gif") {
-    argv.insert(argv.end(), {"-pix_fmt", "pal8"});
+    argv.insert(argv.end(), {"-pix_fmt", "rgb8"});
   } else if (ext == ".tiff" || ext == ".tif") {
     argv.insert(argv.end(), {"-pix_fmt", "rgb24"});
   } else if (ext == ".bmp") {
@@ -153,7 +153,11 @@ bool makePicture(const std::string& path, int width, int height, const std::stri
   } else if (ext == ".jpg") {
     argv.insert(argv.end(), {"-pix_fmt", "yuvj420p"});
   }
-  argv.insert(argv.end(), {"-f", "image2", path});
+  if (ext == ".gif") {
+    argv.insert(argv.end(), {"-c:v", "gif", "-f", "gif", path});
+  } else {
+    argv.insert(argv.end(), {"-f", "image2", path});
+  }
   return run(argv);
 }
 
