@@ -1,0 +1,277 @@
+// The media engine end to end: files made with the ffmpeg tool, played to the null and the
+// capture sink faster than real time.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "DeviceRootFixture.h"
+#include "EngineTestSupport.h"
+#include "LogCapture.h"
+
+namespace omxal::test {
+namespace {
+
+using zelio::test::TempDir;
+
+class EngineTest : public ::testing::Test {
+ protected:
+  std::string file(const std::string& name) const { return mDir.path() + "/" + name; }
+  TempDir mDir;
+};
+
+struct FormatCase {
+  const char* name;
+  const char* extension;
+  std::vector<std::string> options;
+  int toleranceMs;
+};
+
+class DurationTest : public EngineTest, public ::testing::WithParamInterface<FormatCase> {};
+
+TEST_P(DurationTest, ReportsDurationPositionAndTheEndOfTheTrack) {
+  const FormatCase& c = GetParam();
+  const std::string path = file(std::string("tone.") + c.extension);
+  std::vector<std::string> args = {"ffmpeg", "-nostdin", "-loglevel",
+                                   "error",  "-y",       "-f",
+                                   "lavfi",  "-i",       "sine=frequency=440:duration=3",
+                                   "-ac",    "2",        "-ar",
+                                   "44100"};
+  args.insert(args.end(), c.options.begin(), c.options.end());
+  args.push_back(path);
+  ASSERT_EQ(runProgram(args), 0);
+
+  SinkEnvironment env("null", "10");
+  TestPlayer p(path);
+  ASSERT_EQ(p.realize(), XA_RESULT_SUCCESS);
+  EXPECT_NEAR(static_cast<int>(p.duration()), 3000, c.toleranceMs);
+  EXPECT_EQ(p.state(), XA_PLAYSTATE_STOPPED);
+  EXPECT_EQ(p.playFlag(), 0);
+  EXPECT_EQ(p.sharedPosition(), 0);
+
+  p.play();
+  EXPECT_EQ(p.playFlag(), 1);
+  sleepMs(100);  // about one second of audio at ten times real time
+  EXPECT_GT(p.position(), 300u);
+  EXPECT_LT(p.position(), 2900u);
+  EXPECT_NEAR(p.sharedPosition(), static_cast<int>(p.position()), 150);
+
+  ASSERT_TRUE(p.events().waitFor(XA_PLAYEVENT_HEADATEND));
+  EXPECT_EQ(p.events().list(), std::vector<XAuint32>{XA_PLAYEVENT_HEADATEND});
+  EXPECT_NEAR(static_cast<int>(p.position()), static_cast<int>(p.duration()), c.toleranceMs);
+  // The head stays at the end in the playing state, so a client can tell a finished track
+  // from a paused one.
+  EXPECT_EQ(p.state(), XA_PLAYSTATE_PLAYING);
+  EXPECT_EQ(p.playFlag(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, DurationTest,
+                         ::testing::Values(FormatCase{"flac", "flac", {"-sample_fmt", "s16"}, 5},
+                                           FormatCase{"mp3", "mp3", {"-b:a", "192k"}, 60},
+                                           FormatCase{"wav", "wav", {}, 5}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EngineTest, SeekIsSampleAccurate) {
+  const std::string path = file("noise.flac");
+  makeAudio(path, "anoisesrc=duration=3:color=white:amplitude=0.3:seed=7",
+            {"-ac", "2", "-ar", "44100", "-sample_fmt", "s16"});
+  const std::vector<uint8_t> reference = decodeWithTool(path, file("noise.raw"));
+  const std::string capture = file("seek.wav");
+  SinkEnvironment env("capture:" + capture, "unpaced");
+  {
+    TestPlayer p(path);
+    ASSERT_EQ(p.realize(), XA_RESULT_SUCCESS);
+    ASSERT_EQ(p.seek()->setPosition(1250, XA_SEEKMODE_ACCURATE), XA_RESULT_SUCCESS);
+    EXPECT_EQ(p.position(), 1250u);
+    EXPECT_EQ(p.sharedPosition(), 1250);
+    EXPECT_EQ(p.state(), XA_PLAYSTATE_STOPPED);  // a seek does not start a stopped player
+    p.play();
+    ASSERT_TRUE(p.events().waitFor(XA_PLAYEVENT_HEADATEND));
+  }
+  const size_t offset = 1250 * 44100 / 1000 * 4;
+  ASSERT_GT(reference.size(), offset);
+  const std::vector<uint8_t> expected(reference.begin() + offset, reference.end());
+  const std::vector<uint8_t> got = capturedPcm(capture);
+  ASSERT_EQ(got.size(), expected.size());
+  EXPECT_TRUE(got == expected);
+}
+
+TEST_F(EngineTest, PauseHoldsThePositionAndASeekResumes) {
+  const std::string path = file("tone.flac");
+  makeAudio(path, "sine=frequency=440:duration=20", {"-ac", "2"});
+  SinkEnvironment env("null", "4");
+  TestPlayer p(path);
+  ASSERT_EQ(p.realize(), XA_RESULT_SUCCESS);
+  p.play();
+  sleepMs(250);
+  ASSERT_EQ(p.player()->setPlayState(XA_PLAYSTATE_PAUSED), XA_RESULT_SUCCESS);
+  EXPECT_EQ(p.playFlag(), 0);
+  sleepMs(50);
+  const XAmillisecond held = p.position();
+  EXPECT_GT(held, 500u);
+  sleepMs(250);
+  EXPECT_EQ(p.position(), held);
+  EXPECT_EQ(p.state(), XA_PLAYSTATE_PAUSED);
+  EXPECT_TRUE(p.events().list().empty());
+
+  // A seek on a paused player resumes it from the new position.
+  ASSERT_EQ(p.seek()->setPosition(held + 500, 0), XA_RESULT_SUCCESS);
+  EXPECT_EQ(p.state(), XA_PLAYSTATE_PLAYING);
+  EXPECT_EQ(p.playFlag(), 1);
+  sleepMs(250);
+  EXPECT_GT(p.position(), held + 600);
+
+  // Resuming with the play state works too.
+  ASSERT_EQ(p.player()->setPlayState(XA_PLAYSTATE_PAUSED), XA_RESULT_SUCCESS);
+  sleepMs(50);
+  const XAmillisecond again = p.position();
+  p.play();
+  sleepMs(250);
+  EXPECT_GT(p.position(), again + 300);
+}
+
+// Two tracks of the same format, the successor armed after the start as the playing list
+// does it: the output runs from the last sample of the first into the first of the second.
+class GaplessTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    makeAudio(mFirst, "aevalsrc=sin(2*PI*440*t)*0.5|sin(2*PI*660*t)*0.4:s=44100:d=1.3",
+              {"-sample_fmt", "s16"});
+    makeAudio(mSecond, "anoisesrc=duration=1.1:color=pink:amplitude=0.4:seed=3",
+              {"-ac", "2", "-ar", "44100", "-sample_fmt", "s16"});
+  }
+  std::string mFirst = file("first.flac");
+  std::string mSecond = file("second.flac");
+};
+
+TEST_F(GaplessTest, BoundaryIsSampleExactAndEndComesBeforeGaplessEnd) {
+  const std::string capture = file("gapless.wav");
+  SinkEnvironment env("capture:" + capture, "8");
+  TestPlayer p(mFirst);
+  ASSERT_EQ(p.realize(), XA_RESULT_SUCCESS);
+  p.play();
+  ASSERT_EQ(p.player()->setNextSongForGapless(mSecond.c_str()), XA_RESULT_SUCCESS);
+  ASSERT_EQ(p.player()->setGaplessDuration(5000), XA_RESULT_SUCCESS);
+  EXPECT_NEAR(static_cast<int>(p.duration()), 1300, 2);
+
+  ASSERT_TRUE(p.events().waitFor(XA_PLAYEVENT_HEADATEND));
+  EXPECT_EQ(p.events().list(), std::vector<XAuint32>{XA_PLAYEVENT_HEADATEND});
+  ASSERT_EQ(p.player()->gaplessPlay(mSecond.c_str()), XA_RESULT_SUCCESS);
+  ASSERT_TRUE(p.events().waitFor(XA_PLAYEVENT_GAPLESS_HEADATEND));
+  EXPECT_NEAR(static_cast<int>(p.duration()), 1100, 2);
+  EXPECT_LT(p.position(), 1000u);
+  ASSERT_TRUE(p.events().waitFor(XA_PLAYEVENT_HEADATEND, 2));
+  EXPECT_EQ(p.events().list(),
+            (std::vector<XAuint32>{XA_PLAYEVENT_HEADATEND, XA_PLAYEVENT_GAPLESS_HEADATEND,
+                                   XA_PLAYEVENT_HEADATEND}));
+  p.close();
+
+  std::vector<uint8_t> expected = decodeWithTool(mFirst, file("first.raw"));
+  const std::vector<uint8_t> second = decodeWithTool(mSecond, file("second.raw"));
+  ASSERT_EQ(expected.size(), 57330u * 4);
+  expected.insert(expected.end(), second.begin(), second.end());
+  const std::vector<uint8_t> got = capturedPcm(capture);
+  ASSERT_EQ(got.size(), expected.size());
+  EXPECT_TRUE(got == expected);
+}
+
+TEST_F(GaplessTest, GaplessPlayBeforeTheEndSwitchesAtOnce) {
+  SinkEnvironment env("null", "1");
+  TestPlayer p(mFirst);
+  ASSERT_EQ(p.realize(), XA_RESULT_SUCCESS);
+  p.play();
+  ASSERT_EQ(p.player()->setNextSongForGapless(mSecond.c_str()), XA_RESULT_SUCCESS);
+  ASSERT_EQ(p.player()->setGaplessDuration(5000), XA_RESULT_SUCCESS);
+  sleepMs(200);
+  EXPECT_EQ(p.player()->gaplessPlay(file("other.flac").c_str()), XA_RESULT_PRECONDITIONS_VIOLATED);
+  ASSERT_EQ(p.player()->gaplessPlay(mSecond.c_str()), XA_RESULT_SUCCESS);
+  ASSERT_TRUE(p.events().waitFor(XA_PLAYEVENT_GAPLESS_HEADATEND, 1, 2000));
+  EXPECT_EQ(p.events().list(), std::vector<XAuint32>{XA_PLAYEVENT_GAPLESS_HEADATEND});
+  EXPECT_NEAR(static_cast<int>(p.duration()), 1100, 2);
+  EXPECT_LT(p.position(), 400u);
+}
+
+TEST_F(GaplessTest, WithoutGaplessDurationTheTrackJustEnds) {
+  SinkEnvironment env("null", "unpaced");
+  TestPlayer p(mFirst);
+  ASSERT_EQ(p.realize(), XA_RESULT_SUCCESS);
+  ASSERT_EQ(p.player()->setNextSongForGapless(mSecond.c_str()), XA_RESULT_SUCCESS);
+  ASSERT_EQ(p.player()->setGaplessDuration(0), XA_RESULT_SUCCESS);
+  p.play();
+  ASSERT_TRUE(p.events().waitFor(XA_PLAYEVENT_HEADATEND));
+  sleepMs(100);
+  EXPECT_EQ(p.events().list(), std::vector<XAuint32>{XA_PLAYEVENT_HEADATEND});
+  EXPECT_NEAR(static_cast<int>(p.duration()), 1300, 2);
+  EXPECT_NEAR(static_cast<int>(p.position()), 1300, 2);
+  EXPECT_EQ(p.player()->setNextSongForGapless(file("missing.flac").c_str()),
+            XA_RESULT_CONTENT_NOT_FOUND);
+}
+
+TEST_F(GaplessTest, ASeekAfterTheCrossingRepeatsTheFirstTrack) {
+  SinkEnvironment env("null", "8");
+  TestPlayer p(mFirst);
+  ASSERT_EQ(p.realize(), XA_RESULT_SUCCESS);
+  p.play();
+  ASSERT_EQ(p.player()->setNextSongForGapless(mSecond.c_str()), XA_RESULT_SUCCESS);
+  ASSERT_EQ(p.player()->setGaplessDuration(5000), XA_RESULT_SUCCESS);
+  ASSERT_TRUE(p.events().waitFor(XA_PLAYEVENT_HEADATEND));
+  ASSERT_EQ(p.seek()->setPosition(60, 0), XA_RESULT_SUCCESS);
+  ASSERT_EQ(p.player()->setGaplessDuration(0), XA_RESULT_SUCCESS);
+  EXPECT_NEAR(static_cast<int>(p.duration()), 1300, 2);
+  ASSERT_TRUE(p.events().waitFor(XA_PLAYEVENT_HEADATEND, 2));
+  EXPECT_NEAR(static_cast<int>(p.duration()), 1300, 2);
+  EXPECT_EQ(p.events().list().size(), 2u);
+}
+
+TEST_F(EngineTest, OutputInterfaceIsRecordedPerPlayer) {
+  const std::string path = file("tone.wav");
+  makeAudio(path, "sine=frequency=440:duration=0.3");
+  SinkEnvironment env("null", "unpaced");
+  for (int iface : {XA_OUTPUT_INTERFACE_SPIF, XA_OUTPUT_INTERFACE_XMOS}) {
+    zelio::test::LogCapture log;
+    TestPlayer p(path);
+    ASSERT_EQ(p.player()->selectOutputInterface(iface), XA_RESULT_SUCCESS);
+    ASSERT_EQ(p.realize(), XA_RESULT_SUCCESS);
+    EXPECT_TRUE(log.contains("output interface " + std::to_string(iface)));
+    p.play();
+    EXPECT_TRUE(p.events().waitFor(XA_PLAYEVENT_HEADATEND));
+  }
+  TestPlayer p(path);
+  EXPECT_EQ(p.player()->selectOutputInterface(4), XA_RESULT_PARAMETER_INVALID);
+}
+
+TEST_F(EngineTest, AudioParametersDescribeSourceAndOutput) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    int bits, rate, outRate, outBits;
+  };
+  const std::vector<Case> cases = {
+      {"a.flac", {"-ar", "96000", "-sample_fmt", "s32"}, 24, 96000, 96000, 32},
+      {"b.flac", {"-ar", "22050", "-sample_fmt", "s16"}, 16, 22050, 44100, 16},
+      {"c.wav", {"-ar", "48000"}, 16, 48000, 48000, 16},
+  };
+  SinkEnvironment env("null", "unpaced");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = file(c.name);
+    std::vector<std::string> args = {"ffmpeg", "-nostdin", "-loglevel",        "error", "-y", "-f",
+                                     "lavfi",  "-i",       "sine=duration=0.5"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.push_back(path);
+    ASSERT_EQ(runProgram(args), 0);
+    TestPlayer p(path);
+    ASSERT_EQ(p.player()->setOutMinSampleRate(44100), XA_RESULT_SUCCESS);
+    ASSERT_EQ(p.realize(), XA_RESULT_SUCCESS);
+    int bits = 0, rate = 0, bitRate = 0, mode = 0, outRate = 0, outBits = 0;
+    ASSERT_EQ(p.player()->getAudioParameter(&bits, &rate, &bitRate, &mode, &outRate, &outBits),
+              XA_RESULT_SUCCESS);
+    EXPECT_EQ(bits, c.bits);
+    EXPECT_EQ(rate, c.rate);
+    EXPECT_EQ(outRate, c.outRate);
+    EXPECT_EQ(outBits, c.outBits);
+  }
+}
+
+}  // namespace
+}  // namespace omxal::test
