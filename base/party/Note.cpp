@@ -135,6 +135,7 @@ bool Note::exec(const char* sql) {
 
 int Note::set(const char* name, const char* text) {
   if (!mDatabase || !name || !*name) return 0;
+  AutoLock lock(mWriteMutex);
   // Delete and insert in one transaction, so a failed insert keeps the old value.
   if (!exec("begin immediate")) return 0;
   bool done = false;

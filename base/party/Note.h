@@ -1,5 +1,6 @@
 #pragma once
 
+#include "party/Mutex.h"
 #include "party/Object.h"
 
 struct sqlite3;
@@ -39,6 +40,9 @@ class Note : public Object {
   bool exec(const char* sql);
 
   sqlite3* mDatabase = nullptr;
+  // A write is a delete and an insert in one transaction on the shared connection;
+  // writes from different threads must not interleave.
+  Mutex mWriteMutex;
   void* mStmt = nullptr;      // reserved
   char* conErrMsg = nullptr;  // reserved
 };

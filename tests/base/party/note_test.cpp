@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "DeviceRootFixture.h"
 #include "LogCapture.h"
@@ -144,6 +146,27 @@ TEST_F(NoteTest, UnusableStoresAnswerDefaults) {
   note.initialize();
   note.set("system_volume", 1);
   EXPECT_EQ(readFile("/data/zelio/system.db"), std::string(4096, 'G'));
+}
+
+TEST_F(NoteTest, WritesFromSeveralThreadsAllLand) {
+  Note note;
+  ASSERT_EQ(note.initialize(), 1);
+  std::vector<std::thread> threads;
+  std::vector<int> failures(4, 0);
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&note, &failures, t] {
+      std::string name = "note" + std::to_string(t);
+      for (int i = 0; i <= 50; ++i) failures[t] += note.set(name.c_str(), i) ? 0 : 1;
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (int t = 0; t < 4; ++t) {
+    EXPECT_EQ(failures[t], 0);
+    int value = 0;
+    EXPECT_EQ(note.get(("note" + std::to_string(t)).c_str(), value), 1);
+    EXPECT_EQ(value, 50);
+    EXPECT_EQ(rowsNamed("note" + std::to_string(t)), 1);
+  }
 }
 
 TEST_F(NoteTest, ClosedStoreIgnoresEverything) {
