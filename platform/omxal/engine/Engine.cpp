@@ -3,6 +3,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <string>
 
@@ -26,6 +27,8 @@ void ffmpegLog(void*, int level, const char* format, va_list args) {
   if (level > AV_LOG_ERROR) return;
   char text[512];
   std::vsnprintf(text, sizeof text, format, args);
+  const size_t n = std::strlen(text);
+  if (n > 0 && text[n - 1] == '\n') text[n - 1] = '\0';
   __android_log_print(ANDROID_LOG_WARN, kTag, "ffmpeg: %s", text);
 }
 
