@@ -1,0 +1,349 @@
+// What the engine does to the samples: equaliser, spectrum, channel swap, DSD decoding and,
+// under a device root, the simulated codec's volume and mute.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+
+#include "DeviceRootFixture.h"
+#include "EngineTestSupport.h"
+
+namespace omxal::test {
+namespace {
+
+using zelio::test::TempDir;
+
+class DspTest : public ::testing::Test {
+ protected:
+  std::string file(const std::string& name) const { return mDir.path() + "/" + name; }
+
+  // Plays `path` to a capture file as fast as possible after `setup`; returns the PCM.
+  template <typename Setup>
+  std::vector<uint8_t> capture(const std::string& path, const std::string& name, Setup setup) {
+    const std::string out = file(name);
+    SinkEnvironment env("capture:" + out, "unpaced");
+    TestPlayer p(path);
+    setup(*p.player());
+    EXPECT_EQ(p.realize(), XA_RESULT_SUCCESS);
+    p.play();
+    EXPECT_TRUE(p.events().waitFor(XA_PLAYEVENT_HEADATEND));
+    p.close();
+    return capturedPcm(out);
+  }
+
+  std::string noise(double seconds = 3) {
+    const std::string path = file("noise.flac");
+    makeAudio(
+        path,
+        "anoisesrc=duration=" + std::to_string(seconds) + ":color=white:amplitude=0.05:seed=5",
+        {"-ac", "2", "-ar", "44100", "-sample_fmt", "s16"});
+    return path;
+  }
+  TempDir mDir;
+};
+
+TEST_F(DspTest, EqualiserOffOrFlatPassesSamplesUnchanged) {
+  const std::string path = noise(1);
+  const std::vector<uint8_t> reference = decodeWithTool(path, file("ref.raw"));
+  const std::vector<uint8_t> off = capture(path, "off.wav", [](PlayerInterface& p) {
+    for (int band = 0; band < XA_EQUALIZER_BANDS; ++band) p.setBandLevel(band, 12);
+    p.enableEqualizer(XA_BOOLEAN_FALSE);
+  });
+  EXPECT_TRUE(off == reference);
+  const std::vector<uint8_t> flat = capture(path, "flat.wav", [](PlayerInterface& p) {
+    p.enableEqualizer(XA_BOOLEAN_TRUE);
+    for (int band = 0; band < XA_EQUALIZER_BANDS; ++band) p.setBandLevel(band, 0);
+  });
+  EXPECT_TRUE(flat == reference);
+}
+
+TEST_F(DspTest, EqualiserShapesWhiteNoiseInItsBands) {
+  const std::string path = noise();
+  const auto reference = asSamples16(decodeWithTool(path, file("ref.raw")));
+  const auto shaped = asSamples16(capture(path, "eq.wav", [](PlayerInterface& p) {
+    p.enableEqualizer(XA_BOOLEAN_TRUE);
+    p.setBandLevel(1, -12);  // 62.5 Hz
+    p.setBandLevel(5, 12);   // 1 kHz
+    p.setBandLevel(8, 6);    // 8 kHz
+  }));
+  ASSERT_EQ(shaped.size(), reference.size());
+  for (int ch = 0; ch < 2; ++ch) {
+    const auto in = channel(reference, 2, ch);
+    const auto out = channel(shaped, 2, ch);
+    auto gainDb = [&](double hz) {
+      return 10 * std::log10(powerAt(out, 44100, hz) / powerAt(in, 44100, hz));
+    };
+    EXPECT_NEAR(gainDb(62.5), -12, 1.5);
+    EXPECT_NEAR(gainDb(1000), 12, 1.0);
+    EXPECT_NEAR(gainDb(8000), 6, 1.0);
+    EXPECT_NEAR(gainDb(250), 0, 1.0);    // between the cut and the boost
+    EXPECT_NEAR(gainDb(16000), 0, 2.5);  // above the 8 kHz band's skirt
+  }
+}
+
+// Averages the engine's spectrum over a second of playing.
+std::vector<double> averageSpectrum(TestPlayer& p) {
+  std::vector<double> sum(XA_SPECTRUM_BANDS, 0.0);
+  const int reads = 10;
+  for (int i = 0; i < reads; ++i) {
+    sleepMs(100);
+    for (int b = 0; b < XA_SPECTRUM_BANDS; ++b) sum[b] += p.spectrum()[b];
+  }
+  for (double& v : sum) v /= reads;
+  return sum;
+}
+
+TEST_F(DspTest, SpectrumFollowsTheSoundAndTheEqualiser) {
+  const std::string tone = file("tone.flac");
+  makeAudio(tone, "sine=frequency=1000:duration=20", {"-ac", "2"});
+  const std::string path = noise(20);
+  SinkEnvironment env("null", "2");
+
+  TestPlayer sine(tone);
+  ASSERT_EQ(sine.realize(), XA_RESULT_SUCCESS);
+  ASSERT_EQ(sine.player()->enableSpectrum(XA_BOOLEAN_TRUE), XA_RESULT_SUCCESS);
+  EXPECT_EQ(sine.player()->getSpectrumAddress(), sine.spectrum());
+  sine.play();
+  const std::vector<double> s = averageSpectrum(sine);
+  const int peak = static_cast<int>(std::max_element(s.begin(), s.end()) - s.begin());
+  EXPECT_EQ(peak, 18);   // 20 Hz * 1000^(18/32) = 970 Hz .. 1200 Hz
+  EXPECT_GE(s[18], 75);  // the tool's sine is at -18 dBFS, about 82
+  EXPECT_LT(s[8], s[18] - 40);
+  ASSERT_EQ(sine.player()->enableSpectrum(XA_BOOLEAN_FALSE), XA_RESULT_SUCCESS);
+  EXPECT_EQ(sine.spectrum()[18], 0);
+
+  std::vector<double> flat, boosted;
+  for (bool eq : {false, true}) {
+    TestPlayer p(path);
+    ASSERT_EQ(p.realize(), XA_RESULT_SUCCESS);
+    p.player()->enableSpectrum(XA_BOOLEAN_TRUE);
+    p.player()->enableEqualizer(eq ? XA_BOOLEAN_TRUE : XA_BOOLEAN_FALSE);
+    p.player()->setBandLevel(5, 12);
+    p.play();
+    (eq ? boosted : flat) = averageSpectrum(p);
+  }
+  EXPECT_NEAR(boosted[18] - flat[18], 12, 3);
+  EXPECT_NEAR(boosted[28] - flat[28], 0, 2);
+  EXPECT_NEAR(boosted[5] - flat[5], 0, 2);
+}
+
+TEST_F(DspTest, ChannelSelectionSwapsLeftAndRight) {
+  const std::string path = file("left.flac");
+  makeAudio(path, "aevalsrc=0.5*sin(2*PI*440*t)|0.25*sin(2*PI*1000*t):s=44100:d=1",
+            {"-sample_fmt", "s16"});
+  auto reference = asSamples16(decodeWithTool(path, file("ref.raw")));
+  const auto swapped = asSamples16(capture(path, "swap.wav", [](PlayerInterface& p) {
+    ASSERT_EQ(p.selectChannel(XA_CHANNEL_SWAPPED), XA_RESULT_SUCCESS);
+  }));
+  for (size_t i = 0; i + 1 < reference.size(); i += 2) std::swap(reference[i], reference[i + 1]);
+  EXPECT_TRUE(swapped == reference);
+}
+
+// One channel of a 1 kHz tone at 2.8224 MHz from a first-order sigma-delta modulator,
+// eight samples a byte, the first in the lowest or in the highest bit.
+std::vector<uint8_t> dsdTone(uint64_t samples, bool lsbFirst) {
+  std::vector<uint8_t> bits((samples + 7) / 8, 0);
+  double integrator = 0;
+  for (uint64_t n = 0; n < samples; ++n) {
+    const double x = 0.5 * std::sin(2 * M_PI * 1000.0 * n / 2822400.0);
+    const double y = integrator >= 0 ? 1.0 : -1.0;
+    integrator += x - y;
+    if (y > 0) bits[n / 8] |= static_cast<uint8_t>(1u << (lsbFirst ? n % 8 : 7 - n % 8));
+  }
+  return bits;
+}
+
+class Writer {
+ public:
+  void le(uint64_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) mOut.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  }
+  void be(uint64_t v, int bytes) {
+    for (int i = bytes - 1; i >= 0; --i) mOut.push_back(static_cast<uint8_t>(v >> (8 * i)));
+  }
+  void tag(const char* t) { mOut.insert(mOut.end(), t, t + 4); }
+  void bytes(const std::vector<uint8_t>& b, size_t from, size_t n) {
+    mOut.insert(mOut.end(), b.begin() + from, b.begin() + from + n);
+  }
+  void save(const std::string& path) const {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(mOut.data()),
+               static_cast<std::streamsize>(mOut.size()));
+  }
+
+ private:
+  std::vector<uint8_t> mOut;
+};
+
+// DSF: little-endian chunks, 4096-byte blocks per channel in turn.
+void writeDsf(const std::string& path, uint64_t samples) {
+  const uint64_t block = 4096;
+  std::vector<uint8_t> tone = dsdTone(samples, true);
+  const uint64_t blocks = (tone.size() + block - 1) / block;
+  tone.resize(blocks * block, 0);
+  const uint64_t dataSize = 12 + blocks * block * 2;
+  Writer w;
+  w.tag("DSD ");
+  w.le(28, 8);
+  w.le(28 + 52 + dataSize, 8);
+  w.le(0, 8);
+  w.tag("fmt ");
+  w.le(52, 8);
+  w.le(1, 4);  // version
+  w.le(0, 4);  // raw DSD
+  w.le(2, 4);  // stereo
+  w.le(2, 4);
+  w.le(2822400, 4);
+  w.le(1, 4);
+  w.le(samples, 8);
+  w.le(block, 4);
+  w.le(0, 4);
+  w.tag("data");
+  w.le(dataSize, 8);
+  for (uint64_t b = 0; b < blocks; ++b) {
+    for (int ch = 0; ch < 2; ++ch) w.bytes(tone, b * block, block);
+  }
+  w.save(path);
+}
+
+// DSDIFF: big-endian FRM8 form with version, properties and the byte-interleaved data.
+void writeDff(const std::string& path, uint64_t samples) {
+  const std::vector<uint8_t> tone = dsdTone(samples, false);
+  std::vector<uint8_t> data;
+  for (uint8_t byte : tone) data.insert(data.end(), {byte, byte});
+  const char kCompression[] = "not compressed";  // 14 characters and a pad byte
+  const uint64_t cmprSize = 4 + 1 + 14 + 1;
+  const uint64_t propSize = 4 + (12 + 4) + (12 + 2 + 8) + (12 + cmprSize);
+  const uint64_t formSize = 4 + (12 + 4) + (12 + propSize) + (12 + data.size());
+  Writer w;
+  w.tag("FRM8");
+  w.be(formSize, 8);
+  w.tag("DSD ");
+  w.tag("FVER");
+  w.be(4, 8);
+  w.be(0x01050000, 4);
+  w.tag("PROP");
+  w.be(propSize, 8);
+  w.tag("SND ");
+  w.tag("FS  ");
+  w.be(4, 8);
+  w.be(2822400, 4);
+  w.tag("CHNL");
+  w.be(10, 8);
+  w.be(2, 2);
+  w.tag("SLFT");
+  w.tag("SRGT");
+  w.tag("CMPR");
+  w.be(cmprSize, 8);
+  w.tag("DSD ");
+  w.be(14, 1);
+  w.bytes(std::vector<uint8_t>(kCompression, kCompression + 14), 0, 14);
+  w.be(0, 1);
+  w.tag("DSD ");
+  w.be(data.size(), 8);
+  w.bytes(data, 0, data.size());
+  w.save(path);
+}
+
+struct DsdCase {
+  const char* name;
+  void (*write)(const std::string&, uint64_t);
+};
+
+class DsdTest : public DspTest, public ::testing::WithParamInterface<DsdCase> {};
+
+TEST_P(DsdTest, IsDecodedToPcm) {
+  const std::string path = file(std::string("tone.") + GetParam().name);
+  GetParam().write(path, 2822400 * 6 / 10);
+  const std::string out = file("dsd.wav");
+  SinkEnvironment env("capture:" + out, "unpaced");
+  TestPlayer p(path);
+  ASSERT_EQ(p.realize(), XA_RESULT_SUCCESS);
+  EXPECT_NEAR(static_cast<int>(p.duration()), 600, 20);
+  int bits = 0, rate = 0, bitRate = 0, mode = 0, outRate = 0, outBits = 0;
+  ASSERT_EQ(p.player()->getAudioParameter(&bits, &rate, &bitRate, &mode, &outRate, &outBits),
+            XA_RESULT_SUCCESS);
+  EXPECT_EQ(bits, 1);
+  EXPECT_EQ(rate, 2822400);
+  EXPECT_EQ(outRate, 352800);
+  EXPECT_EQ(outBits, 32);
+  p.play();
+  ASSERT_TRUE(p.events().waitFor(XA_PLAYEVENT_HEADATEND));
+  p.close();
+  const std::vector<uint8_t> pcm = capturedPcm(out);
+  ASSERT_GT(pcm.size(), 352800u * 8 / 2);
+  std::vector<double> left;
+  for (size_t i = 0; i + 8 <= pcm.size(); i += 8) {
+    int32_t v;
+    std::memcpy(&v, &pcm[i], 4);
+    left.push_back(v / 2147483648.0);
+  }
+  const double tone = powerAt(left, 352800, 1000, 32768);
+  const double elsewhere = powerAt(left, 352800, 3100, 32768);
+  EXPECT_GT(10 * std::log10(tone / elsewhere), 30);
+}
+
+INSTANTIATE_TEST_SUITE_P(Containers, DsdTest,
+                         ::testing::Values(DsdCase{"dsf", writeDsf}, DsdCase{"dff", writeDff}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The codec's files as the device manager writes them, below a device root.
+struct Level {
+  const char* name;
+  const char* volume;
+  const char* codecMute;
+  const char* lineMute;
+  double left, right;  // expected gains; 1 = unchanged samples
+};
+
+class CodecLevelTest : public zelio::test::DeviceRootTest,
+                       public ::testing::WithParamInterface<Level> {};
+
+TEST_P(CodecLevelTest, OutputFollowsVolumeAndMute) {
+  const Level& c = GetParam();
+  TempDir dir;
+  const std::string path = dir.path() + "/tone.flac";
+  makeAudio(path, "aevalsrc=0.5*sin(2*PI*440*t)|0.5*sin(2*PI*440*t):s=44100:d=1",
+            {"-sample_fmt", "s16"});
+  const auto reference = asSamples16(decodeWithTool(path, dir.path() + "/ref.raw"));
+  if (c.volume) writeFile("/sys/class/codec/cs4398_volume", c.volume);
+  if (c.codecMute) writeFile("/sys/class/codec/codec_mute", c.codecMute);
+  if (c.lineMute) writeFile("/sys/class/codec/line_mute", c.lineMute);
+  const std::string out = dir.path() + "/level.wav";
+  {
+    SinkEnvironment env("capture:" + out, "unpaced");
+    TestPlayer p(path);
+    ASSERT_EQ(p.realize(), XA_RESULT_SUCCESS);
+    p.play();
+    ASSERT_TRUE(p.events().waitFor(XA_PLAYEVENT_HEADATEND));
+  }
+  const auto got = asSamples16(capturedPcm(out));
+  ASSERT_EQ(got.size(), reference.size());
+  if (c.left == 1 && c.right == 1) {
+    EXPECT_TRUE(got == reference);
+    return;
+  }
+  // Past the first block (the level ramps in there), the gain is steady.
+  for (int ch = 0; ch < 2; ++ch) {
+    const double gain = ch == 0 ? c.left : c.right;
+    double peakIn = 0, peakOut = 0;
+    for (size_t i = 2 * 4410 + ch; i < got.size(); i += 2) {
+      peakIn = std::max(peakIn, std::abs(static_cast<double>(reference[i])));
+      peakOut = std::max(peakOut, std::abs(static_cast<double>(got[i])));
+    }
+    EXPECT_NEAR(peakOut / peakIn, gain, 0.01) << "channel " << ch;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, CodecLevelTest,
+                         ::testing::Values(Level{"no_files", nullptr, nullptr, nullptr, 1, 1},
+                                           Level{"full", "255255", "0", "0", 1, 1},
+                                           Level{"minus6dB", "231231", "0", "0", 0.501, 0.501},
+                                           Level{"balance", "255207", "0", "0", 1, 0.251},
+                                           Level{"zero", "0", "0", "0", 0, 0},
+                                           Level{"relay_mute", "255255", "1", "0", 0, 0},
+                                           Level{"line_mute", "255255", "0", "1", 0, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace omxal::test
