@@ -89,7 +89,9 @@ class RecordingView : public View {
 class ColorScreen : public View {
  public:
   explicit ColorScreen(uint32_t color, uint32_t style = VS_FULLSCREEN)
-      : View(nullptr, nullptr, nullptr, style), mColor(color) {}
+      : View(nullptr, nullptr, nullptr, style), mColor(color) {
+    onCreate();  // as its owner would
+  }
   int onDraw() override {
     std::vector<uint32_t> pixels(static_cast<size_t>(width()) * height(), mColor);
     mTexture.create(width(), height(), pixels.data());
@@ -133,6 +135,7 @@ class PartyLoopTest : public test::DeviceRootTest {
     gMessageQueue.clear();
     gSessionLocal.mIsScreenBlanked = false;
     zAxis().setFocus(nullptr);
+    zAxis().clearExistInvalidateViewFlag();
     party = std::make_unique<TestParty>();
     const Rect none(0, 0, 0, 0);
     quitter = std::make_unique<RecordingView>(nullptr, 0, &none);
@@ -294,7 +297,7 @@ TEST_F(PartyLoopTest, NestedLoopEndsWithItsOwnQuit) {
 
 TEST_F(PartyLoopTest, FramesAreRenderedOnlyAfterInvalidationAndNeverWhileBlank) {
   ColorScreen screen(0xFF112233);
-  EXPECT_EQ(runLoop(), 1u);  // constructing the screen invalidated it
+  EXPECT_EQ(runLoop(), 1u);  // creating the screen invalidated it
   EXPECT_EQ(pixel(240, 400), 0xFF112233u);
   EXPECT_EQ(runLoop(), 0u);
 
