@@ -307,6 +307,7 @@ int Party::getNoteVariable(const char* name, int& value) { return mNote.get(name
 int Party::setNoteVariable(const char* name, int value) { return mNote.set(name, value); }
 
 int Party::callShell(const char* command) {
+  if (command == nullptr) return -1;
   ZLOGI("callShell: %s", command);
   int status = 0;
   const pid_t pid = spawnShell(command, -1);
@@ -332,6 +333,7 @@ int Party::callShell(const char* command) {
 
 int Party::callShell(const char* command, CString& output) {
   output = static_cast<const char*>(nullptr);
+  if (command == nullptr) return -1;
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) {
     printf("popen %s error\n", command);

@@ -40,9 +40,10 @@ struct HandleTable {
   }
 };
 
+// Never destroyed: views owned by other globals may go away after this file's statics.
 HandleTable& handleTable() {
-  static HandleTable table;
-  return table;
+  static HandleTable* const table = new HandleTable;
+  return *table;
 }
 
 }  // namespace
