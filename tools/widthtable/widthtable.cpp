@@ -73,6 +73,12 @@ class Face {
     if (FT_Get_Advance(mFace, index, FT_LOAD_NO_HINTING, &advance) != 0) return 0;
     return static_cast<int>((advance + 0x8000) >> 16);
   }
+  // Width of the rendered bitmap (what the text layer centres in the advance cell).
+  int bitmapWidth(unsigned code) const {
+    if (FT_Get_Char_Index(mFace, code) == 0) return 0;
+    if (FT_Load_Char(mFace, code, FT_LOAD_RENDER) != 0) return 0;
+    return static_cast<int>(mFace->glyph->bitmap.width);
+  }
   // Ascender to descender at the current size, in whole pixels.
   int lineHeight() const {
     const FT_Size_Metrics& m = mFace->size->metrics;
@@ -103,6 +109,13 @@ std::vector<unsigned char> buildTable(Face& rest, Face& han, Face& fallback, int
   const unsigned char consonant = table[0x0E01];
   for (unsigned code = 0x0E00; code <= 0x0E7F; ++code) {
     if (inRanges(code, kThaiMarks)) table[code] = consonant;
+  }
+  // SARA AM is drawn shifted back over the preceding consonant and centred in its cell:
+  // this width puts its nikhahit over the consonant's right side and its aa after it.
+  if (table[0x0E33] != 0) {
+    const int am = rest.bitmapWidth(0x0E33);
+    const int aa = rest.bitmapWidth(0x0E32);
+    table[0x0E33] = static_cast<unsigned char>(clampByte(2 * consonant - am + 2 * aa));
   }
   int maxWidth = 0;
   for (unsigned code = 0; code < 0x10000; ++code) {
