@@ -215,9 +215,10 @@ void Session::dispatchTouch(const Point& point, bool pressed) {
   }
   int x = point.x;
   int y = point.y;
-  if (mTouchView) {
-    x -= mTouchView->mRect.left;
-    y -= mTouchView->mRect.top;
+  Point origin;
+  if (touchViewOrigin(origin)) {
+    x -= origin.x;
+    y -= origin.y;
   }
   const uint32_t position = (static_cast<uint32_t>(static_cast<uint16_t>(x))) |
                             (static_cast<uint32_t>(static_cast<uint16_t>(y)) << 16);
@@ -231,6 +232,23 @@ void Session::dispatchTouch(const Point& point, bool pressed) {
   }
   const uint32_t flags = mSimpleGesture.getFlag(id, point);
   gMessageQueue.post(mTouchView, id, position, flags);
+}
+
+bool Session::touchViewOrigin(Point& origin) {
+  if (!mTouchView) return false;
+  // The main thread may destroy the view during a touch: read its rectangle only while it
+  // is listed, under the list's lock. A view that went away leaves the rest of the touch
+  // to the application.
+  AutoLock lock(mViewZAxis.mMutex);
+  ListHead* head = &mViewZAxis.mViewHead.head;
+  for (ListHead* link = head->next; link != head; link = link->next) {
+    if (listEntry<View, &View::mZList>(link) == mTouchView) {
+      origin.set(mTouchView->mRect.left, mTouchView->mRect.top);
+      return true;
+    }
+  }
+  mTouchView = nullptr;
+  return false;
 }
 
 void Session::dispatchKeycode(uint32_t keyCode, uint32_t flags) {

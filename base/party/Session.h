@@ -126,6 +126,8 @@ class Session : public Object {
   SimpleGestureDetector mSimpleGesture;
 
  private:
+  // The touch view's top-left corner while it is still in the z-order list.
+  bool touchViewOrigin(Point& origin);
   static unsigned int touchRoutine(void* parameter);
   static unsigned int keyRoutine(void* parameter);
   static unsigned int timerRoutine(void* parameter);

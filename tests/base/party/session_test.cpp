@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,22 @@ TEST_F(SessionTouchTest, ModalTopViewCapturesEveryTouchWithNegativeCoordinates) 
   EXPECT_EQ(xOf(messages[0]), -50);
   EXPECT_EQ(yOf(messages[0]), -180);
   EXPECT_EQ(messages[0].mParameter1, 0xFF4CFFCEu);
+}
+
+TEST_F(SessionTouchTest, ViewDestroyedDuringATouchHandsTheRestToTheApplication) {
+  View screen(nullptr, nullptr, &kScreen, VS_FULLSCREEN);
+  const Rect dialogRect(100, 200, 380, 600);
+  auto dialog = std::make_unique<View>(nullptr, nullptr, &dialogRect, 0);
+  gSession.dispatchTouch(Point(150, 250), true);
+  dialog.reset();
+  gSession.dispatchTouch(Point(160, 250), true);
+  gSession.dispatchTouch(Point(160, 250), false);
+  const std::vector<Message> messages = drain();
+  ASSERT_EQ(messages.size(), 3u);
+  EXPECT_EQ(xOf(messages[0]), 50);
+  EXPECT_EQ(messages[1].mView, nullptr);
+  EXPECT_EQ(xOf(messages[1]), 160);  // screen coordinates
+  EXPECT_EQ(messages[2].mView, nullptr);
 }
 
 TEST_F(SessionTouchTest, MovesCoalesceAndCarryGestureFlags) {
