@@ -58,6 +58,15 @@ bool copyTag(const AVDictionary* dict, const char* name, char* value) {
   return true;
 }
 
+// Opening and probing a file reads its first megabytes; a file that keeps the demuxer
+// reading far beyond that (a huge file of zeros named like audio) is given up.
+constexpr int64_t kMaxProbeBytes = 64LL << 20;
+
+int interruptProbe(void* opaque) {
+  const auto* context = static_cast<const AVFormatContext*>(opaque);
+  return context->pb != nullptr && context->pb->bytes_read > kMaxProbeBytes ? 1 : 0;
+}
+
 void quietFfmpeg() {
   static const bool done = [] {
     if (av_log_get_level() > AV_LOG_ERROR) av_log_set_level(AV_LOG_ERROR);
@@ -72,6 +81,10 @@ ID3INFO::ID3INFO(const char* path) {
   quietFfmpeg();  // libavformat 5 registers its formats itself
   if (path == nullptr) return;
   const std::string host = rootPath(path);
+  format_ctx = avformat_alloc_context();
+  if (format_ctx == nullptr) return;
+  format_ctx->interrupt_callback.callback = interruptProbe;
+  format_ctx->interrupt_callback.opaque = format_ctx;
   if (avformat_open_input(&format_ctx, host.c_str(), nullptr, nullptr) != 0) {
     __android_log_print(ANDROID_LOG_ERROR, kTag, "Cannot open file %s\n", path);
     format_ctx = nullptr;
@@ -108,9 +121,11 @@ void ID3INFO::readStreamParameters() {
     case AV_SAMPLE_FMT_FLT:
     case AV_SAMPLE_FMT_FLTP:
       if (first == 8) {
-        // DSD: one bit per sample at the per-channel DSD rate.
+        // DSD: one bit per sample at the per-channel DSD rate. The stream's own bit rate
+        // is exact; the container's also counts the file's headers.
         bitDepth = 1;
-        sampleRate = channels > 0 ? bitRate / channels : 0;
+        const int64_t bits = par->bit_rate > 0 ? par->bit_rate : bitRate;
+        sampleRate = channels > 0 ? static_cast<int>(bits / channels) : 0;
         ZLOGI("bitDepth sampleRate=%d", sampleRate);
       } else if (first == 24 || first == 32) {
         bitDepth = first;

@@ -95,7 +95,19 @@ bool makeFormat(const std::string& path, const std::string& format, double secon
   return false;
 }
 
+bool makeFlacWithoutLength(const std::string& path, const Tags& tags) {
+  if (!makeFormat(path, "flac16", 1.0, tags)) return false;
+  std::string bytes = readFile(path);
+  // "fLaC", the metadata block header, then STREAMINFO: the 36-bit sample count starts in
+  // the low nibble of its byte 13.
+  if (bytes.size() < 8 + 18 || bytes.compare(0, 4, "fLaC") != 0) return false;
+  bytes[8 + 13] = static_cast<char>(bytes[8 + 13] & 0xF0);
+  for (int i = 14; i < 18; ++i) bytes[8 + i] = 0;
+  return writeFile(path, bytes);
+}
+
 bool makeMp3WithCover(const std::string& path, const std::string& picture, const Tags& tags) {
+  makeDirs(fs::path(path).parent_path().string());
   std::vector<std::string> argv = {"ffmpeg",
                                    "-nostdin",
                                    "-hide_banner",

@@ -31,6 +31,10 @@ bool makeFormat(const std::string& path, const std::string& format, double secon
 // An MP3 with an embedded cover picture (attached picture stream) of the given file.
 bool makeMp3WithCover(const std::string& path, const std::string& picture, const Tags& tags = {});
 
+// A FLAC file whose header does not give its length (total samples 0), so the container
+// has no duration.
+bool makeFlacWithoutLength(const std::string& path, const Tags& tags = {});
+
 // A solid-colour picture; the format follows the extension (jpg, png, bmp, gif, tiff).
 bool makePicture(const std::string& path, int width, int height, const std::string& colour = "red");
 
