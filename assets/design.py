@@ -197,14 +197,15 @@ def t_pill(w, h, g):
 
 
 def t_round(w, h, g, selected):
-    """Play-mode choice of the drop-down panel (68 x 68, on its grey panel)."""
-    r = w / 2 - 3
+    """Play-mode choice of the drop-down panel (68 x 68, on its grey panel). The panel's handle
+    strip covers the image's bottom 6 rows, so the disc sits in the top 62."""
+    cx, cy, r = w / 2, 31, 28
     if selected:
-        body = (f'<circle cx="{w / 2}" cy="{h / 2}" r="{r}" fill="{ACCENT}" stroke="#ffffff" '
-                f'stroke-width="2"/>\n' + glyph(g, w / 2 - 17, h / 2 - 17, 34, "#ffffff", stroke=2))
+        body = (f'<circle cx="{cx}" cy="{cy}" r="{r}" fill="{ACCENT}" stroke="#ffffff" '
+                f'stroke-width="2"/>\n' + glyph(g, cx - 16, cy - 16, 32, "#ffffff", stroke=2))
     else:
-        body = (f'<circle cx="{w / 2}" cy="{h / 2}" r="{r}" fill="{BG2}" stroke="{LINE}" '
-                f'stroke-width="1.5"/>\n' + glyph(g, w / 2 - 17, h / 2 - 17, 34, FG2, stroke=2))
+        body = (f'<circle cx="{cx}" cy="{cy}" r="{r}" fill="{BG2}" stroke="{LINE}" '
+                f'stroke-width="1.5"/>\n' + glyph(g, cx - 16, cy - 16, 32, FG2, stroke=2))
     return svg(w, h, body)
 
 

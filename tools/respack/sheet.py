@@ -62,6 +62,8 @@ def contact_sheet(images, out_png):
     ids = sorted(images)
     rows = (len(ids) + COLS - 1) // COLS
     w, h = COLS * CELL_W, rows * CELL_H
+    # Mid-grey cells with a lighter lower half: light glyphs and the dark glyphs of the pressed
+    # (light grey) tiles both show.
     parts = [f'<rect width="{w}" height="{h}" fill="#3a3f47"/>']
     for k, i in enumerate(ids):
         iw, ih, png = images[i]
@@ -70,6 +72,8 @@ def contact_sheet(images, out_png):
         dw, dh = iw * s, ih * s
         parts.append(f'<rect x="{x + 4}" y="{y + 4}" width="{CELL_W - 8}" height="{CELL_H - 8}" rx="6" '
                      'fill="#15181d"/>')
+        parts.append(f'<rect x="{x + 4}" y="{y + 8 + THUMB / 2}" width="{CELL_W - 8}" height="{THUMB / 2}" '
+                     'fill="#969696"/>')
         parts.append(f'<image x="{x + (CELL_W - dw) / 2:.1f}" y="{y + 8 + (THUMB - dh) / 2:.1f}" '
                      f'width="{dw:.1f}" height="{dh:.1f}" href="{href(png)}"/>')
         parts.append(f'<text x="{x + CELL_W / 2}" y="{y + CELL_H - 14}" font-family="DejaVu Sans" '
@@ -211,6 +215,50 @@ def option_list(s):
         s.text(t, 101, y + 40, 28)
 
 
+def brightness(s):
+    s.rect(0, 0, 480, 800, "#0f0f0f")
+    s.image(2314, 0, 0)
+    s.title_bar(32)
+    s.text(32, 26, 80, 28)
+    s.image(2017, 0, 130)
+    s.image(1996, 26, 162)
+    s.image(1998, 26, 361, 423, 19)
+    s.image(1999, 26, 361, 260, 19)
+    s.image(1997, 26 + 250, 361)
+    s.text("wallpaper", 26, 400, 28)
+    s.image(2017, 0, 440)
+    for k, img in enumerate((2319, 2320, 2321)):
+        x = 220 * k
+        s.rect(x + 2, 482, 216, 296, "#000" if k == 0 else "#0f0f0f", 200 / 255)
+        s.image(img, x + 10, 490)
+
+
+def track_options(s):
+    now_playing(s)
+    s.rect(0, 0, 480, 800, "#000", 200 / 255)
+    for x, y, img, cap, pressed in ((76, 236, 2056, 88, False), (248, 236, 2041, 11, False),
+                                    (76, 408, 2030, 105, True), (248, 408, 2037, 91, False)):
+        if pressed:
+            s.rect(x, y, 156, 156, "#969696")
+        else:
+            s.rect(x, y, 156, 156, "#525252")
+            s.rect(x + 1, y + 1, 154, 154, "#0f0f0f")
+        ix, iy = x + (3 if pressed else 1) + 45, y + (3 if pressed else 1) + 45
+        s.image(img, ix, iy)
+        s.text(cap, x + 78, iy + 75, 24, "#000" if pressed else "#fff", anchor="middle")
+
+
+def card_dialog(s):
+    library_menu(s)
+    s.rect(32, 200, 416, 300, "#000", 200 / 255, "#525252")
+    s.image(2132, 32 + 208 - 74, 200 + 150 - 94)
+    s.text(135, 240, 200 + 170, 28, anchor="middle")
+    s.rect(32, 427, 205, 73, "#000", 0, "#525252")
+    s.rect(237, 427, 211, 73, "#000", 0, "#525252")
+    s.text(99, 32 + 101, 450, 24, anchor="middle")
+    s.text(100, 32 + 309, 450, 24, anchor="middle")
+
+
 def main():
     if len(sys.argv) < 3:
         print(__doc__, file=sys.stderr)
@@ -221,7 +269,8 @@ def main():
     os.makedirs(out, exist_ok=True)
     contact_sheet(images, os.path.join(out, "contact-sheet.png"))
     for name, fill in (("now-playing", now_playing), ("library-menu", library_menu), ("drop-down", drop_down),
-                       ("volume", volume), ("equaliser", equaliser), ("advanced", option_list)):
+                       ("volume", volume), ("equaliser", equaliser), ("advanced", option_list),
+                       ("brightness", brightness), ("track-options", track_options), ("card-dialog", card_dialog)):
         s = Screen(images, texts)
         fill(s)
         render(s.svg(), os.path.join(out, f"screen-{name}.png"))
