@@ -241,16 +241,21 @@ TEST_F(StandInTest, ImageBuildIsIdempotentAndKeepsAMountedCard) {
   const std::string build = script + " " + root() + " --tools " + ZELIO_TOOLS_BIN +
                             " --steps \"[01]0-*\" >/dev/null 2>&1";
   ASSERT_EQ(std::system(build.c_str()), 0);
-  test::TempDir card;
-  insertCard(card.path());
-  ASSERT_EQ(runShell(root(), "mount /dev/block/mmcblk1p1 /mnt/firstsd").status, 0);
   const std::string table = readFile("/system/zelio/codepage/c_936.bin");
+  {
+    test::TempDir card;
+    insertCard(card.path());
+    ASSERT_EQ(runShell(root(), "mount /dev/block/mmcblk1p1 /mnt/firstsd").status, 0);
 
-  ASSERT_EQ(std::system(build.c_str()), 0);
+    ASSERT_EQ(std::system(build.c_str()), 0);
+    EXPECT_TRUE(fs::is_symlink(hostPath("/mnt/firstsd")));
+    EXPECT_TRUE(fs::is_fifo(hostPath("/dev/input/event0")));
+    EXPECT_EQ(readFile("/proc/mounts"), "/dev/block/mmcblk1p1 /mnt/firstsd vfat rw 0 0\n");
+    EXPECT_EQ(readFile("/system/zelio/codepage/c_936.bin"), table);
+  }
+  // The card folder is gone, its mount point dangles: the build still succeeds.
+  EXPECT_EQ(std::system(build.c_str()), 0);
   EXPECT_TRUE(fs::is_symlink(hostPath("/mnt/firstsd")));
-  EXPECT_TRUE(fs::is_fifo(hostPath("/dev/input/event0")));
-  EXPECT_EQ(readFile("/proc/mounts"), "/dev/block/mmcblk1p1 /mnt/firstsd vfat rw 0 0\n");
-  EXPECT_EQ(readFile("/system/zelio/codepage/c_936.bin"), table);
 }
 
 }  // namespace
