@@ -186,9 +186,9 @@ TEST_F(FillTest, FrameRectWithItsLeftColumnOutsideTheClipDrawsNothing) {
   EXPECT_EQ(mPixels, std::vector<uint32_t>(30, 0));
 }
 
-using ImageTest = CanvasTest;
+using BitmapDrawTest = CanvasTest;
 
-TEST_F(ImageTest, ClippedBitmapKeepsTheSourceOffset) {
+TEST_F(BitmapDrawTest, ClippedBitmapKeepsTheSourceOffset) {
   bind(4, 4, 0xFF000000);
   std::vector<int> src(9);
   for (int i = 0; i < 9; ++i) src[i] = static_cast<int>(0xFF000000u | uint32_t(i + 1));
