@@ -164,9 +164,9 @@ constexpr const char* kCreatePlaylistMem =
     "CREATE TABLE IF NOT EXISTS playlistmem(\t_id INTEGER PRIMARY KEY autoincrement,\tplaylist_id "
     "INTEGER,\taudio_md5 TEXT\t);";
 
-int firstPlaylistId(const std::string& name) {
+int firstPlaylistId(mediaprovider& media, const std::string& name) {
   Cursor cursor;
-  gmediaprovider.querySqlCursor("select * from playlist where name=?", &cursor, {name});
+  media.querySqlCursor("select * from playlist where name=?", &cursor, {name});
   CString id;
   if (!cursor.getValueCstring(0, "_id", id)) return -1;
   return mediaprovider::str_to_int(id.getString());
@@ -174,36 +174,35 @@ int firstPlaylistId(const std::string& name) {
 
 PlaylistBridge builtInBridge() {
   PlaylistBridge b;
-  b.createTable = [] {
-    gmediaprovider.querySqlCursor(kCreatePlaylist, nullptr);
-    gmediaprovider.querySqlCursor(kCreatePlaylistMem, nullptr);
+  b.createTable = [](mediaprovider& media) {
+    media.querySqlCursor(kCreatePlaylist, nullptr);
+    media.querySqlCursor(kCreatePlaylistMem, nullptr);
   };
-  b.newPlaylist = [](const std::string& name) {
+  b.newPlaylist = [](mediaprovider& media, const std::string& name) {
     ZLOGI("name=%s", name.c_str());
-    if (firstPlaylistId(name) >= 0) return;
-    gmediaprovider.querySqlCursor("insert into playlist (name,remark) values(?,'(null)')", nullptr,
-                                  {name});
+    if (firstPlaylistId(media, name) >= 0) return;
+    media.querySqlCursor("insert into playlist (name,remark) values(?,'(null)')", nullptr, {name});
   };
   b.queryPlaylistId = firstPlaylistId;
-  b.queryMusicMd5 = [](const std::string& path) {
+  b.queryMusicMd5 = [](mediaprovider& media, const std::string& path) {
     ArrayMediaInfo array;
-    gmediaprovider.queryArrayMedia("select * from music where path like ?", &array, {"%" + path});
+    media.queryArrayMedia("select * from music where path like ?", &array, {"%" + path});
     ZLOGI("array.getCount()=%d", array.getCount());
     const mediainfo* first = array.getMediaInfo(0);
     return std::string(first != nullptr && first->md5 != nullptr ? first->md5 : "");
   };
-  b.isMember = [](int playlistId, const std::string& md5) {
+  b.isMember = [](mediaprovider& media, int playlistId, const std::string& md5) {
     ArrayMediaInfo array;
     const std::string sql = "select music.* from music,playlistmem where playlistmem.playlist_id=" +
                             std::to_string(playlistId) +
                             " and music.md5=? and playlistmem.audio_md5=?";
-    gmediaprovider.queryArrayMedia(sql.c_str(), &array, {md5, md5});
+    media.queryArrayMedia(sql.c_str(), &array, {md5, md5});
     return array.getCount() > 0;
   };
-  b.insertToPlaylist = [](int playlistId, const std::string& md5) {
+  b.insertToPlaylist = [](mediaprovider& media, int playlistId, const std::string& md5) {
     const std::string sql = "insert into playlistmem (playlist_id,audio_md5) values(" +
                             std::to_string(playlistId) + ",?)";
-    gmediaprovider.querySqlCursor(sql.c_str(), nullptr, {md5});
+    media.querySqlCursor(sql.c_str(), nullptr, {md5});
   };
   return b;
 }
@@ -551,8 +550,8 @@ void mediaprovider::ReadDataFromFileLBLIntoChar(const char* file) {
   FILE* f = fopen(rootPath(path).c_str(), "r");
   if (f == nullptr) return;
   PlaylistBridge& playlists = bridge();
-  playlists.newPlaylist(name);
-  const int playlistId = playlists.queryPlaylistId(name);
+  playlists.newPlaylist(*this, name);
+  const int playlistId = playlists.queryPlaylistId(*this, name);
   char line[1024];
   while (fgets(line, sizeof line, f) != nullptr) {
     size_t length = strlen(line);
@@ -560,9 +559,11 @@ void mediaprovider::ReadDataFromFileLBLIntoChar(const char* file) {
     if (length > 0 && line[length - 1] == '\n') length = length >= 2 ? length - 2 : 0;
     std::string entry(line, length);
     if (entry.find('/') == std::string::npos) entry = base + entry;
-    const std::string md5 = playlists.queryMusicMd5(entry);
+    const std::string md5 = playlists.queryMusicMd5(*this, entry);
     if (md5.empty() || playlistId < 0) continue;
-    if (!playlists.isMember(playlistId, md5)) playlists.insertToPlaylist(playlistId, md5);
+    if (!playlists.isMember(*this, playlistId, md5)) {
+      playlists.insertToPlaylist(*this, playlistId, md5);
+    }
   }
   fclose(f);
 }

@@ -418,7 +418,7 @@ int mediaprovider::initialize() {
   }
   ZLOGI("MUSIC_TABLE_CREATE : %s\n", kCreateMusic);
   run(db, kCreateMd5Index, {}, nullptr);
-  if (bridge().createTable) bridge().createTable();
+  if (bridge().createTable) bridge().createTable(*this);
   return rc;
 }
 

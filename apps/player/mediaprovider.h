@@ -161,18 +161,20 @@ class IntegerArray {
   int mMax = 0;
 };
 
-// Saved-playlist operations the playlist import needs. The playing list may install its
-// own; the built-in ones run the same statements on the music database.
+class mediaprovider;
+
+// Saved-playlist operations the playlist import needs, run on the given music database.
+// The playing list may install its own; the built-in ones run the same statements.
 struct PlaylistBridge {
-  std::function<void()> createTable;
+  std::function<void(mediaprovider&)> createTable;
   // Creates the named playlist unless one of that name exists.
-  std::function<void(const std::string& name)> newPlaylist;
+  std::function<void(mediaprovider&, const std::string& name)> newPlaylist;
   // The id of the playlist of that name, -1 when there is none.
-  std::function<int(const std::string& name)> queryPlaylistId;
+  std::function<int(mediaprovider&, const std::string& name)> queryPlaylistId;
   // The md5 of the first library row whose path ends with `path`; empty when none.
-  std::function<std::string(const std::string& path)> queryMusicMd5;
-  std::function<bool(int playlistId, const std::string& md5)> isMember;
-  std::function<void(int playlistId, const std::string& md5)> insertToPlaylist;
+  std::function<std::string(mediaprovider&, const std::string& path)> queryMusicMd5;
+  std::function<bool(mediaprovider&, int playlistId, const std::string& md5)> isMember;
+  std::function<void(mediaprovider&, int playlistId, const std::string& md5)> insertToPlaylist;
 };
 
 // The music database "/data/zelio.db" and the media scanner.
