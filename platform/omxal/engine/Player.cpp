@@ -144,7 +144,7 @@ XAresult PlayerCore::realize() {
   lock.lock();
   mFormat = format;
   mSink = std::move(sink);
-  mMaxQueued = std::max(format.rate / 2, 8192);
+  mMaxQueued = std::max(format.rate, 16384);  // one second
   __android_log_print(
       ANDROID_LOG_INFO, kTag, "%s: %d Hz, %d channels, %d bits to the %s sink, output interface %d",
       mUri.c_str(), format.rate, format.channels, format.bits, mSink->name(), mOutputInterface);
@@ -308,12 +308,15 @@ XAresult PlayerCore::gaplessPlay(const char* url) {
 }
 
 bool PlayerCore::push(Block block, uint64_t generation) {
-  std::lock_guard<std::mutex> lock(mMutex);
+  std::unique_lock<std::mutex> lock(mMutex);
   if (generation != mGeneration || mQuit) return false;
   mQueuedFrames += block.frames;
-  if (block.kind == Block::kEnd && !block.continues) mSourceEnded = true;
   mQueue.push_back(std::move(block));
-  mOutputWake.notify_all();
+  // The output is woken in batches (half the queue): every hand-over between the threads
+  // can cost a scheduler slice on a busy machine.
+  const bool wake = mQueuedFrames >= mMaxQueued / 2;
+  lock.unlock();
+  if (wake) mOutputWake.notify_all();
   return true;
 }
 
@@ -538,7 +541,7 @@ void PlayerCore::outputLoop() {
     front.offset += frames;
     mQueuedFrames -= frames;
     if (front.offset >= front.frames) mQueue.pop_front();
-    mDecodeWake.notify_all();
+    if (mQueuedFrames <= mMaxQueued / 2) mDecodeWake.notify_all();
     if (mLevelsChanged) {
       equalizer.setLevels(mLevels);
       mLevelsChanged = false;

@@ -1,0 +1,235 @@
+// The media engine against the floor of FFmpeg driven directly: decoding a FLAC and an MP3
+// file to the null sink without pacing, the same with the equaliser on, and the time from
+// start to the first sample handed to the sink.
+#include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswresample/swresample.h>
+}
+
+#include "omxal/OMXAL.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace omxal;
+
+// Sixty seconds of stereo 44.1 kHz test music (a chord over pink noise), made once.
+struct Files {
+  std::string dir, flac, mp3;
+  Files() {
+    char pattern[] = "/tmp/engine-bench-XXXXXX";
+    dir = mkdtemp(pattern);
+    flac = dir + "/music.flac";
+    mp3 = dir + "/music.mp3";
+    const std::string source =
+        "aevalsrc=0.2*sin(2*PI*220*t)+0.15*sin(2*PI*277*t)+0.1*sin(2*PI*330*t)|"
+        "0.2*sin(2*PI*165*t)+0.15*sin(2*PI*440*t):s=44100:d=60";
+    make({"-f", "lavfi", "-i", source, "-f", "lavfi", "-i", "anoisesrc=d=60:c=pink:a=0.2:r=44100",
+          "-filter_complex", "[1]aformat=channel_layouts=stereo[n];[0][n]amix=inputs=2",
+          "-sample_fmt", "s16", flac});
+    make({"-i", flac, "-b:a", "256k", mp3});
+    setenv("ZELIO_AUDIO_SINK", "null", 1);
+    setenv("ZELIO_AUDIO_SPEED", "unpaced", 1);
+  }
+  ~Files() { std::filesystem::remove_all(dir); }
+  static void make(std::vector<std::string> args) {
+    args.insert(args.begin(), {"ffmpeg", "-nostdin", "-loglevel", "error", "-y"});
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid;
+    int status = 0;
+    if (posix_spawnp(&pid, "ffmpeg", nullptr, nullptr, argv.data(), environ) == 0) {
+      waitpid(pid, &status, 0);
+    }
+  }
+  const std::string& path(int which) const { return which == 0 ? flac : mp3; }
+};
+
+const Files& files() {
+  static Files f;
+  return f;
+}
+
+struct EndWaiter {
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool ended = false;
+  static void callback(PlayerInterface*, void* context, XAuint32 event) {
+    auto* w = static_cast<EndWaiter*>(context);
+    if (event != XA_PLAYEVENT_HEADATEND) return;
+    std::lock_guard<std::mutex> lock(w->mutex);
+    w->ended = true;
+    w->cv.notify_all();
+  }
+  void wait() {
+    std::unique_lock<std::mutex> lock(mutex);
+    cv.wait(lock, [&] { return ended; });
+  }
+};
+
+// Builds engine and player for a file; null on failure.
+struct Built {
+  EngineInterface* engine = nullptr;
+  PlayerInterface* player = nullptr;
+  ~Built() {
+    if (player) player->destroy();
+    if (engine) engine->destroy();
+  }
+};
+
+bool build(Built& b, const std::string& path, bool eq, EndWaiter* waiter, int* position) {
+  const XAEngineOption option = {XA_ENGINEOPTION_THREADSAFE, XA_BOOLEAN_TRUE};
+  if (createEngine(&b.engine, 1, &option, 0, nullptr, nullptr) != XA_RESULT_SUCCESS) return false;
+  if (b.engine->realize(XA_BOOLEAN_FALSE) != XA_RESULT_SUCCESS) return false;
+  XADataLocator_URI uri = {XA_DATALOCATOR_URI, reinterpret_cast<const XAchar*>(path.c_str())};
+  XADataSource source = {&uri, nullptr};
+  XADataLocator_OutputMix mix = {XA_DATALOCATOR_OUTPUTMIX, nullptr};
+  XADataSink sink = {&mix, nullptr};
+  if (b.engine->createMediaPlayer(&b.player, &source, nullptr, &sink, nullptr, nullptr, nullptr, 0,
+                                  nullptr, nullptr) != XA_RESULT_SUCCESS) {
+    return false;
+  }
+  if (eq) {
+    static const int kLevels[XA_EQUALIZER_BANDS] = {4, 3, -2, 1, -3, 2, 5, -4, 3, 2};
+    b.player->enableEqualizer(XA_BOOLEAN_TRUE);
+    for (int band = 0; band < XA_EQUALIZER_BANDS; ++band)
+      b.player->setBandLevel(band, kLevels[band]);
+  }
+  if (position) b.player->setPositionLocation(position);
+  if (b.player->realize(XA_BOOLEAN_FALSE) != XA_RESULT_SUCCESS) return false;
+  if (waiter) {
+    b.player->registerCallback(&EndWaiter::callback, waiter);
+    b.player->setCallbackEventsMask(XA_PLAYEVENT_HEADATEND);
+  }
+  return true;
+}
+
+void engineDecode(benchmark::State& state, bool eq) {
+  const std::string& path = files().path(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    EndWaiter waiter;
+    Built b;
+    if (!build(b, path, eq, &waiter, nullptr)) {
+      state.SkipWithError("cannot build the player");
+      return;
+    }
+    b.player->setPlayState(XA_PLAYSTATE_PLAYING);
+    waiter.wait();
+  }
+  state.SetLabel(state.range(0) == 0 ? "flac" : "mp3");
+}
+
+void BM_EngineDecode(benchmark::State& state) { engineDecode(state, false); }
+void BM_EngineDecodeEqualiser(benchmark::State& state) { engineDecode(state, true); }
+
+// The floor: open, decode and convert to the engine's output format on one thread.
+void BM_DirectDecode(benchmark::State& state) {
+  const std::string& path = files().path(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    AVFormatContext* fmt = nullptr;
+    if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) < 0 ||
+        avformat_find_stream_info(fmt, nullptr) < 0) {
+      state.SkipWithError("cannot open");
+      return;
+    }
+    const int stream = av_find_best_stream(fmt, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    const AVCodecParameters* par = fmt->streams[stream]->codecpar;
+    const AVCodec* codec = avcodec_find_decoder(par->codec_id);
+    AVCodecContext* ctx = avcodec_alloc_context3(codec);
+    avcodec_parameters_to_context(ctx, par);
+    avcodec_open2(ctx, codec, nullptr);
+    AVPacket* pkt = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    SwrContext* swr = nullptr;
+    std::vector<uint8_t> out;
+    int64_t frames = 0;
+    auto drain = [&] {
+      while (avcodec_receive_frame(ctx, frame) == 0) {
+        const bool s16 = frame->format == AV_SAMPLE_FMT_S16 || frame->format == AV_SAMPLE_FMT_S16P;
+        if (!swr) {
+          swr_alloc_set_opts2(&swr, &frame->ch_layout, s16 ? AV_SAMPLE_FMT_S16 : AV_SAMPLE_FMT_S32,
+                              frame->sample_rate, &frame->ch_layout,
+                              static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0,
+                              nullptr);
+          swr_init(swr);
+        }
+        const int cap = swr_get_out_samples(swr, frame->nb_samples);
+        out.resize(static_cast<size_t>(cap) * frame->ch_layout.nb_channels * 4);
+        uint8_t* dst = out.data();
+        frames += swr_convert(swr, &dst, cap, const_cast<const uint8_t**>(frame->extended_data),
+                              frame->nb_samples);
+        benchmark::DoNotOptimize(out.data());
+        av_frame_unref(frame);
+      }
+    };
+    while (av_read_frame(fmt, pkt) >= 0) {
+      if (pkt->stream_index == stream) avcodec_send_packet(ctx, pkt);
+      av_packet_unref(pkt);
+      drain();
+    }
+    avcodec_send_packet(ctx, nullptr);
+    drain();
+    benchmark::DoNotOptimize(frames);
+    swr_free(&swr);
+    av_frame_free(&frame);
+    av_packet_free(&pkt);
+    avcodec_free_context(&ctx);
+    avformat_close_input(&fmt);
+  }
+  state.SetLabel(state.range(0) == 0 ? "flac" : "mp3");
+}
+
+// From the play call to the first sample handed to the sink (the position moves when the
+// sink takes its first block), with the player already built; and the whole way from
+// building the engine.
+void startToFirstSample(benchmark::State& state, bool includeBuild) {
+  const std::string& path = files().path(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    int position = 0;
+    Built b;
+    const auto begin = std::chrono::steady_clock::now();
+    if (!build(b, path, false, nullptr, &position)) {
+      state.SkipWithError("cannot build the player");
+      return;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    b.player->setPlayState(XA_PLAYSTATE_PLAYING);
+    while (__atomic_load_n(&position, __ATOMIC_RELAXED) == 0) std::this_thread::yield();
+    const auto first = std::chrono::steady_clock::now();
+    state.SetIterationTime(
+        std::chrono::duration<double>(first - (includeBuild ? begin : start)).count());
+  }
+  state.SetLabel(state.range(0) == 0 ? "flac" : "mp3");
+}
+
+void BM_StartToFirstSample(benchmark::State& state) { startToFirstSample(state, false); }
+void BM_BuildAndStartToFirstSample(benchmark::State& state) { startToFirstSample(state, true); }
+
+BENCHMARK(BM_DirectDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EngineDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EngineDecodeEqualiser)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StartToFirstSample)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseManualTime();
+BENCHMARK(BM_BuildAndStartToFirstSample)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseManualTime();
+
+}  // namespace
