@@ -255,6 +255,7 @@ void SurfaceEngine::setScreenBlank(bool blank) {
 }
 
 void SurfaceEngine::writeState() {
+  if (deviceRoot().empty()) return;  // only a simulator reads it; the device has a panel
   const std::string path = rootPath(kStatePath);
   const std::string temporary = path + ".tmp";
   char line[96];

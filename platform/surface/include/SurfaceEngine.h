@@ -12,13 +12,16 @@
 //   kFrameBytes (1536000) long; buffer 1 starts kFrameBytes after buffer 0. A pixel is a
 //   little-endian 32-bit word 0xAARRGGBB, so its bytes are B, G, R, A; rows are 1920 bytes
 //   apart, top row first. The engine alternates between the two buffers.
-// - After each presented frame the engine replaces "/dev/graphics/fb0.state" (written to a
+// - Under a device root (ZELIO_ROOT set; on the device itself there is no state file),
+//   after each presented frame the engine replaces "/dev/graphics/fb0.state" (written to a
 //   temporary file and renamed, so a reader never sees half of it) with one text line:
 //       "frame F buffer B blank K\n"
 //   F: number of frames presented since start (decimal, counts up); B: 0 or 1, the buffer
 //   holding the latest complete frame; K: 1 while the screen is blanked (show a dark
 //   screen), else 0. A reader polls the state file, reads buffer B when F changed, and
 //   shows black while K is 1. Until the first frame the file may be missing (show black).
+//   The engine never writes the buffer the state names: the next frame goes into the
+//   other one, so a reader has a whole frame period to copy buffer B.
 // - setScreenBlank() rewrites the state file with the new blank flag at once; the session
 //   calls it where the framebuffer driver cannot blank (a regular file under a device
 //   root), so blanking is visible in simulation too.
