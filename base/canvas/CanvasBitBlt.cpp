@@ -53,15 +53,14 @@ void halfBlendRow(uint32_t* d, const uint32_t* s, int n) {
   }
 }
 
+// The mix is exact at the ends (k 0 keeps d, k 255 gives s), so only the alpha byte
+// needs a choice and the loops stay free of branches.
 void srcAlphaRow(uint32_t* d, const uint32_t* s, int n) {
   for (int i = 0; i < n; ++i) {
     const uint32_t sv = s[i];
     const uint32_t a = alphaOf(sv);
-    if (a == 255) {
-      d[i] = sv;
-    } else if (a != 0) {
-      d[i] = (d[i] & 0xFF000000) | mixColor(sv, d[i], a);
-    }
+    const uint32_t alpha = a == 255 ? 0xFF000000 : (d[i] & 0xFF000000);
+    d[i] = alpha | mixColor(sv, d[i], a);
   }
 }
 
@@ -69,11 +68,8 @@ void srcAlphaDimRow(uint32_t* d, const uint32_t* s, int n) {
   for (int i = 0; i < n; ++i) {
     const uint32_t sv = s[i];
     const uint32_t a = alphaOf(sv);
-    if (a == 255) {
-      d[i] = 0xFF000000 | halfColor(sv);
-    } else if (a != 0) {
-      d[i] = (d[i] & 0xFF000000) | mixColor(halfColor(sv), d[i], a);
-    }
+    const uint32_t alpha = a == 255 ? 0xFF000000 : (d[i] & 0xFF000000);
+    d[i] = alpha | mixColor(halfColor(sv), d[i], a);
   }
 }
 
@@ -81,6 +77,8 @@ void dimCopyRow(uint32_t* d, const uint32_t* s, int n) {
   for (int i = 0; i < n; ++i) d[i] = (s[i] & 0xFF000000) | halfColor(s[i]);
 }
 
+// Opaque and transparent source pixels (most of a picture) skip the arithmetic; the
+// weight needs a division, so the partial ones go through the tables.
 void alphaOverRow(uint32_t* d, const uint32_t* s, int n, const pixel::OverTables& t) {
   for (int i = 0; i < n; ++i) {
     const uint32_t sv = s[i];

@@ -15,12 +15,13 @@ inline uint32_t div255(uint32_t x) { return (x * 0x8081u) >> 23; }
 inline uint32_t alphaOf(uint32_t p) { return p >> 24; }
 
 // (x * k + y * (255 - k)) / 255 for red, green and blue; the alpha byte of the result is 0.
+// Red and blue share one word (16-bit lanes, no lane can carry into the next).
 inline uint32_t mixColor(uint32_t x, uint32_t y, uint32_t k) {
   const uint32_t inv = 255 - k;
-  const uint32_t r = div255(((x >> 16) & 0xFF) * k + ((y >> 16) & 0xFF) * inv);
+  uint32_t rb = (x & 0x00FF00FF) * k + (y & 0x00FF00FF) * inv;
+  rb = ((rb + 0x00010001 + ((rb >> 8) & 0x00FF00FF)) >> 8) & 0x00FF00FF;
   const uint32_t g = div255(((x >> 8) & 0xFF) * k + ((y >> 8) & 0xFF) * inv);
-  const uint32_t b = div255((x & 0xFF) * k + (y & 0xFF) * inv);
-  return (r << 16) | (g << 8) | b;
+  return rb | (g << 8);
 }
 
 // Each colour byte halved, rounding down; alpha byte 0.
