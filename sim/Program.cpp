@@ -1,0 +1,137 @@
+#include "Program.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+extern char** environ;
+
+namespace zelio::sim {
+
+void LogBook::add(const std::string& line) {
+  std::lock_guard<std::mutex> lock(mMutex);
+  mLines.push_back(line);
+}
+
+long LogBook::find(const std::regex& pattern, size_t from) const {
+  std::lock_guard<std::mutex> lock(mMutex);
+  for (size_t i = from; i < mLines.size(); ++i) {
+    if (std::regex_search(mLines[i], pattern)) return static_cast<long>(i);
+  }
+  return -1;
+}
+
+size_t LogBook::size() const {
+  std::lock_guard<std::mutex> lock(mMutex);
+  return mLines.size();
+}
+
+Program::~Program() {
+  if (mPid > 0 && !mEnded) stop(1000);
+  if (mWatcher.joinable()) mWatcher.join();
+  if (mCollector.joinable()) mCollector.join();
+  if (mLogFile) fclose(mLogFile);
+}
+
+bool Program::start(const std::string& path, const std::vector<std::string>& args,
+                    const std::string& root, const std::string& logPath, std::string& error) {
+  mLogFile = fopen(logPath.c_str(), "w");
+  if (!mLogFile) {
+    error = "cannot write the log " + logPath + ": " + strerror(errno);
+    return false;
+  }
+  int pipeFds[2];
+  if (pipe2(pipeFds, O_CLOEXEC) != 0) {
+    error = std::string("pipe: ") + strerror(errno);
+    return false;
+  }
+  std::vector<std::string> env;
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    if (strncmp(*entry, "ZELIO_ROOT=", 11) != 0) env.emplace_back(*entry);
+  }
+  env.push_back("ZELIO_ROOT=" + root);
+  std::vector<char*> envp;
+  for (std::string& item : env) envp.push_back(item.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> argStorage{path};
+  argStorage.insert(argStorage.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& item : argStorage) argv.push_back(item.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
+  pid_t pid = -1;
+  const int result = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(pipeFds[1]);
+  if (result != 0) {
+    ::close(pipeFds[0]);
+    error = "cannot start " + path + ": " + strerror(result);
+    return false;
+  }
+  mPid = pid;
+  mCollector = std::thread([this, fd = pipeFds[0]] { collect(fd); });
+  mWatcher = std::thread([this] { watch(); });
+  return true;
+}
+
+void Program::collect(int fd) {
+  std::string pending;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t got = ::read(fd, buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    fwrite(buffer, 1, static_cast<size_t>(got), mLogFile);
+    fflush(mLogFile);
+    pending.append(buffer, static_cast<size_t>(got));
+    size_t start = 0;
+    for (size_t end; (end = pending.find('\n', start)) != std::string::npos; start = end + 1) {
+      mLog.add(pending.substr(start, end - start));
+    }
+    pending.erase(0, start);
+  }
+  if (!pending.empty()) mLog.add(pending);
+  ::close(fd);
+}
+
+void Program::watch() {
+  int status = 0;
+  while (waitpid(mPid, &status, 0) < 0) {
+    if (errno != EINTR) break;
+  }
+  mStatus = status;
+  mEnded = true;
+}
+
+std::string Program::describeEnd() const {
+  const int status = mStatus;
+  if (WIFEXITED(status)) return "exit code " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) {
+    const int signal = WTERMSIG(status);
+    const char* name = strsignal(signal);
+    return "killed by signal " + std::to_string(signal) + " (" + (name ? name : "?") + ")";
+  }
+  return "ended";
+}
+
+void Program::stop(int graceMs) {
+  if (mPid <= 0 || mEnded) return;
+  kill(mPid, SIGTERM);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(graceMs);
+  while (!mEnded && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (!mEnded) kill(mPid, SIGKILL);
+  while (!mEnded) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+}  // namespace zelio::sim

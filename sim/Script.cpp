@@ -1,0 +1,362 @@
+#include "Script.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <regex>
+#include <thread>
+
+#include "Frame.h"
+#include "Hardware.h"
+#include "Program.h"
+
+namespace zelio::sim {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int kDefaultExpectMs = 5000;
+constexpr int kTapMs = 50;
+constexpr int kKeyHoldMs = 50;
+constexpr int kSwipeStepMs = 10;
+constexpr int kPollMs = 10;
+
+bool isNumber(const std::string& word) {
+  if (word.empty() || word.size() > 9) return false;
+  size_t start = word[0] == '-' ? 1 : 0;
+  if (start == word.size()) return false;
+  for (size_t i = start; i < word.size(); ++i) {
+    if (word[i] < '0' || word[i] > '9') return false;
+  }
+  return true;
+}
+
+int number(const std::string& word) { return std::stoi(word); }
+
+// The shape of a command: how many arguments and which of them must be numbers.
+struct Shape {
+  size_t minArgs;
+  size_t maxArgs;  // SIZE_MAX: any
+  std::vector<size_t> numbers;
+};
+
+const std::map<std::string, Shape>& shapes() {
+  static const std::map<std::string, Shape> table = {
+      {"wait", {1, 1, {0}}},        {"tap", {2, 2, {0, 1}}},
+      {"touch", {2, 2, {0, 1}}},    {"move", {2, 2, {0, 1}}},
+      {"release", {0, 0, {}}},      {"swipe", {5, 5, {0, 1, 2, 3, 4}}},
+      {"key", {1, 2, {0, 1}}},      {"uevent", {1, SIZE_MAX, {}}},
+      {"card", {2, 3, {1}}},        {"headset", {1, 1, {0}}},
+      {"usb", {1, 1, {}}},          {"battery", {1, 2, {0}}},
+      {"screenshot", {1, 1, {}}},   {"expect-log", {1, 2, {1}}},
+      {"expect-file", {2, 3, {2}}}, {"expect-poweroff", {0, 1, {0}}},
+      {"quit", {0, 0, {}}},
+  };
+  return table;
+}
+
+bool checkLine(const std::vector<std::string>& words, std::string& error) {
+  const auto found = shapes().find(words[0]);
+  if (found == shapes().end()) {
+    error = "unknown command \"" + words[0] + "\"";
+    return false;
+  }
+  const Shape& shape = found->second;
+  const size_t args = words.size() - 1;
+  if (args < shape.minArgs || args > shape.maxArgs) {
+    error = "wrong number of arguments for " + words[0];
+    return false;
+  }
+  for (size_t index : shape.numbers) {
+    if (index < args && !isNumber(words[index + 1])) {
+      error = words[0] + ": \"" + words[index + 1] + "\" is not a number";
+      return false;
+    }
+  }
+  const std::string& command = words[0];
+  if (command == "card") {
+    const bool insert = words[1] == "insert" && args == 3;
+    const bool remove = words[1] == "remove" && args == 2;
+    if (!insert && !remove) {
+      error = "card takes \"insert N DIR\" or \"remove N\"";
+      return false;
+    }
+  } else if (command == "usb" && words[1] != "connect" && words[1] != "disconnect") {
+    error = "usb takes connect or disconnect";
+    return false;
+  } else if (command == "battery" && args == 2 && words[2] != "charging" &&
+             words[2] != "discharging") {
+    error = "battery takes charging or discharging";
+    return false;
+  } else if (command == "expect-log" || command == "expect-file") {
+    try {
+      std::regex check(words[command == "expect-log" ? 1 : 2]);
+    } catch (const std::regex_error& failure) {
+      error = std::string("bad regular expression: ") + failure.what();
+      return false;
+    }
+  } else if (command == "screenshot" && words[1].find('/') != std::string::npos) {
+    error = "a screenshot name is a file name, without folders";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool splitWords(const std::string& line, std::vector<std::string>& words, std::string& error) {
+  words.clear();
+  size_t i = 0;
+  for (;;) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
+    if (i >= line.size() || line[i] == '#') return true;
+    std::string word;
+    bool quoted = false;
+    while (i < line.size()) {
+      const char c = line[i];
+      if (quoted) {
+        if (c == '\\' && i + 1 < line.size() && (line[i + 1] == '"' || line[i + 1] == '\\')) {
+          word += line[i + 1];
+          i += 2;
+          continue;
+        }
+        if (c == '"')
+          quoted = false;
+        else
+          word += c;
+        ++i;
+        continue;
+      }
+      if (c == ' ' || c == '\t' || c == '\r') break;
+      if (c == '"')
+        quoted = true;
+      else
+        word += c;
+      ++i;
+    }
+    if (quoted) {
+      error = "unterminated quote";
+      return false;
+    }
+    words.push_back(word);
+  }
+}
+
+bool loadScript(const std::string& path, std::vector<ScriptLine>& lines, std::string& error) {
+  std::ifstream in(path);
+  if (!in) {
+    error = "cannot read the script " + path;
+    return false;
+  }
+  std::string text;
+  int number = 0;
+  while (std::getline(in, text)) {
+    ++number;
+    ScriptLine line;
+    line.number = number;
+    std::string problem;
+    if (!splitWords(text, line.words, problem) ||
+        (!line.words.empty() && !checkLine(line.words, problem))) {
+      error = path + ":" + std::to_string(number) + ": " + problem;
+      return false;
+    }
+    if (!line.words.empty()) lines.push_back(std::move(line));
+  }
+  return true;
+}
+
+ScriptRunner::ScriptRunner(ScriptContext context) : mContext(std::move(context)) {}
+
+bool ScriptRunner::poweredOff() const {
+  if (!mContext.program->hasEnded()) return false;
+  std::string power;
+  return mContext.hardware->readDeviceFile("/sim/power", power) && power.rfind("poweroff", 0) == 0;
+}
+
+bool ScriptRunner::checkProgram(std::string& error) {
+  if (!mContext.program->hasEnded() || poweredOff()) return true;
+  error = "the program ended (" + mContext.program->describeEnd() + ")";
+  return false;
+}
+
+bool ScriptRunner::needsProgram(std::string& error) {
+  if (!mContext.program->hasEnded()) return true;
+  if (poweredOff()) {
+    error = "the program powered the device off";
+    return false;
+  }
+  return checkProgram(error);
+}
+
+bool ScriptRunner::pause(int ms, std::string& error) {
+  const auto end = Clock::now() + std::chrono::milliseconds(ms);
+  for (;;) {
+    if (!checkProgram(error)) return false;
+    const auto now = Clock::now();
+    if (now >= end) return true;
+    std::this_thread::sleep_for(
+        std::min<Clock::duration>(end - now, std::chrono::milliseconds(kPollMs)));
+  }
+}
+
+int ScriptRunner::run(const std::vector<ScriptLine>& lines) {
+  for (const ScriptLine& line : lines) {
+    std::string error;
+    if (!runLine(line, error)) {
+      std::string text;
+      for (const std::string& word : line.words) text += (text.empty() ? "" : " ") + word;
+      fprintf(stderr, "player-sim: %s:%d: \"%s\" failed: %s\n", mContext.scriptName.c_str(),
+              line.number, text.c_str(), error.c_str());
+      return 1;
+    }
+    if (line.words[0] == "quit") break;
+  }
+  if (poweredOff() && !mExpectedPowerOff) {
+    fprintf(stderr, "player-sim: %s: the program powered the device off unexpectedly\n",
+            mContext.scriptName.c_str());
+    return 1;
+  }
+  std::string error;
+  if (!checkProgram(error)) {
+    fprintf(stderr, "player-sim: %s: %s\n", mContext.scriptName.c_str(), error.c_str());
+    return 1;
+  }
+  return 0;
+}
+
+bool ScriptRunner::runLine(const ScriptLine& line, std::string& error) {
+  const std::vector<std::string>& w = line.words;
+  const std::string& command = w[0];
+  Hardware& hardware = *mContext.hardware;
+  TouchScreen& touch = hardware.touch();
+  const auto sent = [&error](bool ok) {
+    if (!ok) error = "the input device could not be written";
+    return ok;
+  };
+
+  if (command == "wait") return pause(number(w[1]), error);
+  if (command == "quit") return checkProgram(error);
+  if (command == "screenshot") {
+    FrameReader reader(hardware.root());
+    reader.poll();
+    std::string name = w[1];
+    if (name.size() < 4 || name.compare(name.size() - 4, 4, ".png") != 0) name += ".png";
+    return writePng(mContext.shotsDir + "/" + name, reader.screen(), kScreenWidth, kScreenHeight,
+                    error);
+  }
+  if (command == "expect-log") {
+    const std::regex pattern(w[1]);
+    const int timeout = w.size() > 2 ? number(w[2]) : kDefaultExpectMs;
+    const auto end = Clock::now() + std::chrono::milliseconds(timeout);
+    for (;;) {
+      const long found = mContext.program->log().find(pattern, mLogCursor);
+      if (found >= 0) {
+        mLogCursor = static_cast<size_t>(found) + 1;
+        return true;
+      }
+      if (Clock::now() >= end) {
+        error = "no log line matched within " + std::to_string(timeout) + " ms";
+        return false;
+      }
+      // A crash fails at once; after a power-off the log still gets its last lines.
+      if (!checkProgram(error)) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+    }
+  }
+  if (command == "expect-file") {
+    const std::regex pattern(w[2]);
+    const int timeout = w.size() > 3 ? number(w[3]) : kDefaultExpectMs;
+    const auto end = Clock::now() + std::chrono::milliseconds(timeout);
+    std::string text;
+    bool exists = false;
+    for (;;) {
+      exists = hardware.readDeviceFile(w[1], text);
+      if (exists && std::regex_search(text, pattern)) return true;
+      if (Clock::now() >= end) break;
+      if (!checkProgram(error)) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+    }
+    error = exists ? "the file holds \"" + text + "\" after " + std::to_string(timeout) + " ms"
+                   : "the file does not exist after " + std::to_string(timeout) + " ms";
+    return false;
+  }
+  if (command == "expect-poweroff") {
+    const int timeout = w.size() > 1 ? number(w[1]) : kDefaultExpectMs;
+    const auto end = Clock::now() + std::chrono::milliseconds(timeout);
+    while (!mContext.program->hasEnded()) {
+      if (Clock::now() >= end) {
+        error = "the program still runs after " + std::to_string(timeout) + " ms";
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+    }
+    if (!poweredOff()) {
+      error = "the program ended without a power-off (" + mContext.program->describeEnd() + ")";
+      return false;
+    }
+    mExpectedPowerOff = true;
+    return true;
+  }
+
+  // Everything below plays the hardware for a running program.
+  if (!needsProgram(error)) return false;
+  if (command == "tap") {
+    return sent(touch.press(number(w[1]), number(w[2]))) && pause(kTapMs, error) &&
+           sent(touch.release());
+  }
+  if (command == "touch") return sent(touch.press(number(w[1]), number(w[2])));
+  if (command == "move") {
+    if (!touch.isPressed()) {
+      error = "no touch is down";
+      return false;
+    }
+    return sent(touch.move(number(w[1]), number(w[2])));
+  }
+  if (command == "release") {
+    if (!touch.isPressed()) {
+      error = "no touch is down";
+      return false;
+    }
+    return sent(touch.release());
+  }
+  if (command == "swipe") {
+    const int x1 = number(w[1]), y1 = number(w[2]), x2 = number(w[3]), y2 = number(w[4]);
+    const int ms = std::max(0, number(w[5]));
+    const int steps = std::max(1, ms / kSwipeStepMs);
+    if (!sent(touch.press(x1, y1))) return false;
+    for (int i = 1; i <= steps; ++i) {
+      if (!pause(ms / steps, error)) return false;
+      if (!sent(touch.move(x1 + (x2 - x1) * i / steps, y1 + (y2 - y1) * i / steps))) return false;
+    }
+    return sent(touch.release());
+  }
+  if (command == "key") {
+    const int code = number(w[1]);
+    const int hold = w.size() > 2 ? number(w[2]) : kKeyHoldMs;
+    return sent(hardware.keys().press(code)) && pause(hold, error) &&
+           sent(hardware.keys().release(code));
+  }
+  if (command == "uevent") {
+    const std::vector<std::string> values(w.begin() + 2, w.end());
+    return hardware.sendUevent(w[1], values, Hardware::ueventTimeoutMs(), error);
+  }
+  if (command == "card") {
+    if (w[1] == "insert") return hardware.insertCard(number(w[2]), w[3], true, error);
+    return hardware.removeCard(number(w[2]), error);
+  }
+  if (command == "headset") return hardware.setHeadset(number(w[1]), error);
+  if (command == "usb") return hardware.setUsbConnected(w[1] == "connect", error);
+  if (command == "battery") {
+    std::string status = "Discharging";
+    if (w.size() > 2) status = w[2] == "charging" ? "Charging" : "Discharging";
+    return hardware.setBattery(number(w[1]), status, error);
+  }
+  error = "unknown command";
+  return false;
+}
+
+}  // namespace zelio::sim

@@ -1,0 +1,65 @@
+#pragma once
+
+// Scripts that drive a simulated session, one command per line ('#' starts a comment):
+//   wait MS                      tap X Y        touch X Y      move X Y      release
+//   swipe X1 Y1 X2 Y2 MS         key CODE [HOLD_MS]            uevent HEADER [KEY=VALUE...]
+//   card insert N DIR            card remove N  (1 internal, 2 external card)
+//   headset STATE                usb connect    usb disconnect
+//   battery LEVEL [charging|discharging]        screenshot NAME
+//   expect-log REGEX [TIMEOUT_MS]               expect-file PATH REGEX [TIMEOUT_MS]
+//   expect-poweroff [TIMEOUT_MS] quit
+// Arguments are separated by blanks; double quotes keep blanks inside one argument (\" and
+// \\ escape). expect-log searches the program's log from the line after the previous
+// match, so successive expectations also check the order of the lines.
+
+#include <string>
+#include <vector>
+
+namespace zelio::sim {
+
+class Hardware;
+class Program;
+
+struct ScriptLine {
+  int number = 0;
+  std::vector<std::string> words;  // command first
+};
+
+// Splits one line into words; false (with `error`) for an unterminated quote.
+bool splitWords(const std::string& line, std::vector<std::string>& words, std::string& error);
+
+// Reads and checks a whole script before anything runs: every command known, with the
+// right arguments. On failure `error` names the line.
+bool loadScript(const std::string& path, std::vector<ScriptLine>& lines, std::string& error);
+
+struct ScriptContext {
+  std::string scriptName;
+  std::string shotsDir;
+  Hardware* hardware = nullptr;
+  Program* program = nullptr;
+};
+
+// Runs the lines in order. Returns 0 when every line succeeded, else 1 after printing
+// which line failed. The program's end is checked at every step: a crash fails the line
+// being run, a power-off must be expected with expect-poweroff.
+class ScriptRunner {
+ public:
+  explicit ScriptRunner(ScriptContext context);
+  int run(const std::vector<ScriptLine>& lines);
+  // Whether an expect-poweroff line saw the program power the device off.
+  bool expectedPowerOff() const { return mExpectedPowerOff; }
+
+ private:
+  bool runLine(const ScriptLine& line, std::string& error);
+  // Sleeps, failing early when the program ends unexpectedly.
+  bool pause(int ms, std::string& error);
+  bool checkProgram(std::string& error);
+  bool needsProgram(std::string& error);
+  bool poweredOff() const;
+
+  ScriptContext mContext;
+  size_t mLogCursor = 0;
+  bool mExpectedPowerOff = false;
+};
+
+}  // namespace zelio::sim

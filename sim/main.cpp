@@ -1,0 +1,256 @@
+// player-sim: runs the player (or another program built on the framework) on a host and
+// plays its hardware. See usage() for the options and Script.h for the script commands.
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Display.h"
+#include "Hardware.h"
+#include "Program.h"
+#include "Script.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace zelio::sim;
+
+struct Options {
+  std::string root;
+  bool headless = false;
+  std::string script;
+  std::string shots;
+  std::string log;
+  std::string program;
+  std::vector<std::string> args;
+  std::vector<std::pair<int, std::string>> cards;
+};
+
+void usage() {
+  fprintf(stderr,
+          "usage: player-sim --root DIR [--headless] [--script FILE] [--shots DIR] [--log FILE]\n"
+          "                  [--card N DIR]... [--exec PROGRAM [ARGS...]]\n"
+          "  --root DIR     the device root (made with scripts/device-image when incomplete)\n"
+          "  --headless     no window; needs no display\n"
+          "  --script FILE  plays the commands of FILE, then ends the program\n"
+          "  --shots DIR    where screenshots go (default DIR/sim/shots)\n"
+          "  --log FILE     the program's standard error (default DIR/sim/player.log)\n"
+          "  --card N DIR   card N (1 internal, 2 external) is in its slot from power-on\n"
+          "  --exec PROGRAM the program to run (default: the player of this build)\n");
+}
+
+bool parse(int argc, char** argv, Options& options) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (arg == "--root" && hasValue)
+      options.root = argv[++i];
+    else if (arg == "--headless")
+      options.headless = true;
+    else if (arg == "--script" && hasValue)
+      options.script = argv[++i];
+    else if (arg == "--shots" && hasValue)
+      options.shots = argv[++i];
+    else if (arg == "--log" && hasValue)
+      options.log = argv[++i];
+    else if (arg == "--card" && i + 2 < argc) {
+      const std::string slot = argv[++i];
+      if (slot != "1" && slot != "2") return false;
+      options.cards.emplace_back(std::stoi(slot), argv[++i]);
+    } else if (arg == "--exec" && hasValue) {
+      options.program = argv[++i];
+      for (++i; i < argc; ++i) options.args.emplace_back(argv[i]);
+    } else {
+      return false;
+    }
+  }
+  return !options.root.empty();
+}
+
+bool isFifo(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && S_ISFIFO(info.st_mode);
+}
+
+int runAndWait(std::vector<std::string> command) {
+  std::vector<char*> argv;
+  for (std::string& word : command) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Builds the device image when the root lacks it (its input FIFOs or its programs).
+bool prepareRoot(const std::string& root) {
+  if (isFifo(root + "/dev/input/event0") && isFifo(root + "/dev/input/event1") &&
+      fs::is_directory(root + "/system/bin")) {
+    return true;
+  }
+  fprintf(stderr, "player-sim: making the device image in %s\n", root.c_str());
+  std::vector<std::string> command{std::string(ZELIO_SOURCE_DIR) + "/scripts/device-image", root};
+  std::error_code ignored;
+  if (fs::is_directory(ZELIO_TOOLS_DIR, ignored) && !fs::is_empty(ZELIO_TOOLS_DIR, ignored)) {
+    command.insert(command.end(), {"--tools", ZELIO_TOOLS_DIR});
+  }
+  return runAndWait(command) == 0;
+}
+
+// The player application of this build.
+std::string defaultProgram() {
+  std::vector<fs::path> candidates;
+#ifdef ZELIO_PLAYER_PATH
+  candidates.emplace_back(ZELIO_PLAYER_PATH);
+#endif
+  std::error_code ignored;
+  const fs::path self = fs::read_symlink("/proc/self/exe", ignored);
+  if (!self.empty()) candidates.push_back(self.parent_path() / "player");
+  candidates.emplace_back(std::string(ZELIO_BINARY_DIR) + "/apps/player/player");
+  for (const fs::path& candidate : candidates) {
+    if (access(candidate.c_str(), X_OK) == 0) return candidate.string();
+  }
+  return "";
+}
+
+std::atomic<bool> gInterrupted{false};
+
+void onSignal(int) { gInterrupted = true; }
+
+bool isPoweredOff(const Hardware& hardware, const Program& program) {
+  std::string power;
+  return program.hasEnded() && hardware.readDeviceFile("/sim/power", power) &&
+         power.rfind("poweroff", 0) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  if (!parse(argc, argv, options)) {
+    usage();
+    return 2;
+  }
+  std::error_code code;
+  fs::create_directories(options.root, code);
+  const std::string root = fs::absolute(options.root).lexically_normal().string();
+  const std::string cleanRoot =
+      root.size() > 1 && root.back() == '/' ? root.substr(0, root.size() - 1) : root;
+  if (!prepareRoot(cleanRoot)) {
+    fprintf(stderr, "player-sim: the device image could not be made in %s\n", cleanRoot.c_str());
+    return 1;
+  }
+  std::vector<ScriptLine> lines;
+  std::string error;
+  if (!options.script.empty() && !loadScript(options.script, lines, error)) {
+    fprintf(stderr, "player-sim: %s\n", error.c_str());
+    return 1;
+  }
+  if (options.program.empty()) options.program = defaultProgram();
+  if (options.program.empty()) {
+    fprintf(stderr, "player-sim: this build has no player program; name one with --exec\n");
+    return 1;
+  }
+  fs::create_directories(cleanRoot + "/sim", code);
+  fs::remove(cleanRoot + "/sim/power", code);
+  if (options.shots.empty()) options.shots = cleanRoot + "/sim/shots";
+  if (options.log.empty()) options.log = cleanRoot + "/sim/player.log";
+  fs::create_directories(options.shots, code);
+
+  Hardware hardware(cleanRoot);
+  if (!hardware.openInputs(error)) {
+    fprintf(stderr, "player-sim: %s\n", error.c_str());
+    return 1;
+  }
+  hardware.forgetUeventSocket();
+  for (const auto& [slot, folder] : options.cards) {
+    if (!hardware.insertCard(slot, folder, false, error)) {
+      fprintf(stderr, "player-sim: %s\n", error.c_str());
+      return 1;
+    }
+  }
+
+  Program program;
+  if (!program.start(options.program, options.args, cleanRoot, options.log, error)) {
+    fprintf(stderr, "player-sim: %s\n", error.c_str());
+    return 1;
+  }
+  hardware.setListenerPid(program.pid());
+  fprintf(stderr, "player-sim: running %s (pid %d), root %s, log %s\n", options.program.c_str(),
+          static_cast<int>(program.pid()), cleanRoot.c_str(), options.log.c_str());
+  signal(SIGINT, onSignal);
+  signal(SIGTERM, onSignal);
+  signal(SIGPIPE, SIG_IGN);
+
+  std::unique_ptr<Display> display;
+  if (!options.headless) {
+    display = std::make_unique<Display>(hardware, program);
+    if (!display->open(error)) {
+      fprintf(stderr, "player-sim: %s (use --headless without a display)\n", error.c_str());
+      program.stop();
+      return 1;
+    }
+  }
+
+  int result = 0;
+  bool scripted = !options.script.empty();
+  if (scripted) {
+    ScriptContext context{options.script, options.shots, &hardware, &program};
+    ScriptRunner runner(context);
+    std::atomic<bool> done{false};
+    std::thread player([&] {
+      result = runner.run(lines);
+      done = true;
+    });
+    if (display && display->run(done)) {
+      fprintf(stderr, "player-sim: the window was closed\n");
+      program.stop();
+    }
+    player.join();
+  } else {
+    std::atomic<bool> done{false};
+    std::thread watcher([&] {
+      while (!program.hasEnded() && !gInterrupted) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+      done = true;
+    });
+    if (display) {
+      display->run(done);
+    } else {
+      while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    done = true;
+    gInterrupted = true;
+    watcher.join();
+  }
+
+  const bool endedByItself = program.hasEnded();
+  program.stop();
+  if (isPoweredOff(hardware, program)) {
+    fprintf(stderr, "player-sim: powered off\n");
+  } else if (endedByItself) {
+    fprintf(stderr, "player-sim: the program ended (%s)\n", program.describeEnd().c_str());
+    if (!scripted && !(WIFEXITED(program.status()) && WEXITSTATUS(program.status()) == 0)) {
+      result = 1;
+    }
+  }
+  return result;
+}
