@@ -11,6 +11,7 @@
 #include "party/MessageQueue.h"
 #include "party/Party.h"
 #include "party/Session.h"
+#include "party_test_views.h"
 #include "view/View.h"
 #include "view/ViewZAxis.h"
 
@@ -85,48 +86,6 @@ class RecordingView : public View {
   std::function<int(uint32_t, uint32_t)> mOnNotify;
 };
 
-// A full screen of one colour.
-class ColorScreen : public View {
- public:
-  explicit ColorScreen(uint32_t color, uint32_t style = VS_FULLSCREEN)
-      : View(nullptr, nullptr, nullptr, style), mColor(color) {
-    onCreate();  // as its owner would
-  }
-  int onDraw() override {
-    std::vector<uint32_t> pixels(static_cast<size_t>(width()) * height(), mColor);
-    mTexture.create(width(), height(), pixels.data());
-    return 0;
-  }
-  int onActivate() override {
-    ++mActivations;
-    return 0;
-  }
-  int onInactivate() override {
-    ++mInactivations;
-    return 0;
-  }
-  uint32_t mColor;
-  int mActivations = 0;
-  int mInactivations = 0;
-};
-
-class TestParty : public Party {
- public:
-  int defaultMessageProcess(Message& message) override {
-    mDefault.push_back(message);
-    return -1;
-  }
-  int defaultKeyProcess(uint32_t key, uint32_t flags, int result) override {
-    mKeys.push_back({key, flags, result});
-    return -1;
-  }
-  View* getDropDownView() override { return mDropDown; }
-
-  std::vector<Message> mDefault;
-  std::vector<std::vector<int>> mKeys;
-  View* mDropDown = nullptr;
-};
-
 class PartyLoopTest : public test::DeviceRootTest {
  protected:
   void SetUp() override {
@@ -137,8 +96,7 @@ class PartyLoopTest : public test::DeviceRootTest {
     zAxis().setFocus(nullptr);
     zAxis().clearExistInvalidateViewFlag();
     party = std::make_unique<TestParty>();
-    const Rect none(0, 0, 0, 0);
-    quitter = std::make_unique<RecordingView>(nullptr, 0, &none);
+    quitter = std::make_unique<QuitView>();
   }
   void TearDown() override {
     quitter.reset();
@@ -153,26 +111,17 @@ class PartyLoopTest : public test::DeviceRootTest {
     gMessageQueue.post(view, id, p1, p2);
   }
 
-  // Queues a request that, once handled, ends the loop with `result`: whatever was queued
-  // before it is handled (and a frame rendered) first.
-  void quitAfterQueued(int result) {
-    quitter->mOnNotify = [result](uint32_t, uint32_t) {
-      gMessageQueue.post(nullptr, VM_QUIT, static_cast<uint32_t>(result), 0);
-      return 0;
-    };
-    post(quitter.get(), VM_NOTIFY);
-  }
   // Runs the main loop over what is queued; returns the number of frames presented.
   uint32_t runLoop() {
     const uint32_t before = gSurfaceEngine.getFrameCount();
-    quitAfterQueued(0);
+    quitter->post(0);
     EXPECT_EQ(party->messageAndRenderLoop(nullptr), 0);
     return gSurfaceEngine.getFrameCount() - before;
   }
   static uint32_t pixel(int x, int y) { return gSurfaceEngine.getFrame()[y * 480 + x]; }
 
   std::unique_ptr<TestParty> party;
-  std::unique_ptr<RecordingView> quitter;
+  std::unique_ptr<QuitView> quitter;
 };
 
 TEST_F(PartyLoopTest, QuitEndsTheLoopWithItsResultWithoutBeingDispatched) {
