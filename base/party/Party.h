@@ -67,8 +67,11 @@ class Party : public Object {
 
   // Runs the command through the shell and waits: 0 on exit code 0, else -1.
   static int callShell(const char* command);
-  // Runs the command and captures up to about 128 characters of its standard output.
-  // Returns 0, or -1 when the command could not be run.
+  // Runs the command and keeps the lines (of at most 126 characters) of its standard output
+  // read before their total exceeds 127 characters; the exit status is not looked at.
+  // Returns 0, or -1 when the command could not be run. Under a device root every shell
+  // command sees only ROOT/system/bin on PATH, ZELIO_ROOT and ZELIO_PLAYER_PID, and
+  // redirections to absolute device paths land below the root.
   static int callShell(const char* command, CString& output);
   // Mounts a volume trying vfat, exfat and ntfs: 1 on success, 0 on failure.
   static int callMount(const char* device, const char* directory);
