@@ -115,6 +115,7 @@ class Events {
     auto* self = static_cast<Events*>(context);
     std::lock_guard<std::mutex> lock(self->mMutex);
     self->mList.push_back(event);
+    self->mThreads.push_back(std::this_thread::get_id());
     self->mChanged.notify_all();
   }
   // Waits until `count` events of kind `event` have arrived.
@@ -130,11 +131,17 @@ class Events {
     std::lock_guard<std::mutex> lock(mMutex);
     return mList;
   }
+  // The threads the events were delivered on.
+  std::vector<std::thread::id> threads() {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mThreads;
+  }
 
  private:
   std::mutex mMutex;
   std::condition_variable mChanged;
   std::vector<XAuint32> mList;
+  std::vector<std::thread::id> mThreads;
 };
 
 // An engine and a player for one file, built in the order the playback service uses.

@@ -58,6 +58,7 @@ TEST_P(DurationTest, ReportsDurationPositionAndTheEndOfTheTrack) {
 
   ASSERT_TRUE(p.events().waitFor(XA_PLAYEVENT_HEADATEND));
   EXPECT_EQ(p.events().list(), std::vector<XAuint32>{XA_PLAYEVENT_HEADATEND});
+  EXPECT_NE(p.events().threads().at(0), std::this_thread::get_id());  // the engine's thread
   EXPECT_NEAR(static_cast<int>(p.position()), static_cast<int>(p.duration()), c.toleranceMs);
   // The head stays at the end in the playing state, so a client can tell a finished track
   // from a paused one.
@@ -94,6 +95,23 @@ TEST_F(EngineTest, SeekIsSampleAccurate) {
   const std::vector<uint8_t> got = capturedPcm(capture);
   ASSERT_EQ(got.size(), expected.size());
   EXPECT_TRUE(got == expected);
+}
+
+TEST_F(EngineTest, NullSinkNeverRunsAheadOfRealTime) {
+  const std::string path = file("tone.wav");
+  makeAudio(path, "sine=frequency=440:duration=5", {"-ac", "2"});
+  SinkEnvironment env("null", "1");
+  TestPlayer p(path);
+  ASSERT_EQ(p.realize(), XA_RESULT_SUCCESS);
+  const auto start = std::chrono::steady_clock::now();
+  p.play();
+  sleepMs(400);
+  const XAmillisecond position = p.position();
+  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now() - start)
+                           .count();
+  EXPECT_LE(static_cast<int64_t>(position), elapsed + 25);  // at most one 20 ms step ahead
+  EXPECT_GT(position, 100u);
 }
 
 TEST_F(EngineTest, PauseHoldsThePositionAndASeekResumes) {
@@ -146,7 +164,7 @@ class GaplessTest : public EngineTest {
 
 TEST_F(GaplessTest, BoundaryIsSampleExactAndEndComesBeforeGaplessEnd) {
   const std::string capture = file("gapless.wav");
-  SinkEnvironment env("capture:" + capture, "8");
+  SinkEnvironment env("capture:" + capture, "3");  // the client answers within 350 ms
   TestPlayer p(mFirst);
   ASSERT_EQ(p.realize(), XA_RESULT_SUCCESS);
   p.play();
