@@ -327,15 +327,16 @@ void mediaprovider::startWorker(const char* path, ThreadRoutine routine) {
     std::lock_guard<std::mutex> lock(workers().mutex);
     ++workers().running;
   }
-  const pthread_t previous = mScannerThread.getId();
-  const pthread_t id = mScannerThread.create(routine, info);
-  if (id == previous) {  // the thread could not be started
+  Thread worker;
+  const pthread_t id = worker.create(routine, info);
+  if (id == static_cast<pthread_t>(-1)) {  // the thread could not be started
     ZLOGE("scanner thread not started");
     delete info;
     workerDone();
     return;
   }
-  pthread_detach(id);  // workers are never joined
+  mScannerThread = worker;  // the last worker started
+  pthread_detach(id);       // workers are never joined
 }
 
 void mediaprovider::workerDone() {
