@@ -288,6 +288,49 @@ TEST_F(SessionInputTest, MissingDevicesEndOnlyTheirThreads) {
   EXPECT_TRUE(log.contains("can't open /dev/input/event1"));
 }
 
+TEST_F(SessionInputTest, StartedSessionTurnsDeviceInputIntoMessages) {
+  makeDir("/dev");
+  View screen(nullptr, nullptr, &kScreen, VS_FULLSCREEN);
+  session.mViewZAxis.setFocus(&screen);
+  session.start();
+  const int keys = open(hostPath("/dev/input/event1").c_str(), O_WRONLY);
+  const int touch = open(hostPath("/dev/input/event0").c_str(), O_WRONLY);
+  ASSERT_GE(keys, 0);
+  ASSERT_GE(touch, 0);
+  const std::string press = event(EV_KEY, 116, 1) + event(EV_SYN, SYN_REPORT, 0);
+  ASSERT_EQ(write(keys, press.data(), press.size()), static_cast<ssize_t>(press.size()));
+  usleep(50 * 1000);  // held across a few timer passes
+  const std::string release = event(EV_KEY, 116, 0) + event(EV_SYN, SYN_REPORT, 0);
+  ASSERT_EQ(write(keys, release.data(), release.size()), static_cast<ssize_t>(release.size()));
+  const std::string tap = event(EV_ABS, ABS_MT_POSITION_X, 10) +
+                          event(EV_ABS, ABS_MT_POSITION_Y, 700) +
+                          event(EV_ABS, ABS_MT_TOUCH_MAJOR, 1) + event(EV_SYN, SYN_REPORT, 0) +
+                          event(EV_KEY, BTN_TOUCH, 0) + event(EV_SYN, SYN_REPORT, 0);
+  ASSERT_EQ(write(touch, tap.data(), tap.size()), static_cast<ssize_t>(tap.size()));
+  close(keys);
+  close(touch);
+  session.mKeyThread.join();
+  session.mTouchThread.join();
+
+  std::vector<Message> keyMessages, touchMessages;
+  for (int wait = 0; wait < 200 && keyMessages.size() < 2; ++wait) {
+    usleep(10 * 1000);
+    for (const Message& m : drain()) (m.mId == VM_KEY ? keyMessages : touchMessages).push_back(m);
+  }
+  session.stopTimerThread();
+  ASSERT_EQ(keyMessages.size(), 2u);
+  EXPECT_EQ(keyMessages[0].mParameter1, 116u);
+  EXPECT_EQ(keyMessages[0].mParameter2, 1u);
+  EXPECT_EQ(keyMessages[1].mParameter2 & 1u, 0u);  // the release: held time, even
+  EXPECT_EQ(keyMessages[1].mView, &screen);
+  ASSERT_EQ(touchMessages.size(), 2u);
+  EXPECT_EQ(touchMessages[0].mId, VM_TOUCHDOWN);
+  EXPECT_EQ(touchMessages[0].mView, nullptr);  // views list themselves in gSession, not here
+  EXPECT_EQ(yOf(touchMessages[0]), 700);
+  EXPECT_EQ(touchMessages[1].mId, VM_TOUCHUP);
+  session.kernelListener.stop();
+}
+
 class SessionLocalTest : public test::DeviceRootTest {
  protected:
   void TearDown() override {
