@@ -363,8 +363,9 @@ def arc(cx, cy, r, f0, f1, color, opacity, width):
 
 
 def t_volume(w, h, index):
-    """Volume dial level: the accent arc for index 0..150 over the dial background."""
-    cx, cy, r = w / 2, h / 2, w / 2 - 24
+    """Volume dial level: the accent arc for index 0..150, drawn at the dial's corner over the
+    dial background. Nothing is drawn below the arc's ends, so the image stops there."""
+    cx, cy, r = w / 2, w / 2, w / 2 - 24
     if index == 0:
         return svg(w, h, glyph("speaker", cx - 20, cy + 86, 40, FG2) +
                    f'\n<path d="M{cx + 10} {cy + 98} l14 14 M{cx + 24} {cy + 98} l-14 14" stroke="{LOW}" '
@@ -660,7 +661,7 @@ def volume_order():
 
 
 for k, index in enumerate(volume_order()):
-    img(2141 + k, f"volume_{index}", 376, 376, "normal", "volume", f"dial level for index {index}",
+    img(2141 + k, f"volume_{index}", 376, 320, "normal", "volume", f"dial level for index {index}",
         lambda w, h, index=index: t_volume(w, h, index))
 img(2292, "volume_dial", 376, 376, "normal", "volume", "dial background", t_dial)
 img(2293, "fast_track", 80, 650, "normal", "library browser", "fast-scroll bar background", t_fast_track)
