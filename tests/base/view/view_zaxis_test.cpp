@@ -231,6 +231,10 @@ TEST_F(ViewZAxisTest, SelfOrSubFollowsParents) {
   EXPECT_EQ(zAxis().isSelfOrSub(&dialog, &dialog), 1);
   EXPECT_EQ(zAxis().isSelfOrSub(&dialog, &button), 0);
   EXPECT_EQ(zAxis().isSelfOrSub(&other, &dialog), 0);
+  EXPECT_EQ(zAxis().getDisplayingView(), &other);
+  zAxis().bringViewToTop(&screen);  // only direct children come along
+  EXPECT_EQ(order(), "b O S D");
+  EXPECT_EQ(zAxis().getDisplayingView(), &screen);
 }
 
 TEST_F(ViewZAxisTest, MovesKeepTheListConsistent) {
