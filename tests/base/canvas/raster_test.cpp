@@ -214,21 +214,7 @@ class ImageResourceTest : public test::DeviceRootTest {
     test::DeviceRootTest::SetUp();
     std::vector<uint32_t> pixels = {0x00FFFFFF, 0xFF000002, 0xFF000003,
                                     0xFF000004, 0xFF000005, 0xFF000006};
-    std::string file;
-    auto put = [&file](uint32_t v) { file.append(reinterpret_cast<const char*>(&v), 4); };
-    const uint32_t imageBytes = 12 + uint32_t(pixels.size()) * 4;
-    file.append("ZRES", 4);
-    put(32);
-    put(2);                     // items
-    put(32 + 24 + imageBytes);  // file bytes
-    put(32);                    // item table
-    put(56);                    // data
-    put(2);                     // first text
-    put(14);                    // languages
-    put(0), put(0), put(0);     // item 0: nothing
-    put(0), put(imageBytes), put(RESOURCE_ITEM_IMAGE);
-    put(3), put(2), put(0);  // width, height, type and depth
-    for (uint32_t p : pixels) put(p);
+    const std::string file = test::resourceFile(3, 2, pixels, L"abc");
     writeFile("/system/zelio/apps/player.data", file);
     ASSERT_EQ(gSessionLocal.mResource.open("/system/zelio/apps/player.data"), 1);
     mPixels.assign(16, 0xFF0000FF);

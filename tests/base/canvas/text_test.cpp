@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "CanvasTestSupport.h"
+#include "DeviceRootFixture.h"
 #include "LogCapture.h"
 #include "canvas/Canvas.h"
 #include "canvas/Font.h"
@@ -385,6 +386,64 @@ TEST_F(LayoutTest, OpaqueBackgroundShowsTheBlockPlacement) {
     }
     EXPECT_EQ(filled, 30 * 19);
   }
+}
+
+// Returns the filled block of an opaque-mode drawing as its width (one row of fill).
+int filledWidth(const std::vector<uint32_t>& pixels, int width, int row, uint32_t colour) {
+  int filled = 0;
+  for (int x = 0; x < width; ++x) filled += pixels[size_t(row) * width + x] == colour;
+  return filled;
+}
+
+TEST_F(LayoutTest, EightBitTextIsConvertedAndCutAtEightyCharacters) {
+  bind(1000, 30, 0);
+  mCanvas.setBkColor(0xFF445566);
+  Rect rect(0, 0, 1000, 30);
+  const std::string longText(100, 'a');
+  EXPECT_EQ(mCanvas.drawText(longText.c_str(), 3, rect, TEXT_FORMAT_SINGLELINE), 1);
+  EXPECT_EQ(filledWidth(mPixels, 1000, 0, 0xFF445566), 80 * 10);  // the count is not used
+
+  bind(1000, 30, 0);
+  mCanvas.setBkColor(0xFF445566);
+  // UTF-8: two characters of two bytes each, neither in the table (23 / 4 = 5 each).
+  EXPECT_EQ(mCanvas.drawText("\xC3\xA9\xC3\xA8", -1, rect, TEXT_FORMAT_SINGLELINE), 1);
+  EXPECT_EQ(filledWidth(mPixels, 1000, 0, 0xFF445566), 10);
+}
+
+class ResourceTextTest : public test::DeviceRootTest {
+ protected:
+  void SetUp() override {
+    test::DeviceRootTest::SetUp();
+    writeFile("/system/zelio/apps/player.data", test::resourceFile(1, 1, {0}, L"abcd"));
+    ASSERT_EQ(gSessionLocal.mResource.open("/system/zelio/apps/player.data"), 1);
+    mPixels.assign(200 * 40, 0);
+    gSessionLocal.mStockGraphic.mBitmap.set(200, 40, 32, mPixels.data());
+    mCanvas.renew(nullptr);
+    mCanvas.select(&mFont);
+    mCanvas.setBkColor(0xFF010203);
+  }
+  void TearDown() override {
+    gSessionLocal.mResource.close();
+    gSessionLocal.mStockGraphic.mBitmap = mSavedStock;
+    test::DeviceRootTest::TearDown();
+  }
+
+  WidthTables mTables;
+  Font mFont;
+  Canvas mCanvas;
+  std::vector<uint32_t> mPixels;
+  Bitmap mSavedStock = gSessionLocal.mStockGraphic.mBitmap;
+};
+
+TEST_F(ResourceTextTest, ResourceTextIsDrawnAndMissingOnesReturnTheLoadResult) {
+  Rect rect(0, 0, 200, 40);
+  EXPECT_EQ(mCanvas.drawTextResource(2, rect, TEXT_FORMAT_SINGLELINE), 1);
+  EXPECT_EQ(filledWidth(mPixels, 200, 0, 0xFF010203), 40);
+  const auto before = mPixels;
+  EXPECT_LE(mCanvas.drawTextResource(1, rect, 0), 0);  // an image, not a text
+  EXPECT_LE(mCanvas.drawTextResource(99, 0, 0), 0);
+  EXPECT_LE(mCanvas.drawTextResource(-1, rect, 0), 0);
+  EXPECT_EQ(mPixels, before);
 }
 
 TEST_F(LayoutTest, BackgroundModeAcceptsOneToNine) {

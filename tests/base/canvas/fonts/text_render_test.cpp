@@ -299,5 +299,20 @@ TEST_F(TextRenderTest, MissingFontFilesDrawNothingButStillAdvance) {
   EXPECT_GT(again.ink(), 0);
 }
 
+TEST_F(TextRenderTest, MissingWidthTableCollapsesTheText) {
+  gSessionLocal.mFontWidthBuffer[2] = nullptr;
+  Page page(200, 40);
+  EXPECT_EQ(page.font.mWidthBuffer, nullptr);
+  EXPECT_EQ(page.line(10, 5, L"WWW"), 10);  // no advance at all
+  const Rect box = page.inkBox();
+  Size glyph;
+  int dy = 0;
+  ASSERT_NE(page.font.getCharBmp(L'W', &glyph, &dy), nullptr);
+  gSessionLocal.mFontWidthBuffer[2] = gTables[2].data();
+  // Three glyphs on top of each other, centred on the pen's start.
+  EXPECT_EQ(box.left, 10 - glyph.cx / 2);
+  EXPECT_EQ(box.right, 10 - glyph.cx / 2 + glyph.cx - 1);
+}
+
 }  // namespace
 }  // namespace zelio
