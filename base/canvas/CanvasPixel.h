@@ -37,7 +37,9 @@ struct OverTables {
 const OverTables& overTables();
 
 // Composites colour `src` (its own alpha byte ignored) with alpha a (1-254) over d.
+// Over an opaque destination the new alpha stays 255 and the weight is a itself.
 inline uint32_t over(uint32_t src, uint32_t a, uint32_t d, const OverTables& t) {
+  if ((d >> 24) == 255) return 0xFF000000 | mixColor(src, d, a);
   const uint32_t index = (a << 8) | (d >> 24);
   const uint32_t n = t.alpha[index];
   const uint32_t w = t.weight[index];
