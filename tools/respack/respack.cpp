@@ -165,6 +165,7 @@ std::vector<std::map<int, std::u32string>> readTexts(const fs::path& dir) {
     int lineNo = 0;
     while (std::getline(in, line)) {
       ++lineNo;
+      if (!line.empty() && line.back() == '\r') line.pop_back();  // CRLF files
       if (line.empty() || line[0] == '#') continue;
       std::string where = name + ":" + std::to_string(lineNo);
       auto tab = line.find('\t');
@@ -172,6 +173,10 @@ std::vector<std::map<int, std::u32string>> readTexts(const fs::path& dir) {
       int id = toInt(line.substr(0, tab), where);
       auto wide = decodeUtf8(line.substr(tab + 1));
       if (!wide) fail(where + ": text " + std::to_string(id) + " is not valid UTF-8");
+      for (char32_t c : *wide) {
+        if (c < 0x20 || c == 0x7F)
+          fail(where + ": text " + std::to_string(id) + " holds a control character");
+      }
       if (texts[lang].count(id)) fail(where + ": text " + std::to_string(id) + " given twice");
       texts[lang][id] = *wide;
     }
