@@ -1,0 +1,343 @@
+// player-sim end to end: scripts drive sim-testapp through the input FIFOs, the session's
+// threads, the message queue and the compositor into fb0, and the screenshots are decoded
+// and checked pixel by pixel.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <png.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "DeviceRootFixture.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kWidth = 480;
+constexpr int kHeight = 800;
+constexpr uint32_t kBackground = 0x202020;
+constexpr uint32_t kGreen = 0x00FF00;
+constexpr uint32_t kBlue = 0x0000FF;
+constexpr uint32_t kRed = 0xFF0000;
+constexpr uint32_t kYellow = 0xFFFF00;
+
+struct FileCloser {
+  void operator()(FILE* file) const { fclose(file); }
+};
+
+// An RGB PNG as 0xRRGGBB words; empty when it cannot be read.
+std::vector<uint32_t> readPng(const std::string& path, int& width, int& height) {
+  std::unique_ptr<FILE, FileCloser> file(fopen(path.c_str(), "rb"));
+  if (!file) return {};
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  std::vector<uint32_t> pixels;
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return {};
+  }
+  png_init_io(png, file.get());
+  png_read_info(png, info);
+  width = static_cast<int>(png_get_image_width(png, info));
+  height = static_cast<int>(png_get_image_height(png, info));
+  if (png_get_color_type(png, info) != PNG_COLOR_TYPE_RGB || png_get_bit_depth(png, info) != 8) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return {};
+  }
+  std::vector<png_byte> row(static_cast<size_t>(width) * 3);
+  pixels.resize(static_cast<size_t>(width) * height);
+  for (int y = 0; y < height; ++y) {
+    png_read_row(png, row.data(), nullptr);
+    for (int x = 0; x < width; ++x) {
+      pixels[static_cast<size_t>(y) * width + x] =
+          (row[x * 3] << 16) | (row[x * 3 + 1] << 8) | row[x * 3 + 2];
+    }
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+  return pixels;
+}
+
+std::string readText(const std::string& path) {
+  std::ifstream in(path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+int runCommand(std::vector<std::string> command, const std::string& outputPath) {
+  std::vector<char*> argv;
+  for (std::string& word : command) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  pid_t pid = -1;
+  const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (started != 0) return -1;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// One simulator run on a fresh copy of the device image.
+class SimulatorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* image = getenv("ZELIO_TEST_IMAGE");
+    ASSERT_NE(image, nullptr) << "ZELIO_TEST_IMAGE is not set";
+    mRoot = mTemp.path() + "/root";
+    mShots = mTemp.path() + "/shots";
+    ASSERT_EQ(runCommand({"/bin/cp", "-a", image, mRoot}, mTemp.path() + "/cp.txt"), 0);
+  }
+
+  // Runs the script with sim-testapp (or `program`); returns player-sim's exit code.
+  int run(const std::string& script, std::vector<std::string> program = {SIM_TESTAPP},
+          bool headless = true) {
+    const std::string scriptPath = mTemp.path() + "/test.sim";
+    std::ofstream(scriptPath) << script;
+    std::vector<std::string> command{PLAYER_SIM, "--root", mRoot,   "--script", scriptPath,
+                                     "--shots",  mShots,   "--log", logPath()};
+    if (headless) command.emplace_back("--headless");
+    command.emplace_back("--exec");
+    command.insert(command.end(), program.begin(), program.end());
+    const int result = runCommand(command, mTemp.path() + "/output.txt");
+    mOutput = readText(mTemp.path() + "/output.txt");
+    return result;
+  }
+
+  std::string logPath() const { return mTemp.path() + "/program.log"; }
+
+  // The screenshot's pixels (0xRRGGBB), checked for the screen's size.
+  std::vector<uint32_t> shot(const std::string& name) {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels = readPng(mShots + "/" + name + ".png", width, height);
+    EXPECT_EQ(width, kWidth);
+    EXPECT_EQ(height, kHeight);
+    if (pixels.size() != static_cast<size_t>(kWidth) * kHeight) {
+      pixels.assign(static_cast<size_t>(kWidth) * kHeight, 0xDEADBEEF);
+    }
+    return pixels;
+  }
+
+  static uint32_t at(const std::vector<uint32_t>& pixels, int x, int y) {
+    return pixels[static_cast<size_t>(y) * kWidth + x];
+  }
+
+  zelio::test::TempDir mTemp;
+  std::string mRoot;
+  std::string mShots;
+  std::string mOutput;
+};
+
+TEST_F(SimulatorTest, TouchesAndKeysReachTheScreen) {
+  const int result = run(R"(# a tap, a drag, a tap in the top strip and a volume key
+expect-log "testapp: ready"
+tap 100 200
+expect-log "touch up 100 200"
+swipe 50 400 400 400 300
+expect-log "touch up 400 400"
+tap 240 20
+expect-log "touch up 240 20"
+key 114 100
+expect-log "key 114 flags 1\\b"
+expect-log "key 114 flags [0-9]*[02468]\\b"
+wait 400
+screenshot marks
+quit
+)");
+  ASSERT_EQ(result, 0) << mOutput;
+  const std::vector<uint32_t> pixels = shot("marks");
+  struct Expected {
+    int x, y;
+    uint32_t colour;
+    const char* what;
+  };
+  const Expected table[] = {
+      {100, 200, kRed, "tap: the release covers the press"},
+      {104, 204, kRed, "corner of the tap's 9 x 9 mark"},
+      {106, 200, kBackground, "just outside the tap's mark"},
+      {50, 400, kGreen, "start of the drag"},
+      {400, 400, kRed, "end of the drag"},
+      {240, 20, kRed, "tap in the top strip, delivered to the application"},
+      {300, 600, kBackground, "untouched screen"},
+      {10, 790, kYellow, "volume-down strip"},
+      {470, 761, kYellow, "top row of the key strip"},
+      {470, 759, kBackground, "above the key strip"},
+  };
+  for (const Expected& expected : table) {
+    EXPECT_EQ(at(pixels, expected.x, expected.y), expected.colour) << expected.what;
+  }
+  // The drag's moves lie between its ends, in order along the line.
+  int moves = 0;
+  for (int x = 60; x < 392; ++x) moves += at(pixels, x, 400) == kBlue;
+  EXPECT_GT(moves, 100);
+  const std::string log = readText(logPath());
+  EXPECT_NE(log.find("Open /dev/input/event0"), std::string::npos);
+  EXPECT_NE(log.find("touch move"), std::string::npos);
+}
+
+TEST_F(SimulatorTest, BlankedScreenShowsDark) {
+  const int result = run(R"(expect-log "testapp: ready"
+tap 240 400
+expect-log "drawn 2 marks"
+key 161
+expect-log "screen blank"
+wait 300
+screenshot blank
+expect-file /dev/graphics/fb0.state "blank 1"
+key 161
+expect-log "screen on"
+wait 300
+screenshot unblanked
+)");
+  ASSERT_EQ(result, 0) << mOutput;
+  const std::vector<uint32_t> blank = shot("blank");
+  size_t lit = 0;
+  for (uint32_t pixel : blank) lit += pixel != 0;
+  EXPECT_EQ(lit, 0u);
+  const std::vector<uint32_t> shown = shot("unblanked");
+  EXPECT_EQ(at(shown, 240, 400), kRed);
+  EXPECT_EQ(at(shown, 10, 10), kBackground);
+}
+
+TEST_F(SimulatorTest, HardwareChangesArriveAsDeviceChanges) {
+  const std::string card1 = mTemp.path() + "/card1";
+  const std::string card2 = mTemp.path() + "/card2";
+  fs::create_directories(card1);
+  fs::create_directories(card2);
+  const int result = run(R"(expect-log "testapp: ready"
+card insert 1 )" + card1 +
+                         R"(
+expect-log "device change 1 0x101\\b"
+card remove 1
+expect-log "device change 2 0x101\\b"
+card insert 2 )" + card2 +
+                         R"(
+expect-log "device change 1 0x202\\b"
+headset 2
+expect-log "device change 5 0x0"
+expect-file /sys/class/switch/h2w/state ^2\b
+usb connect
+expect-log "device change 9 0x0"
+expect-file /sys/class/android_usb/android0/state CONFIGURED
+usb disconnect
+expect-log "device change 9 0x0"
+expect-file /sys/class/android_usb/android0/state ^DISCONNECTED
+battery 42 charging
+expect-log "device change 8 0x0"
+expect-file /sys/class/power_supply/rk-bat/capacity ^42\b
+expect-file /sys/class/power_supply/rk-bat/status ^Charging\b
+uevent change@/devices/virtual/switch/h2w SWITCH_STATE=0
+expect-log "device change 5 0x0"
+uevent add@/devices/unknown/thing
+wait 200
+)");
+  ASSERT_EQ(result, 0) << mOutput;
+  // Card 1 is gone again; card 2 stays linked where the device manager looks for it.
+  EXPECT_FALSE(fs::exists(fs::symlink_status(mRoot + "/dev/block/mmcblk1p1")));
+  EXPECT_EQ(fs::read_symlink(mRoot + "/dev/block/mmcblk2p1"), fs::path(card2));
+  EXPECT_EQ(fs::read_symlink(mRoot + "/dev/block/platform/10218000.rksdmmc/mmcblk2p1"),
+            fs::path(card2));
+  // The unknown uevent reached the listener and was ignored.
+  const std::string log = readText(logPath());
+  EXPECT_NE(log.find("add@/devices/unknown/thing"), std::string::npos);
+  EXPECT_EQ(log.find("device change 0"), std::string::npos);
+}
+
+TEST_F(SimulatorTest, PowerKeyPowersOff) {
+  const int result = run(R"(expect-log "testapp: ready"
+key 116
+expect-poweroff
+expect-file /sim/power ^poweroff\b
+)");
+  EXPECT_EQ(result, 0) << mOutput;
+  EXPECT_NE(mOutput.find("player-sim: powered off"), std::string::npos) << mOutput;
+}
+
+TEST_F(SimulatorTest, WindowWithTheDummyVideoDriver) {
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  const int result = run(R"(expect-log "testapp: ready"
+tap 10 700
+key 115
+expect-log "key 115 flags 1\\b"
+wait 300
+screenshot window
+)",
+                         {SIM_TESTAPP}, false);
+  unsetenv("SDL_VIDEODRIVER");
+  ASSERT_EQ(result, 0) << mOutput;
+  const std::vector<uint32_t> pixels = shot("window");
+  EXPECT_EQ(at(pixels, 10, 700), kRed);
+  EXPECT_EQ(at(pixels, 200, 780), 0x00FFFFu);
+}
+
+struct FailingScript {
+  const char* name;
+  std::string script;
+  std::vector<std::string> program;
+  std::string message;  // what player-sim's output must hold
+};
+
+void PrintTo(const FailingScript& script, std::ostream* out) { *out << script.name; }
+
+class FailingScriptTest : public SimulatorTest,
+                          public ::testing::WithParamInterface<FailingScript> {};
+
+TEST_P(FailingScriptTest, ExitsNonZeroNamingTheLine) {
+  const FailingScript& param = GetParam();
+  const std::vector<std::string> program =
+      param.program.empty() ? std::vector<std::string>{SIM_TESTAPP} : param.program;
+  EXPECT_EQ(run(param.script, program), 1) << mOutput;
+  EXPECT_NE(mOutput.find(param.message), std::string::npos) << mOutput;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, FailingScriptTest,
+    ::testing::Values(
+        FailingScript{"LogNeverWritten",
+                      "expect-log \"testapp: ready\"\nexpect-log nothing-like-this 300\n",
+                      {},
+                      "test.sim:2: \"expect-log nothing-like-this 300\" failed: no log line"},
+        FailingScript{
+            "FileNeverWritten", "wait 10\nexpect-file /sys/nothing yes 200\n", {}, "test.sim:2:"},
+        FailingScript{"UnknownCommand",
+                      "wait 10\n\n# comment\nfly 1 2\n",
+                      {},
+                      "test.sim:4: unknown command \"fly\""},
+        FailingScript{"NotANumber", "tap 10 ten\n", {}, "test.sim:1: tap: \"ten\" is not a number"},
+        FailingScript{"CardNotInserted",
+                      "expect-log \"testapp: ready\"\ncard remove 2\n",
+                      {},
+                      "test.sim:2: \"card remove 2\" failed: card 2 is not inserted"},
+        FailingScript{"ProgramEnds",
+                      "wait 3000\n",
+                      {"/bin/sh", "-c", "exit 3"},
+                      "test.sim:1: \"wait 3000\" failed: the program ended (exit code 3)"},
+        FailingScript{"UnexpectedPowerOff",
+                      "expect-log \"testapp: ready\"\nkey 116\nwait 3000\n",
+                      {},
+                      "the program powered the device off unexpectedly"},
+        FailingScript{"InputAfterPowerOff",
+                      "expect-log \"testapp: ready\"\nkey 116\nwait 3000\ntap 1 1\n",
+                      {},
+                      "test.sim:4: \"tap 1 1\" failed: the program powered the device off"}),
+    [](const ::testing::TestParamInfo<FailingScript>& info) { return info.param.name; });
+
+}  // namespace
