@@ -112,22 +112,38 @@ void Equalizer::process(uint8_t* data, int64_t frames, int bits) {
   const int64_t samples = frames * mChannels;
   mWork.resize(static_cast<size_t>(samples));
   toDouble(data, samples, bits, mWork.data());
+  // Sample by sample through all bands: each band's recursion only waits for its own last
+  // output, so consecutive samples overlap in the processor (band by band over a block
+  // would wait on every step of one recursion).
+  Biquad q[kBands];
+  int used[kBands];
+  int n = 0;
   for (int band = 0; band < kBands; ++band) {
-    const Biquad& q = mBands[band];
-    if (!q.on) continue;
-    for (int c = 0; c < mChannels; ++c) {
-      double* z = &mState[(static_cast<size_t>(c) * kBands + band) * 2];
-      double z1 = z[0], z2 = z[1];
-      double* x = mWork.data() + c;
-      for (int64_t f = 0; f < frames; ++f, x += mChannels) {
-        const double in = *x;
-        const double out = q.b0 * in + z1;
-        z1 = q.b1 * in - q.a1 * out + z2;
-        z2 = q.b2 * in - q.a2 * out;
-        *x = out;
+    if (mBands[band].on) {
+      q[n] = mBands[band];
+      used[n++] = band;
+    }
+  }
+  for (int c = 0; c < mChannels; ++c) {
+    double z1[kBands], z2[kBands];
+    for (int i = 0; i < n; ++i) {
+      z1[i] = mState[(static_cast<size_t>(c) * kBands + used[i]) * 2];
+      z2[i] = mState[(static_cast<size_t>(c) * kBands + used[i]) * 2 + 1];
+    }
+    double* x = mWork.data() + c;
+    for (int64_t f = 0; f < frames; ++f, x += mChannels) {
+      double v = *x;
+      for (int i = 0; i < n; ++i) {
+        const double out = q[i].b0 * v + z1[i];
+        z1[i] = q[i].b1 * v - q[i].a1 * out + z2[i];
+        z2[i] = q[i].b2 * v - q[i].a2 * out;
+        v = out;
       }
-      z[0] = z1;
-      z[1] = z2;
+      *x = v;
+    }
+    for (int i = 0; i < n; ++i) {
+      mState[(static_cast<size_t>(c) * kBands + used[i]) * 2] = z1[i];
+      mState[(static_cast<size_t>(c) * kBands + used[i]) * 2 + 1] = z2[i];
     }
   }
   fromDouble(mWork.data(), samples, bits, data);

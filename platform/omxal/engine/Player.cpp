@@ -105,6 +105,9 @@ class PlayerCore : public std::enable_shared_from_this<PlayerCore> {
   bool mSwitchEventDue = false;  // gaplessPlay switched early: report when it is heard
   int64_t mPositionMs = 0;
   std::vector<XAuint32> mEvents;
+  // PCM buffers handed back by the output for the decoder to reuse: memory freed on
+  // another thread than the one that took it is slow to come back.
+  std::vector<std::vector<uint8_t>> mSpare;
 
   // Requests to the decode thread.
   bool mRequest = false;
@@ -394,6 +397,7 @@ void PlayerCore::decodeLoop() {
     int64_t requestMs = 0;
     XAmillisecond gaplessMs;
     std::string nextPath;
+    std::vector<uint8_t> spare;
     {
       std::unique_lock<std::mutex> lock(mMutex);
       mDecodeWake.wait(lock, [this] {
@@ -410,6 +414,10 @@ void PlayerCore::decodeLoop() {
       generation = mGeneration;
       gaplessMs = mGaplessMs;
       nextPath = mNextPath;
+      if (!mSpare.empty()) {
+        spare = std::move(mSpare.back());
+        mSpare.pop_back();
+      }
     }
     if (requested) {
       handleRequest(requestPath, requestMs);
@@ -419,6 +427,8 @@ void PlayerCore::decodeLoop() {
     if (gapless) prepareNext(nextPath, gaplessMs);
 
     Block block;
+    block.pcm = std::move(spare);
+    block.pcm.clear();
     block.startFrame = mSource->nextFrame();
     block.frames = mSource->decode(block.pcm);
     if (block.frames > 0) {
@@ -463,7 +473,8 @@ void PlayerCore::deliver(XAuint32 event) {
 void PlayerCore::outputLoop() {
   const PcmFormat format = mFormat;
   const int bpf = format.bytesPerFrame();
-  const int64_t chunkFrames = std::max(1, format.rate / 50);
+  // 20 ms steps keep pause and seek prompt; unpaced, bigger steps spare hand-overs.
+  const int64_t chunkFrames = std::max(1, audioSpeed() > 0 ? format.rate / 50 : format.rate / 4);
   Equalizer equalizer;
   equalizer.configure(format.rate, format.channels);
   Spectrum spectrum;
@@ -540,7 +551,10 @@ void PlayerCore::outputLoop() {
     const int64_t chunkStart = front.startFrame + front.offset;
     front.offset += frames;
     mQueuedFrames -= frames;
-    if (front.offset >= front.frames) mQueue.pop_front();
+    if (front.offset >= front.frames) {
+      if (mSpare.size() < 64) mSpare.push_back(std::move(front.pcm));
+      mQueue.pop_front();
+    }
     if (mQueuedFrames <= mMaxQueued / 2) mDecodeWake.notify_all();
     if (mLevelsChanged) {
       equalizer.setLevels(mLevels);
