@@ -128,7 +128,10 @@ int Canvas::checkTextExtentPoint(const wchar_t* text, int* count, Size& size) co
 int Canvas::drawSingleLineText(Rect& clip, int x, int y, const wchar_t* text, int count) {
   if (!text || !mFont || count == 0 || count < -1) return x;
   Bitmap* bitmap = mBitmap;
-  const bool canDraw = bitmap && bitmap->getBits() && bitmap->getBitsPerPixel() == 32;
+  // The clip comes from the caller: glyphs are never written outside the bitmap.
+  Rect visible = clip;
+  const bool canDraw = bitmap && bitmap->getBits() && bitmap->getBitsPerPixel() == 32 &&
+                       visible.intersect(Rect(0, 0, bitmap->getWidth(), bitmap->getHeight()));
   int pen = x;
   int previousAdvance = 0;
   for (int i = 0; count < 0 || i < count; ++i) {
@@ -149,7 +152,7 @@ int Canvas::drawSingleLineText(Rect& clip, int x, int y, const wchar_t* text, in
     const int top = y + dyExtra;
     Rect cell;
     cell.setEx(left, top, glyph.cx, glyph.cy);
-    if (canDraw && cell.intersect(clip)) {
+    if (canDraw && cell.intersect(visible)) {
       TextBitBlt_8_To_32(bitmap->getBits(), bitmap->getWidth(), cell.left, cell.top, cell.width(),
                          cell.height(), bits, glyph.cx, cell.left - left, cell.top - top, mBkMode,
                          mTextColor, mBkColor);

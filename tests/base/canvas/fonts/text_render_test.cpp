@@ -299,6 +299,16 @@ TEST_F(TextRenderTest, MissingFontFilesDrawNothingButStillAdvance) {
   EXPECT_GT(again.ink(), 0);
 }
 
+TEST_F(TextRenderTest, ACallersClipBeyondTheBitmapStaysInsideIt) {
+  Page page(24, 12);
+  Rect huge(-1000, -1000, 1000, 1000);
+  for (int x : {-7, 0, 15}) {
+    for (int y : {-9, 0, 8})
+      page.canvas.drawSingleLineText(huge, x, y, L"Wg\u4E2D\u0E01\u0E31", -1);
+  }
+  EXPECT_GT(page.ink(), 0);
+}
+
 TEST_F(TextRenderTest, MissingWidthTableCollapsesTheText) {
   gSessionLocal.mFontWidthBuffer[2] = nullptr;
   Page page(200, 40);
