@@ -12,6 +12,7 @@
 #include "party/DeviceRoot.h"
 #include "party/Resource.h"
 #include "party/Session.h"
+#include "view/View.h"
 
 namespace zelio {
 namespace {
@@ -103,6 +104,56 @@ TEST(BitBltTest, BlockUsesBothStridesAndOffsets) {
   expected[3 * 5 + 3] = src[2 * 4 + 1];
   expected[3 * 5 + 4] = src[2 * 4 + 2];
   EXPECT_EQ(dst, expected);
+}
+
+using BindTest = CanvasTest;
+
+TEST_F(BindTest, RenewSelectsTheStockObjectsAndTheViewRectangle) {
+  bind(480, 800, 0);
+  StockGraphic& stock = gSessionLocal.mStockGraphic;
+  mCanvas.setTextColor(0x123456);
+  mCanvas.setBkMode(TEXT_BK_TRANSPARENT);
+  Region region(Rect(0, 0, 5, 5));
+  mCanvas.select(&region);
+  const Rect place(10, 20, 110, 220);
+  View view(nullptr, nullptr, &place, 0);
+  mCanvas.renew(&view);
+  EXPECT_EQ(mCanvas.mBitmap, &stock.mBitmap);
+  EXPECT_EQ(mCanvas.mFont, &stock.mFont);
+  EXPECT_EQ(mCanvas.mPen, &stock.mPen);
+  EXPECT_EQ(mCanvas.mBrush, &stock.mBrush);
+  EXPECT_EQ(mCanvas.mRegion, nullptr);
+  EXPECT_EQ(mCanvas.mViewPos, Point(10, 20));
+  EXPECT_EQ(mCanvas.mViewRect, view.mRect);
+  EXPECT_EQ(mCanvas.mTextColor, 0u);
+  EXPECT_EQ(mCanvas.mBkColor, 0xffffffu);
+  EXPECT_EQ(mCanvas.mBkMode, TEXT_BK_OPAQUE);
+  Rect clip;
+  EXPECT_EQ(mCanvas.getClipRect(clip), 1);
+  EXPECT_EQ(clip, view.mRect);
+
+  mCanvas.renew(nullptr);
+  EXPECT_EQ(mCanvas.mViewPos, Point(0, 0));
+  EXPECT_EQ(mCanvas.mViewRect, Rect(0, 0, 480, 800));
+  Bitmap other;
+  EXPECT_EQ(mCanvas.select(&other), &stock.mBitmap);
+  EXPECT_EQ(mCanvas.select(&region), nullptr);
+  EXPECT_EQ(mCanvas.select(static_cast<Region*>(nullptr)), &region);
+}
+
+TEST_F(BindTest, ClipIsEmptyAsSoonAsOneIntersectionIs) {
+  bind(100, 100, 0);
+  Region far(Rect(200, 200, 300, 300));
+  mCanvas.select(&far);
+  Rect clip(1, 2, 3, 4);
+  EXPECT_EQ(mCanvas.getClipRect(clip), 0);
+  EXPECT_EQ(clip, Rect(0, 0, 0, 0));
+  Region init(Rect(10, 10, 50, 50));
+  Region inner(Rect(20, 0, 100, 30));
+  mCanvas.mInitRegion = &init;
+  mCanvas.select(&inner);
+  EXPECT_EQ(mCanvas.getClipRect(clip), 1);
+  EXPECT_EQ(clip, Rect(20, 10, 50, 30));
 }
 
 using FillTest = CanvasTest;
