@@ -252,15 +252,19 @@ void CodecLevel::refresh() {
   mTargetRight = muted ? 0.0 : levelGain(volume % 1000);
 }
 
-void CodecLevel::apply(uint8_t* data, int64_t frames, int channels, int bits) {
+void CodecLevel::apply(uint8_t* data, int64_t frames, int channels, int bits, int rate) {
   if (!mActive || frames <= 0) return;
   if (mLeft == 1.0 && mRight == 1.0 && mTargetLeft == 1.0 && mTargetRight == 1.0) return;
   const int64_t samples = frames * channels;
   std::vector<double> work(static_cast<size_t>(samples));
   toDouble(data, samples, bits, work.data());
-  const double dl = (mTargetLeft - mLeft) / frames, dr = (mTargetRight - mRight) / frames;
+  // A change of level glides over 10 ms instead of clicking.
+  const int64_t ramp = std::min<int64_t>(frames, std::max(1, rate / 100));
+  const double dl = (mTargetLeft - mLeft) / ramp, dr = (mTargetRight - mRight) / ramp;
   for (int64_t f = 0; f < frames; ++f) {
-    const double l = mLeft + dl * (f + 1), r = mRight + dr * (f + 1);
+    const bool gliding = f < ramp;
+    const double l = gliding ? mLeft + dl * (f + 1) : mTargetLeft;
+    const double r = gliding ? mRight + dr * (f + 1) : mTargetRight;
     for (int c = 0; c < channels; ++c) work[f * channels + c] *= (c % 2 == 0) ? l : r;
   }
   mLeft = mTargetLeft;

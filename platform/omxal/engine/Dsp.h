@@ -74,7 +74,7 @@ class CodecLevel {
  public:
   CodecLevel();
   void refresh();  // re-reads the files at most every 100 ms
-  void apply(uint8_t* data, int64_t frames, int channels, int bits);
+  void apply(uint8_t* data, int64_t frames, int channels, int bits, int rate);
   bool active() const { return mActive; }
 
  private:

@@ -569,7 +569,7 @@ void PlayerCore::outputLoop() {
     if (eqOn) equalizer.process(chunk.data(), frames, format.bits);
     const bool spectrumReady = spectrumOn && spectrum.feed(chunk.data(), frames);
     codec.refresh();
-    codec.apply(chunk.data(), frames, format.channels, format.bits);
+    codec.apply(chunk.data(), frames, format.channels, format.bits, format.rate);
     if (!mSink->write(chunk.data(), frames) && !sinkFailed) {
       sinkFailed = true;
       __android_log_print(ANDROID_LOG_ERROR, kTag, "the %s sink failed, going on without sound",

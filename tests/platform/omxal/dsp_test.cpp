@@ -335,6 +335,36 @@ TEST_P(CodecLevelTest, OutputFollowsVolumeAndMute) {
   }
 }
 
+// The volume keys while a track plays: the new register value is heard within 100 ms.
+class CodecLevelChange : public zelio::test::DeviceRootTest {};
+
+TEST_F(CodecLevelChange, IsHeardWhilePlaying) {
+  TempDir dir;
+  const std::string path = dir.path() + "/tone.flac";
+  makeAudio(path, "aevalsrc=0.5*sin(2*PI*440*t)|0.5*sin(2*PI*440*t):s=44100:d=2",
+            {"-sample_fmt", "s16"});
+  writeFile("/sys/class/codec/cs4398_volume", "255255");
+  const std::string out = dir.path() + "/change.wav";
+  {
+    SinkEnvironment env("capture:" + out, "2");
+    TestPlayer p(path);
+    ASSERT_EQ(p.realize(), XA_RESULT_SUCCESS);
+    p.play();
+    sleepMs(250);
+    writeFile("/sys/class/codec/cs4398_volume", "231231");
+    ASSERT_TRUE(p.events().waitFor(XA_PLAYEVENT_HEADATEND));
+  }
+  const auto got = asSamples16(capturedPcm(out));
+  ASSERT_EQ(got.size(), 88200u * 2);
+  auto peak = [&](size_t fromFrame, size_t toFrame) {
+    double m = 0;
+    for (size_t i = fromFrame * 2; i < toFrame * 2; ++i) m = std::max(m, std::abs(1.0 * got[i]));
+    return m / 16384.0;
+  };
+  EXPECT_NEAR(peak(0, 8820), 1.0, 0.01);                 // the first 200 ms of audio: full
+  EXPECT_NEAR(peak(88200 - 22050, 88200), 0.501, 0.01);  // the last 500 ms: 6 dB down
+}
+
 INSTANTIATE_TEST_SUITE_P(Levels, CodecLevelTest,
                          ::testing::Values(Level{"no_files", nullptr, nullptr, nullptr, 1, 1},
                                            Level{"full", "255255", "0", "0", 1, 1},
