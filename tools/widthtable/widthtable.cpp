@@ -33,9 +33,11 @@ constexpr Range kHanFaceRanges[] = {{0x0000, 0x007F}, {0x2E80, 0x2FDF}, {0x3040,
                                     {0x3100, 0x312F}, {0x31F0, 0x31FF}, {0x3400, 0x4DBF},
                                     {0x4E00, 0x9FFF}, {0xF900, 0xFAFF}};
 // Codes whose widths decide the maximum character width (the tab and unknown-width
-// advances derive from it), so that a stray very wide symbol does not inflate it.
-constexpr Range kMaxWidthRanges[] = {{0x0020, 0x02AF}, {0x0400, 0x052F}, {0x0E00, 0x0E7F},
-                                     {0xAC00, 0xD7AF}, {0x3040, 0x30FF}, {0x4E00, 0x9FFF}};
+// advances derive from it): the letters of the interface languages and the full-width
+// scripts, so that a stray very wide symbol or digraph does not inflate it.
+constexpr Range kMaxWidthRanges[] = {{0x0020, 0x007E}, {0x00C0, 0x017F}, {0x0400, 0x04FF},
+                                     {0x0E01, 0x0E2E}, {0xAC00, 0xD7AF}, {0x3040, 0x30FF},
+                                     {0x4E00, 0x9FFF}};
 // Thai marks drawn over the preceding consonant: they get the consonant's width so that
 // the glyph is centred over it (the pen does not move for them).
 constexpr Range kThaiMarks[] = {{0x0E31, 0x0E31}, {0x0E34, 0x0E3A}, {0x0E47, 0x0E4E}};
