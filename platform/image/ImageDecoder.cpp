@@ -60,6 +60,23 @@ void quietFfmpeg() {
   (void)done;
 }
 
+// Runs one conversion into tight RGBA rows. swscale may write past the end of rows that
+// are not aligned, so it writes into a padded frame that is then copied row by row.
+bool scaleInto(SwsContext* sws, const uint8_t* const src[], const int srcStride[], int srcH, int w,
+               int h, std::vector<uint8_t>& rgba) {
+  const int stride = (w * 4 + 63) & ~63;
+  std::vector<uint8_t> padded(static_cast<size_t>(stride) * (h + 1) + 64);
+  uint8_t* dst[4] = {padded.data(), nullptr, nullptr, nullptr};
+  int dstStride[4] = {stride, 0, 0, 0};
+  if (sws_scale(sws, src, srcStride, 0, srcH, dst, dstStride) != h) return false;
+  rgba.resize(static_cast<size_t>(w) * h * 4);
+  for (int y = 0; y < h; ++y) {
+    memcpy(rgba.data() + static_cast<size_t>(y) * w * 4,
+           padded.data() + static_cast<size_t>(y) * stride, static_cast<size_t>(w) * 4);
+  }
+  return true;
+}
+
 // Converts a decoded frame to opaque RGBA at its own size.
 bool toRgba(const AVFrame* frame, Pixels& out) {
   const int w = frame->width;
@@ -74,10 +91,7 @@ bool toRgba(const AVFrame* frame, Pixels& out) {
   Pixels result;
   result.width = w;
   result.height = h;
-  result.rgba.assign(static_cast<size_t>(w) * h * 4, 0);
-  uint8_t* dst[4] = {result.rgba.data(), nullptr, nullptr, nullptr};
-  int dstStride[4] = {w * 4, 0, 0, 0};
-  if (sws_scale(sws.get(), frame->data, frame->linesize, 0, h, dst, dstStride) != h) {
+  if (!scaleInto(sws.get(), frame->data, frame->linesize, h, w, h, result.rgba)) {
     __android_log_print(ANDROID_LOG_ERROR, kTag, "pixel conversion failed");
     return false;
   }
@@ -187,9 +201,7 @@ bool stretch(const uint8_t* rgba, int srcW, int srcH, int w, int h, Pixels& out)
   if (!sws) return false;
   const uint8_t* src[4] = {rgba, nullptr, nullptr, nullptr};
   int srcStride[4] = {srcW * 4, 0, 0, 0};
-  uint8_t* dst[4] = {result.rgba.data(), nullptr, nullptr, nullptr};
-  int dstStride[4] = {w * 4, 0, 0, 0};
-  if (sws_scale(sws.get(), src, srcStride, 0, srcH, dst, dstStride) != h) return false;
+  if (!scaleInto(sws.get(), src, srcStride, srcH, w, h, result.rgba)) return false;
   out = std::move(result);
   return true;
 }
