@@ -4,7 +4,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -147,12 +149,14 @@ int DeviceManager::getDeviceValue(const char* path) {
   const int bytes = getDeviceText(path, text);
   if (bytes < 0) return -1;
   if (bytes == 0) return 0;
-  int value = 0;
-  if (sscanf(text, "%d", &value) != 1) {
+  // As "%d" reads it, but a number too long for an int saturates instead of wrapping.
+  char* end = nullptr;
+  const long value = strtol(text, &end, 10);
+  if (end == text) {
     ZLOGE("%s holds no number", path);
     return 0;
   }
-  return value;
+  return static_cast<int>(std::clamp<long>(value, INT_MIN, INT_MAX));
 }
 
 int DeviceManager::backlightRegister(int percent) {
