@@ -180,6 +180,10 @@ void PlayerCore::shutdown() {
       mState = XA_PLAYSTATE_STOPPED;
       writePlayFlag();
     }
+    // The client's memory is not touched after destroy().
+    mPlayFlag = nullptr;
+    mPositionOut = nullptr;
+    mSpectrumBuffer = nullptr;
   }
   mDecodeWake.notify_all();
   mOutputWake.notify_all();
@@ -579,7 +583,7 @@ void PlayerCore::outputLoop() {
     const int64_t heard = std::max<int64_t>(chunkStart + frames - mSink->delayFrames(), 0);
 
     lock.lock();
-    if (mGeneration == generation) {
+    if (mGeneration == generation && !mQuit) {
       mPositionMs = heard * 1000 / format.rate;
       writePosition();
       if (spectrumReady && mSpectrumEnabled) {

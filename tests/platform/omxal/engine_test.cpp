@@ -293,3 +293,28 @@ TEST_F(EngineTest, AudioParametersDescribeSourceAndOutput) {
 
 }  // namespace
 }  // namespace omxal::test
+
+namespace omxal::test {
+namespace {
+
+// One capture file holds a whole session: later players of the same format append.
+TEST_F(EngineTest, CaptureFileCollectsConsecutivePlayers) {
+  const std::string a = file("a.flac"), b = file("b.flac");
+  makeAudio(a, "sine=frequency=440:duration=0.4", {"-ac", "2", "-sample_fmt", "s16"});
+  makeAudio(b, "sine=frequency=880:duration=0.3", {"-ac", "2", "-sample_fmt", "s16"});
+  const std::string capture = file("session.wav");
+  SinkEnvironment env("capture:" + capture, "unpaced");
+  for (const std::string& path : {a, b}) {
+    TestPlayer p(path);
+    ASSERT_EQ(p.realize(), XA_RESULT_SUCCESS);
+    p.play();
+    ASSERT_TRUE(p.events().waitFor(XA_PLAYEVENT_HEADATEND));
+  }
+  std::vector<uint8_t> expected = decodeWithTool(a, file("a.raw"));
+  const std::vector<uint8_t> second = decodeWithTool(b, file("b.raw"));
+  expected.insert(expected.end(), second.begin(), second.end());
+  EXPECT_TRUE(capturedPcm(capture) == expected);
+}
+
+}  // namespace
+}  // namespace omxal::test
