@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,11 +19,13 @@ namespace zelio::sim {
 
 namespace {
 
-constexpr int kPanelWidth = 230;
+constexpr int kPanelWidth = 260;
 constexpr int kWindowWidth = kScreenWidth + kPanelWidth;
 constexpr int kTextScale = 2;
 constexpr int kLineHeight = (kGlyphHeight + 4) * kTextScale;
 constexpr int kStateRefreshMs = 200;
+// Characters that fit on a panel line.
+constexpr size_t kPanelColumns = (kPanelWidth - 20) / ((kGlyphWidth + 1) * kTextScale);
 
 struct WindowDeleter {
   void operator()(SDL_Window* window) const { SDL_DestroyWindow(window); }
@@ -74,6 +78,7 @@ struct Display::Impl {
   void readState();
   void render();
   void drawText(int x, int y, const std::string& text, SDL_Color color);
+  void saveWindow(const char* path);
 
   Hardware& hardware;
   Program& program;
@@ -211,7 +216,7 @@ void Display::Impl::readState() {
   lines.push_back("SPACE PLAY");
   lines.push_back("RIGHT NEXT");
   for (std::string& line : lines) {
-    if (line.size() > 18) line.resize(18);
+    if (line.size() > kPanelColumns) line.resize(kPanelColumns);
   }
   if (lines != panel) {
     panel.swap(lines);
@@ -264,8 +269,36 @@ Display::~Display() {
 
 bool Display::open(std::string& error) { return mImpl->open(error); }
 
+void Display::Impl::saveWindow(const char* path) {
+  int width = 0;
+  int height = 0;
+  if (SDL_GetRendererOutputSize(renderer.get(), &width, &height) != 0) return;
+  std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+  if (SDL_RenderReadPixels(renderer.get(), nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(),
+                           width * 4) != 0) {
+    return;
+  }
+  std::string error;
+  if (!writePng(path, pixels, width, height, error))
+    fprintf(stderr, "player-sim: %s\n", error.c_str());
+}
+
 bool Display::run(const std::atomic<bool>& done) {
   auto nextState = std::chrono::steady_clock::now();
+  // A picture of the whole window at the end, for looking at the panel without a display.
+  const char* windowShot = getenv("PLAYER_SIM_WINDOW_PNG");
+  struct AtEnd {
+    Impl* impl;
+    const char* path;
+    ~AtEnd() {
+      if (path) {
+        impl->frames.poll();
+        impl->readState();
+        impl->render();
+        impl->saveWindow(path);
+      }
+    }
+  } atEnd{mImpl.get(), windowShot};
   while (!done) {
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, 16)) {

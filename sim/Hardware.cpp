@@ -128,6 +128,26 @@ bool KeyPad::release(int code) {
 
 Hardware::Hardware(std::string root) : mRoot(std::move(root)) {}
 
+void Hardware::powerOn() {
+  std::error_code ignored;
+  for (const CardSlot& card : kCardSlots) {
+    const std::string node = "mmcblk" + std::to_string(card.number) + "p1";
+    fs::remove(hostPath(mRoot, "/dev/block/" + node), ignored);
+    fs::remove(
+        hostPath(mRoot, std::string("/dev/block/platform/") + card.controller + ".rksdmmc/" + node),
+        ignored);
+  }
+  fs::remove(hostPath(mRoot, "/dev/block/sda"), ignored);
+  for (const char* mountPoint : {"/mnt/firstsd", "/mnt/external_sd", "/mnt/usb_storage"}) {
+    const fs::path path = hostPath(mRoot, mountPoint);
+    if (fs::is_symlink(fs::symlink_status(path, ignored))) {
+      fs::remove(path, ignored);
+      fs::create_directories(path, ignored);
+    }
+  }
+  std::ofstream(hostPath(mRoot, "/proc/mounts"), std::ios::trunc);
+}
+
 bool Hardware::openInputs(std::string& error) {
   return mTouch.device().open(hostPath(mRoot, "/dev/input/event0"), error) &&
          mKeys.device().open(hostPath(mRoot, "/dev/input/event1"), error);

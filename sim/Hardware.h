@@ -88,6 +88,9 @@ class Hardware {
   explicit Hardware(std::string root);
 
   const std::string& root() const { return mRoot; }
+  // What a device starts with: empty card slots and nothing mounted (block-node links,
+  // mount-point links and mount table entries left by an earlier run are dropped).
+  void powerOn();
   // Opens the input FIFOs (made by the device image).
   bool openInputs(std::string& error);
   TouchScreen& touch() { return mTouch; }

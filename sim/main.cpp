@@ -180,6 +180,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   hardware.forgetUeventSocket();
+  hardware.powerOn();
   for (const auto& [slot, folder] : options.cards) {
     if (!hardware.insertCard(slot, folder, false, error)) {
       fprintf(stderr, "player-sim: %s\n", error.c_str());

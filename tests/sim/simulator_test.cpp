@@ -272,7 +272,9 @@ expect-file /sim/power ^poweroff\b
 }
 
 TEST_F(SimulatorTest, WindowWithTheDummyVideoDriver) {
+  const std::string windowShot = mTemp.path() + "/window.png";
   setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("PLAYER_SIM_WINDOW_PNG", windowShot.c_str(), 1);
   const int result = run(R"(expect-log "testapp: ready"
 tap 10 700
 key 115
@@ -282,10 +284,28 @@ screenshot window
 )",
                          {SIM_TESTAPP}, false);
   unsetenv("SDL_VIDEODRIVER");
+  unsetenv("PLAYER_SIM_WINDOW_PNG");
   ASSERT_EQ(result, 0) << mOutput;
   const std::vector<uint32_t> pixels = shot("window");
   EXPECT_EQ(at(pixels, 10, 700), kRed);
   EXPECT_EQ(at(pixels, 200, 780), 0x00FFFFu);
+  // The window shows the screen on the left and the state panel's text on the right.
+  int width = 0;
+  int height = 0;
+  const std::vector<uint32_t> window = readPng(windowShot, width, height);
+  ASSERT_FALSE(window.empty());
+  EXPECT_GT(width, height * 3 / 4);
+  size_t panelText = 0;
+  size_t keyStrip = 0;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const uint32_t pixel = window[static_cast<size_t>(y) * width + x];
+      if (x > width * 3 / 4) panelText += pixel == 0xDCDCDC;
+      if (x < width / 2) keyStrip += pixel == 0x00FFFF;
+    }
+  }
+  EXPECT_GT(panelText, 100u);
+  EXPECT_GT(keyStrip, 1000u);
 }
 
 struct FailingScript {
