@@ -46,8 +46,8 @@ Char foldAscii(Char c) {
 }
 
 template <typename Char>
-int matchExtension(const Char* file, const Char* spec) {
-  if (!file || !spec) return 0;
+int matchExtension(const Char* file, const Char* patterns) {
+  if (!file || !patterns) return 0;
   const Char* name = file;
   for (const Char* p = file; *p; ++p) {
     if (*p == '/' || *p == '\\') name = p + 1;
@@ -59,7 +59,7 @@ int matchExtension(const Char* file, const Char* spec) {
   static const Char kEmpty[1] = {0};
   if (!extension) extension = kEmpty;
 
-  for (const Char* p = spec; *p; ++p) {
+  for (const Char* p = patterns; *p; ++p) {
     if (*p != '.') continue;
     const Char* pattern = p + 1;
     if (*pattern == '*') return 1;

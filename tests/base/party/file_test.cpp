@@ -140,7 +140,7 @@ TEST(FilePath, FindFileNameAndRemoveFileSpec) {
 TEST(PathMatchSpec, Extensions) {
   struct Case {
     const char* file;
-    const char* spec;
+    const char* patterns;
     int expected;
   } cases[] = {
       {"/mnt/a/song.Mp3", "*.mp3;*.flac", 1},
@@ -156,7 +156,7 @@ TEST(PathMatchSpec, Extensions) {
       {"x.", "*.mp3", 0},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Path::matchSpec(c.file, c.spec, 0), c.expected) << c.file << " " << c.spec;
+    EXPECT_EQ(Path::matchSpec(c.file, c.patterns, 0), c.expected) << c.file << " " << c.patterns;
   }
   EXPECT_EQ(Path::matchSpec(L"/mnt/\u4F60.Mp3", L"*.mp3;*.flac", 0), 1);
   EXPECT_EQ(Path::matchSpec(L"a.b/c", L"*.b", 0), 0);
