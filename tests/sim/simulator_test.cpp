@@ -261,6 +261,20 @@ wait 200
   EXPECT_EQ(log.find("device change 0"), std::string::npos);
 }
 
+// A root too long for a unix socket address leaves netlink to the player's port.
+TEST_F(SimulatorTest, LongRootGetsUeventsByNetlink) {
+  if (geteuid() != 0) GTEST_SKIP() << "sending to a uevent netlink port needs CAP_NET_ADMIN";
+  const std::string longRoot = mTemp.path() + "/" + std::string(110, 'r');
+  fs::rename(mRoot, longRoot);
+  mRoot = longRoot;
+  const int result = run(R"(expect-log "testapp: ready"
+headset 1
+expect-log "device change 5 0x0"
+)");
+  ASSERT_EQ(result, 0) << mOutput;
+  EXPECT_FALSE(fs::exists(mRoot + "/dev/uevent-sock"));
+}
+
 TEST_F(SimulatorTest, PowerKeyPowersOff) {
   const int result = run(R"(expect-log "testapp: ready"
 key 116
