@@ -139,8 +139,13 @@ int DeviceManager::getDeviceText(const char* path, char* text) {
     return -1;
   }
   const size_t bytes = fread(text, 1, 20, file);
-  text[bytes] = '\0';
+  const bool failed = ferror(file) != 0;
   fclose(file);
+  text[failed ? 0 : bytes] = '\0';
+  if (failed) {
+    ZLOGE("%s", path);
+    return -1;
+  }
   return static_cast<int>(bytes);
 }
 

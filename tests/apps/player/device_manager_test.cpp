@@ -348,6 +348,10 @@ TEST_F(DeviceManagerTest, GarbageAndEmptyFilesReadAsZero) {
   EXPECT_EQ(mManager.getBatteryCapactity(), 2147483647);
   writeFile(kBatteryCapacity, "57\n");
   EXPECT_EQ(mManager.getBatteryCapactity(), 57);
+  // A node that cannot be read (here a folder) is a failed read.
+  unlink(hostPath(kHeadset).c_str());
+  makeDir(kHeadset);
+  EXPECT_EQ(mManager.getHeadsetState(), -1);
   EXPECT_EQ(mManager.getHotplugDeviceStatus(-1), 0);
   EXPECT_EQ(mManager.getHotplugDeviceStatus(5), 0);
 }
