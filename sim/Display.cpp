@@ -24,6 +24,9 @@ constexpr int kWindowWidth = kScreenWidth + kPanelWidth;
 constexpr int kTextScale = 2;
 constexpr int kLineHeight = (kGlyphHeight + 4) * kTextScale;
 constexpr int kStateRefreshMs = 200;
+constexpr int kBacklightLow = 30;
+constexpr int kBacklightHigh = 201;
+constexpr int kDimmest = 90;  // colour scale at the lowest backlight level
 // Characters that fit on a panel line.
 constexpr size_t kPanelColumns = (kPanelWidth - 20) / ((kGlyphWidth + 1) * kTextScale);
 
@@ -88,6 +91,7 @@ struct Display::Impl {
   std::unique_ptr<SDL_Renderer, RendererDeleter> renderer;
   std::unique_ptr<SDL_Texture, TextureDeleter> screen;
   std::vector<std::string> panel;
+  int backlight = kBacklightHigh;
   bool closed = false;
   bool dirty = true;
 };
@@ -186,7 +190,13 @@ void Display::Impl::readState() {
   lines.push_back(volumeLine);
   lines.push_back("RELAY MUTE " + value("/sys/class/codec/codec_mute"));
   lines.push_back("LINE MUTE " + value("/sys/class/codec/line_mute"));
-  lines.push_back("BACKLIGHT " + value("/sys/devices/backlight.15/backlight/rk28_bl/brightness"));
+  const std::string brightness = value("/sys/devices/backlight.15/backlight/rk28_bl/brightness");
+  lines.push_back("BACKLIGHT " + brightness);
+  try {
+    backlight = std::stoi(brightness);
+  } catch (...) {
+    backlight = kBacklightHigh;
+  }
   const std::string mux = value("/sys/class/codec/codec_mode");
   const char* muxName = mux == "1" ? " OTG" : mux == "2" ? " XMOS H" : mux == "3" ? " XMOS D" : "";
   lines.push_back("USB MUX " + mux + muxName);
@@ -243,6 +253,12 @@ void Display::Impl::drawText(int x, int y, const std::string& text, SDL_Color co
 void Display::Impl::render() {
   const std::vector<uint32_t>& pixels = frames.screen();
   SDL_UpdateTexture(screen.get(), nullptr, pixels.data(), kScreenWidth * 4);
+  // The backlight register (30 to 201) dims the panel; the screenshots keep the frame.
+  const Uint8 light = static_cast<Uint8>(
+      kDimmest + (255 - kDimmest) *
+                     (std::clamp(backlight, kBacklightLow, kBacklightHigh) - kBacklightLow) /
+                     (kBacklightHigh - kBacklightLow));
+  SDL_SetTextureColorMod(screen.get(), light, light, light);
   SDL_SetRenderDrawColor(renderer.get(), 24, 26, 30, 255);
   SDL_RenderClear(renderer.get());
   const SDL_Rect screenRect{0, 0, kScreenWidth, kScreenHeight};

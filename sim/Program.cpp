@@ -1,6 +1,7 @@
 #include "Program.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -86,7 +87,19 @@ bool Program::start(const std::string& path, const std::vector<std::string>& arg
 void Program::collect(int fd) {
   std::string pending;
   char buffer[4096];
+  // A process the program left behind may hold the pipe open; stop reading soon after
+  // the program itself ended.
+  int quietAfterEnd = 0;
+  constexpr int kPollMs = 100;
+  constexpr int kQuietPolls = 5;
   for (;;) {
+    pollfd ready{fd, POLLIN, 0};
+    const int polled = poll(&ready, 1, kPollMs);
+    if (polled < 0 && errno == EINTR) continue;
+    if (polled == 0) {
+      if (mEnded && ++quietAfterEnd >= kQuietPolls) break;
+      continue;
+    }
     const ssize_t got = ::read(fd, buffer, sizeof buffer);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) break;

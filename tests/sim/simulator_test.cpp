@@ -287,6 +287,8 @@ expect-file /sim/power ^poweroff\b
 
 TEST_F(SimulatorTest, WindowWithTheDummyVideoDriver) {
   const std::string windowShot = mTemp.path() + "/window.png";
+  // The lowest backlight level shows the screen dimmed to 90 of 255 in the window.
+  std::ofstream(mRoot + "/sys/devices/backlight.15/backlight/rk28_bl/brightness") << "30\n";
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   setenv("PLAYER_SIM_WINDOW_PNG", windowShot.c_str(), 1);
   const int result = run(R"(expect-log "testapp: ready"
@@ -303,7 +305,8 @@ screenshot window
   const std::vector<uint32_t> pixels = shot("window");
   EXPECT_EQ(at(pixels, 10, 700), kRed);
   EXPECT_EQ(at(pixels, 200, 780), 0x00FFFFu);
-  // The window shows the screen on the left and the state panel's text on the right.
+  // The window shows the dimmed screen on the left and the state panel's text on the
+  // right; the screenshot above kept the frame's own colours.
   int width = 0;
   int height = 0;
   const std::vector<uint32_t> window = readPng(windowShot, width, height);
@@ -315,7 +318,7 @@ screenshot window
     for (int x = 0; x < width; ++x) {
       const uint32_t pixel = window[static_cast<size_t>(y) * width + x];
       if (x > width * 3 / 4) panelText += pixel == 0xDCDCDC;
-      if (x < width / 2) keyStrip += pixel == 0x00FFFF;
+      if (x < width / 2) keyStrip += pixel == 0x005A5A;
     }
   }
   EXPECT_GT(panelText, 100u);
