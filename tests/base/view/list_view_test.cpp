@@ -1,0 +1,446 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "../party/party_test_views.h"
+#include "DeviceRootFixture.h"
+#include "SurfaceEngine.h"
+#include "canvas/Brush.h"
+#include "canvas/Canvas.h"
+#include "party/Message.h"
+#include "party/MessageQueue.h"
+#include "party/Session.h"
+#include "party/Time.h"
+#include "view/ListView.h"
+
+namespace zelio {
+namespace {
+
+uint64_t gNowUs = 0;
+uint64_t fakeClock() { return gNowUs; }
+
+constexpr COLORREF kScreenColor = 0xFF0000FF;
+constexpr COLORREF kUpperHalf = 0xFFFF0000;
+constexpr COLORREF kLowerHalf = 0xFF00FF00;
+
+// The screen the list sits on: records what the list tells it.
+class ParentScreen : public View {
+ public:
+  ParentScreen() : View(nullptr, nullptr, nullptr, VS_FULLSCREEN) { View::onCreate(); }
+
+  struct Note {
+    uint32_t code;
+    uint32_t value;
+    int selectedDuring;
+  };
+  int onNotify(View* view, uint32_t code, uint32_t value) override {
+    auto* list = dynamic_cast<ListView*>(view);
+    notes.push_back({code, value, list != nullptr ? list->getSelectedItemIndex() : -2});
+    return 0;
+  }
+  int onCommand(uint32_t id, uint32_t code, View* view) override {
+    commands.push_back({id, code, view});
+    return 0;
+  }
+  int onDraw() override {
+    std::vector<uint32_t> pixels(static_cast<size_t>(width()) * height(), kScreenColor);
+    mTexture.create(width(), height(), pixels.data());
+    return 0;
+  }
+  int count(uint32_t code) const {
+    int n = 0;
+    for (const Note& note : notes) n += note.code == code ? 1 : 0;
+    return n;
+  }
+
+  struct Command {
+    uint32_t id, code;
+    View* view;
+  };
+  std::vector<Note> notes;
+  std::vector<Command> commands;
+};
+
+// Paints each row opaque: its upper half red, its lower half green.
+class HalvesAdapter : public BaseAdapter {
+ public:
+  void PaintView(Canvas& canvas, ListViewItem&, int, int) override {
+    const int w = canvas.mBitmap->getWidth();
+    const int h = canvas.mBitmap->getHeight();
+    Brush brush;
+    Rect upper(0, 0, w, h / 2);
+    brush.set(0, kUpperHalf, 0);
+    canvas.fillRect(upper, brush);
+    Rect lower(0, h / 2, w, h);
+    brush.set(0, kLowerHalf, 0);
+    canvas.fillRect(lower, brush);
+    ++painted;
+  }
+  void getview(Rect&, int, int) override {}
+  int getCount() override { return 0; }
+  int painted = 0;
+};
+
+class ListViewTest : public test::DeviceRootTest {
+ protected:
+  void SetUp() override {
+    DeviceRootTest::SetUp();
+    makeDir("/dev/graphics");
+    gNowUs = 1'000'000'000;
+    Time::setSource(fakeClock);
+    gMessageQueue.clear();
+    gSession.mViewZAxis.clearExistInvalidateViewFlag();
+    party = std::make_unique<TestParty>();
+    screen = std::make_unique<ParentScreen>();
+    quitter = std::make_unique<QuitView>();
+  }
+  void TearDown() override {
+    list.reset();
+    quitter.reset();
+    screen.reset();
+    party.reset();
+    gMessageQueue.clear();
+    Time::setSource(nullptr);
+    DeviceRootTest::TearDown();
+  }
+
+  // A list 480 x 480 at y = 100 on the screen, with `rows` rows of 110 pixels.
+  ListView& makeList(int rows, int height = 480, uint32_t mask = LVIF_PARAM) {
+    const Rect rect(0, 100, 480, 100 + height);
+    list = std::make_unique<ListView>(nullptr, screen.get(), &rect, LVS_LIST);
+    list->onCreate();
+    for (int i = 0; i < rows; ++i) {
+      ListViewItem item;
+      item.mask = mask;
+      item.iItem = i;
+      item.lParam = i;
+      EXPECT_EQ(list->insertItem(item), 0);
+    }
+    return *list;
+  }
+
+  void advanceMs(uint32_t ms) { gNowUs += static_cast<uint64_t>(ms) * 1000; }
+  // Posts a touch to the list as the touch thread does (list coordinates, stamped now).
+  void touch(uint32_t id, int x, int y) {
+    const uint32_t p1 =
+        static_cast<uint16_t>(x) | (static_cast<uint32_t>(static_cast<uint16_t>(y)) << 16);
+    gMessageQueue.post(Message(list.get(), id, p1, 0, Time::getMillisecond()));
+  }
+  void runLoop() {
+    quitter->post(0);
+    EXPECT_EQ(party->messageAndRenderLoop(nullptr), 0);
+  }
+  // Runs the loop until the list stands still.
+  void settle() {
+    runLoop();
+    for (int i = 0; i < 300 && (list->mCartoon.isExistGearshift() || list->isFlinging()); ++i) {
+      runLoop();
+    }
+  }
+  static uint32_t pixel(int x, int y) { return gSurfaceEngine.getFrame()[y * 480 + x]; }
+
+  std::unique_ptr<TestParty> party;
+  std::unique_ptr<ParentScreen> screen;
+  std::unique_ptr<QuitView> quitter;
+  std::unique_ptr<ListView> list;
+};
+
+TEST_F(ListViewTest, ShortListDoesNotMoveDownMovesUpByATwentiethAndBouncesBack) {
+  ListView& view = makeList(3);
+  touch(VM_TOUCHDOWN, 240, 200);
+  advanceMs(100);
+  touch(VM_TOUCHMOVE, 240, 300);  // down by 100 at offset 0
+  runLoop();
+  EXPECT_EQ(view.getZoneY(), 0);
+  EXPECT_EQ(view.getZoneCY(), 330);
+
+  advanceMs(100);
+  touch(VM_TOUCHMOVE, 240, 100);  // up by 200
+  runLoop();
+  EXPECT_EQ(view.getZoneY(), -10);
+
+  advanceMs(200);
+  touch(VM_TOUCHUP, 240, 100);
+  settle();
+  EXPECT_EQ(view.getZoneY(), 0);
+  EXPECT_EQ(screen->count(LISTVIEW_NOTIFY_TAP), 0);
+  EXPECT_EQ(screen->count(LISTVIEW_NOTIFY_FLING), 0);
+}
+
+TEST_F(ListViewTest, ShortListDoesNotFling) {
+  ListView& view = makeList(3);
+  touch(VM_TOUCHDOWN, 240, 300);
+  advanceMs(10);
+  touch(VM_TOUCHMOVE, 240, 250);
+  advanceMs(10);
+  touch(VM_TOUCHMOVE, 240, 150);
+  advanceMs(10);
+  touch(VM_TOUCHUP, 240, 150);  // a quick flick upwards
+  runLoop();
+  EXPECT_FALSE(view.isFlinging());
+  settle();
+  EXPECT_EQ(view.getZoneY(), 0);
+  EXPECT_EQ(screen->count(LISTVIEW_NOTIFY_FLING), 0);
+}
+
+TEST_F(ListViewTest, LongListFlingsAndATouchStopsItAtOnce) {
+  ListView& view = makeList(50);
+  touch(VM_TOUCHDOWN, 240, 400);
+  advanceMs(10);
+  touch(VM_TOUCHMOVE, 240, 350);
+  advanceMs(10);
+  touch(VM_TOUCHMOVE, 240, 250);
+  advanceMs(10);
+  touch(VM_TOUCHUP, 240, 250);
+  runLoop();
+  ASSERT_TRUE(view.isFlinging());
+  EXPECT_GT(screen->count(LISTVIEW_NOTIFY_FLING), 0);
+  EXPECT_LT(view.getZoneY(), -150);  // moved beyond the drag
+
+  advanceMs(100);
+  touch(VM_TOUCHDOWN, 240, 250);
+  runLoop();
+  const int stoppedAt = view.getZoneY();
+  EXPECT_FALSE(view.mCartoon.isExistGearshift());
+  EXPECT_FALSE(view.isFlinging());
+  const int flingFrames = screen->count(LISTVIEW_NOTIFY_FLING);
+  runLoop();
+  runLoop();
+  EXPECT_EQ(view.getZoneY(), stoppedAt);
+  EXPECT_EQ(screen->count(LISTVIEW_NOTIFY_FLING), flingFrames);
+}
+
+TEST_F(ListViewTest, TapReportsTheRowOnlyDuringTheNotification) {
+  ListView& view = makeList(8);
+  touch(VM_TOUCHDOWN, 240, 450);  // row 4 spans 440..550
+  advanceMs(100);
+  touch(VM_TOUCHUP, 240, 450);
+  runLoop();
+  ASSERT_EQ(screen->notes.size(), 1u);
+  EXPECT_EQ(screen->notes[0].code, LISTVIEW_NOTIFY_TAP);
+  EXPECT_EQ(screen->notes[0].value, 4u);
+  EXPECT_EQ(screen->notes[0].selectedDuring, 4);
+  EXPECT_EQ(view.getSelectedItemIndex(), -1);
+  EXPECT_TRUE(screen->commands.empty());
+}
+
+TEST_F(ListViewTest, HoldingARowReportsALongPressUnlessTheFingerMovedMoreThan16Pixels) {
+  struct Case {
+    int moveBy;
+    bool reported;
+  };
+  for (const Case& c : {Case{0, true}, Case{16, true}, Case{17, false}, Case{-40, false}}) {
+    SCOPED_TRACE(c.moveBy);
+    screen->notes.clear();
+    ListView& view = makeList(5);
+    touch(VM_TOUCHDOWN, 240, 250);  // row 2
+    if (c.moveBy != 0) {
+      advanceMs(100);
+      touch(VM_TOUCHMOVE, 240, 250 + c.moveBy);
+    }
+    runLoop();
+    advanceMs(1000);
+    gSession.timerTimerProc();
+    runLoop();
+    EXPECT_TRUE(screen->notes.empty());  // not yet
+    advanceMs(501);
+    gSession.timerTimerProc();
+    runLoop();
+    if (c.reported) {
+      ASSERT_EQ(screen->notes.size(), 1u);
+      EXPECT_EQ(screen->notes[0].code, LISTVIEW_NOTIFY_LONG_PRESS);
+      EXPECT_EQ(screen->notes[0].value, 2u);
+    } else {
+      EXPECT_EQ(screen->count(LISTVIEW_NOTIFY_LONG_PRESS), 0);
+    }
+    advanceMs(1600);  // the timer fires once at most
+    gSession.timerTimerProc();
+    runLoop();
+    EXPECT_LE(screen->count(LISTVIEW_NOTIFY_LONG_PRESS), 1);
+    touch(VM_TOUCHUP, 240, 250 + c.moveBy);
+    settle();
+    EXPECT_EQ(gSession.timerCount(), 0);
+    list.reset();
+  }
+}
+
+TEST_F(ListViewTest, LeftSwipeOverARowPostsTheSwipeCommandAndNoTap) {
+  ListView& view = makeList(4);
+  touch(VM_TOUCHDOWN, 300, 200);
+  advanceMs(100);
+  touch(VM_TOUCHMOVE, 200, 200);
+  advanceMs(100);
+  touch(VM_TOUCHUP, 100, 200);
+  runLoop();
+  ASSERT_EQ(screen->commands.size(), 1u);
+  EXPECT_EQ(screen->commands[0].id, LISTVIEW_SWIPE_COMMAND);
+  EXPECT_EQ(screen->commands[0].code, 1u);
+  EXPECT_EQ(screen->commands[0].view, &view);
+  EXPECT_EQ(screen->count(LISTVIEW_NOTIFY_TAP), 0);
+  EXPECT_EQ(view.getZoneY(), 0);
+}
+
+TEST_F(ListViewTest, RowCutByTheTopIsDrawnWithoutItsUpperHalf) {
+  HalvesAdapter adapter;
+  ListView& view = makeList(6, 480, LVIF_ADAPTER);
+  view.setAdapter(&adapter);
+  view.setZoneY(-55);  // row 0 spans -55..55 in the list
+  runLoop();
+  ASSERT_GT(adapter.painted, 0);
+  EXPECT_EQ(pixel(240, 99), kScreenColor);  // above the list: nothing of the row
+  EXPECT_EQ(pixel(240, 100), kLowerHalf);
+  EXPECT_EQ(pixel(240, 154), kLowerHalf);
+  EXPECT_EQ(pixel(240, 155), kUpperHalf);  // row 1 starts whole
+  EXPECT_EQ(pixel(240, 210), kLowerHalf);
+}
+
+TEST_F(ListViewTest, InsertingAtZeroPrependsAndPastTheEndAppends) {
+  ListView& view = makeList(2);  // lParam 0, 1
+  ListViewItem item;
+  item.mask = LVIF_PARAM;
+  item.iItem = 0;
+  item.lParam = 10;
+  EXPECT_EQ(view.insertItem(item), 0);
+  item.iItem = 99;
+  item.lParam = 20;
+  EXPECT_EQ(view.insertItem(item), 0);
+  std::vector<intptr_t> order;
+  for (int i = 0; i < view.getItemCount(); ++i) {
+    ListViewItem out;
+    out.mask = LVIF_PARAM;
+    out.iItem = i;
+    ASSERT_EQ(view.getItem(out), 1);
+    order.push_back(out.lParam);
+  }
+  EXPECT_EQ(order, (std::vector<intptr_t>{10, 0, 1, 20}));
+
+  struct Refused {
+    uint32_t mask;
+    int iItem, iSubItem;
+  };
+  for (const Refused& r : {Refused{LVIF_PARAM, -1, 0}, Refused{LVIF_PARAM, 0, 1},
+                           Refused{LVIF_STATE, 0, 0}, Refused{0, 0, 0}}) {
+    ListViewItem bad;
+    bad.mask = r.mask;
+    bad.iItem = r.iItem;
+    bad.iSubItem = r.iSubItem;
+    EXPECT_EQ(view.insertItem(bad), -1);
+  }
+  EXPECT_EQ(view.getItemCount(), 4);
+}
+
+TEST_F(ListViewTest, TextIsCopiedAndReadBackOnlyWhenItFits) {
+  ListView& view = makeList(0);
+  WCHAR text[] = L"Album";
+  ListViewItem item;
+  item.mask = LVIF_TEXT;
+  item.pszText = text;
+  ASSERT_EQ(view.insertItem(item), 0);
+  text[0] = L'X';  // the row keeps its own copy
+  WCHAR out[8] = L"-";
+  ListViewItem read;
+  read.mask = LVIF_TEXT;
+  read.pszText = out;
+  read.cchTextMax = 8;
+  ASSERT_EQ(view.getItem(read), 1);
+  EXPECT_EQ(std::wstring(out), L"Album");
+  WCHAR small[5] = L"-";
+  read.pszText = small;
+  read.cchTextMax = 5;
+  ASSERT_EQ(view.getItem(read), 1);
+  EXPECT_EQ(std::wstring(small), L"-");
+}
+
+TEST_F(ListViewTest, OutOfRangeIndexesAnswerMinusOne) {
+  ListView& view = makeList(3);
+  ListViewItem item;
+  item.mask = LVIF_PARAM;
+  for (int index : {-1, 3, 1000}) {
+    item.iItem = index;
+    EXPECT_EQ(view.getItem(item), -1);
+    EXPECT_EQ(view.deleteItem(index), -1);
+    EXPECT_EQ(view.setItemState(index, item), -1);
+    EXPECT_EQ(view.selectItem(index), -1);
+    EXPECT_EQ(view.setItem(item), 0);
+  }
+  EXPECT_EQ(view.getItemCount(), 3);
+  EXPECT_EQ(view.getSelectedItem(), nullptr);
+  EXPECT_EQ(view.getHotItem(), -1);
+  EXPECT_EQ(view.selectItem(1), 1);
+  EXPECT_EQ(view.getHotItem(), 1);
+  EXPECT_EQ(view.deleteItem(1), 1);  // deleting the selected row forgets it
+  EXPECT_EQ(view.getSelectedItem(), nullptr);
+}
+
+TEST_F(ListViewTest, EmptyAndZeroHeightListsTakeTouchesWithoutReports) {
+  struct Case {
+    int rows, height;
+  };
+  for (const Case& c : {Case{0, 480}, Case{5, 0}}) {
+    SCOPED_TRACE(c.height);
+    ListView& view = makeList(c.rows, c.height);
+    touch(VM_TOUCHDOWN, 240, 10);
+    advanceMs(100);
+    touch(VM_TOUCHMOVE, 240, 200);
+    advanceMs(100);
+    touch(VM_TOUCHMOVE, 240, -300);
+    advanceMs(100);
+    touch(VM_TOUCHUP, 240, -300);
+    settle();
+    // The content's end never rises above the list's top; the start never leaves it.
+    EXPECT_LE(view.getZoneY(), 0);
+    EXPECT_GE(view.getZoneY() + view.getZoneCY(), 0);
+    if (c.rows == 0) EXPECT_EQ(view.getZoneY(), 0);
+    EXPECT_EQ(screen->count(LISTVIEW_NOTIFY_TAP), 0);
+    EXPECT_EQ(screen->count(LISTVIEW_NOTIFY_LONG_PRESS), 0);
+    list.reset();
+  }
+}
+
+TEST_F(ListViewTest, LayoutsPlaceRowsStripsAndGridCells) {
+  struct Case {
+    uint32_t style;
+    int cells;
+    Size content;
+    Rect last;
+  };
+  const Case cases[] = {
+      {LVS_LIST, 3, {480, 330}, {0, 220, 480, 330}},
+      {0, 7, {480, 480}, {0, 320, 160, 480}},  // icon grid: three 160-pixel cells a line
+  };
+  for (const Case& c : cases) {
+    const Rect rect(0, 0, 480, 480);
+    ListView view(nullptr, screen.get(), &rect, c.style);
+    view.onCreate();
+    for (int i = 0; i < c.cells; ++i) {
+      ListViewItem item;
+      item.mask = LVIF_PARAM;
+      item.iItem = i;
+      view.insertItem(item);
+    }
+    view.layout();
+    EXPECT_EQ(view.mZoneSize.cx, c.content.cx);
+    EXPECT_EQ(view.mZoneSize.cy, c.content.cy);
+    EXPECT_EQ(view.lastRecord()->m_rect, c.last);
+  }
+  const Rect rect(0, 0, 480, 200);
+  ListView strip(nullptr, screen.get(), &rect, LVS_STRIP);
+  strip.onCreate();
+  CTRL_LISTVIEW_LAYOUT layout;
+  layout.m_sizeItem.set(100, 200);
+  strip.setLayout(layout);
+  for (int i = 0; i < 5; ++i) {
+    ListViewItem item;
+    item.mask = LVIF_PARAM;
+    item.iItem = i;
+    strip.insertItem(item);
+  }
+  strip.layout();
+  EXPECT_EQ(strip.mZoneSize.cx, 500);
+  EXPECT_EQ(strip.mZoneSize.cy, 200);
+  EXPECT_EQ(strip.lastRecord()->m_rect, Rect(400, 0, 500, 200));
+}
+
+}  // namespace
+}  // namespace zelio
