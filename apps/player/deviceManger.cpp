@@ -235,18 +235,20 @@ void DeviceManager::setGainFilter(int filter) {
 
 void DeviceManager::codecPower(bool enable) { setDeviceValue(kCodecPower, enable ? 1 : 0); }
 
-void DeviceManager::switchMuxToOtg() {
+bool DeviceManager::switchMuxToOtg() {
   mUsbMuxMode = USB_JACK_MUX_OTG;
   sleepMs(100);
-  setDeviceValue(kCodecMode, USB_JACK_MUX_OTG);
+  return setDeviceValue(kCodecMode, USB_JACK_MUX_OTG);
 }
 
-void DeviceManager::switchMuxToXmos() {
+bool DeviceManager::switchMuxToXmos() {
   mUsbMuxMode = USB_JACK_MUX_XMOS;
+  // The relay stays muted while the port changes hands.
   setDeviceValue(kCodecMute, 1);
   sleepMs(100);
-  setDeviceValue(kCodecMode, USB_JACK_MUX_XMOS);
+  const bool written = setDeviceValue(kCodecMode, USB_JACK_MUX_XMOS);
   _setVolume();
+  return written;
 }
 
 bool DeviceManager::setUSBJackMux(int mode) {
@@ -254,18 +256,9 @@ bool DeviceManager::setUSBJackMux(int mode) {
     return false;
   }
   if (mode == mUsbMuxMode) return true;
+  if (mode == USB_JACK_MUX_OTG) return switchMuxToOtg();
+  if (mode == USB_JACK_MUX_XMOS) return switchMuxToXmos();
   mUsbMuxMode = mode;
-  if (mode == USB_JACK_MUX_OTG) {
-    sleepMs(100);
-    return setDeviceValue(kCodecMode, USB_JACK_MUX_OTG);
-  }
-  if (mode == USB_JACK_MUX_XMOS) {
-    setDeviceValue(kCodecMute, 1);
-    sleepMs(100);
-    const bool written = setDeviceValue(kCodecMode, USB_JACK_MUX_XMOS);
-    _setVolume();
-    return written;
-  }
   // The bridge needs a while to show up as a playback device; retry the switch a few times.
   sleepMs(100);
   for (int attempt = 0; attempt < 3; ++attempt) {

@@ -160,8 +160,8 @@ class DeviceManager : public Object {
  private:
   // The codec level register for `level` with the balance applied.
   void writeVolume(int level);
-  void switchMuxToOtg();
-  void switchMuxToXmos();
+  bool switchMuxToOtg();
+  bool switchMuxToXmos();
   static void sleepMs(uint32_t milliseconds);
   static Note* notes();
   static int getNote(const char* name, int& value);
