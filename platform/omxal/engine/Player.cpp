@@ -108,6 +108,8 @@ class PlayerCore : public std::enable_shared_from_this<PlayerCore> {
   // PCM buffers handed back by the output for the decoder to reuse: memory freed on
   // another thread than the one that took it is slow to come back.
   std::vector<std::vector<uint8_t>> mSpare;
+  bool mPaced = true;    // the sink keeps time (else the output only waits for data)
+  bool mPrimed = false;  // a block arrived since the last flush
 
   // Requests to the decode thread.
   bool mRequest = false;
@@ -144,14 +146,25 @@ XAresult PlayerCore::realize() {
   const PcmFormat format = source->naturalFormat(minRate);
   source->setOutput(format);
   std::unique_ptr<Sink> sink = makeSink(format);
+  // The first block is decoded here, so a start finds audio waiting.
+  Block first;
+  first.startFrame = source->nextFrame();
+  first.frames = source->decode(first.pcm);
   lock.lock();
   mFormat = format;
   mSink = std::move(sink);
   mMaxQueued = std::max(format.rate, 16384);  // one second
+  mPaced = audioSpeed() > 0 || std::string(mSink->name()) == "alsa";
   __android_log_print(
       ANDROID_LOG_INFO, kTag, "%s: %d Hz, %d channels, %d bits to the %s sink, output interface %d",
       mUri.c_str(), format.rate, format.channels, format.bits, mSink->name(), mOutputInterface);
   startTrack(std::move(source));
+  if (first.frames > 0) {
+    first.serial = mSerial;
+    mQueuedFrames = first.frames;
+    mQueue.push_back(std::move(first));
+    mPrimed = true;
+  }
   mHeard = mTracks[mSerial];
   mHeardSerial = mSerial;
   mRealized = true;
@@ -212,6 +225,7 @@ void PlayerCore::request(std::string path, int64_t ms) {
   mRequestPath = std::move(path);
   mRequestMs = ms;
   ++mGeneration;
+  mPrimed = false;
   mQueue.clear();
   mQueuedFrames = 0;
   mSourceEnded = false;
@@ -321,7 +335,9 @@ bool PlayerCore::push(Block block, uint64_t generation) {
   mQueue.push_back(std::move(block));
   // The output is woken in batches (half the queue): every hand-over between the threads
   // can cost a scheduler slice on a busy machine.
-  const bool wake = mQueuedFrames >= mMaxQueued / 2;
+  // A starting or starving paced output is woken at once.
+  const bool wake = mQueuedFrames >= mMaxQueued / 2 || !mPrimed || (mPaced && mQueue.size() == 1);
+  mPrimed = true;
   lock.unlock();
   if (wake) mOutputWake.notify_all();
   return true;
@@ -478,7 +494,7 @@ void PlayerCore::outputLoop() {
   const PcmFormat format = mFormat;
   const int bpf = format.bytesPerFrame();
   // 20 ms steps keep pause and seek prompt; unpaced, bigger steps spare hand-overs.
-  const int64_t chunkFrames = std::max(1, audioSpeed() > 0 ? format.rate / 50 : format.rate / 4);
+  const int64_t chunkFrames = std::max(1, mPaced ? format.rate / 50 : format.rate / 4);
   Equalizer equalizer;
   equalizer.configure(format.rate, format.channels);
   Spectrum spectrum;
