@@ -95,6 +95,17 @@ int runCommand(std::vector<std::string> command, const std::string& outputPath) 
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
+// Whether this process may send to another's uevent netlink port (CAP_NET_ADMIN, bit 12
+// of the effective capabilities).
+bool hasNetAdmin() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind("CapEff:", 0) == 0) return (std::stoull(line.substr(7), nullptr, 16) >> 12) & 1;
+  }
+  return false;
+}
+
 // One simulator run on a fresh copy of the device image.
 class SimulatorTest : public ::testing::Test {
  protected:
@@ -263,7 +274,7 @@ wait 200
 
 // A root too long for a unix socket address leaves netlink to the player's port.
 TEST_F(SimulatorTest, LongRootGetsUeventsByNetlink) {
-  if (geteuid() != 0) GTEST_SKIP() << "sending to a uevent netlink port needs CAP_NET_ADMIN";
+  if (!hasNetAdmin()) GTEST_SKIP() << "sending to a uevent netlink port needs CAP_NET_ADMIN";
   const std::string longRoot = mTemp.path() + "/" + std::string(110, 'r');
   fs::rename(mRoot, longRoot);
   mRoot = longRoot;
