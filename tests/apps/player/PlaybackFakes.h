@@ -199,14 +199,21 @@ class PlayerSwap {
   vantrel::MediaPlayerInterface* mSaved;
 };
 
-// A track record with heap texts (freed by freeMediaInfo).
+// A track record with heap texts (freed by freeMediaInfo); every text is present, as in
+// records read from the database.
 inline mediainfo track(int id, const std::string& path, const std::string& md5 = "") {
   mediainfo info{};
   info.id = id;
   info.path = strdup(path.c_str());
   const size_t slash = path.rfind('/');
-  info.name = strdup(path.substr(slash == std::string::npos ? 0 : slash + 1).c_str());
-  info.title = strdup(info.name);
+  const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+  for (char** text : {&info.name, &info.name_key, &info.title, &info.title_key}) {
+    *text = strdup(name.c_str());
+  }
+  for (char** text : {&info.artist, &info.artist_key, &info.album, &info.album_key, &info.genre,
+                      &info.genre_key, &info.img_path, &info.coverimg_path}) {
+    *text = strdup("");
+  }
   info.md5 = strdup(md5.empty() ? ("MD5-" + std::to_string(id)).c_str() : md5.c_str());
   return info;
 }
