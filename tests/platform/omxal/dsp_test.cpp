@@ -267,11 +267,12 @@ TEST_P(DsdTest, IsDecodedToPcm) {
   EXPECT_EQ(rate, 2822400);
   EXPECT_EQ(outRate, 352800);
   EXPECT_EQ(outBits, 32);
+  ASSERT_EQ(p.seek()->setPosition(250, 0), XA_RESULT_SUCCESS);  // resume positions work
   p.play();
   ASSERT_TRUE(p.events().waitFor(XA_PLAYEVENT_HEADATEND));
   p.close();
   const std::vector<uint8_t> pcm = capturedPcm(out);
-  ASSERT_GT(pcm.size(), 352800u * 8 / 2);
+  EXPECT_NEAR(static_cast<double>(pcm.size()) / (352800 * 8), 0.35, 0.02);
   std::vector<double> left;
   for (size_t i = 0; i + 8 <= pcm.size(); i += 8) {
     int32_t v;
