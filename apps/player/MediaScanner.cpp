@@ -424,6 +424,9 @@ unsigned int mediaprovider::FileScannerRunnig(void* parameter) {
 void mediaprovider::mediascanner(const char* path, bool recursion) {
   if (path == nullptr) return;
   AutoLock lock(mMutex);
+  StatementCache statements;
+  mScanThreadId = pthread_self();
+  mScanStatements = &statements;
   SdcardAudioData card(path);
   ZLOGI("path=%s##############", path);
   scannerStop = false;
@@ -466,6 +469,8 @@ void mediaprovider::mediascanner(const char* path, bool recursion) {
   }
   if (count == 0) postProgress(100);
 
+  mScanStatements = nullptr;
+  statements.clear();
   Thread::sleep(100);
   card.closeDb();
   card.copyData(path);

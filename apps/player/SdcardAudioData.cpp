@@ -91,7 +91,10 @@ SdcardAudioData::SdcardAudioData(const char* path) {
     return;
   }
   // The working copy is a scratch file, replaced at the start of every card scan.
-  mediaprovider::run(db, "PRAGMA synchronous=OFF", {}, nullptr);
+  for (const char* pragma :
+       {"PRAGMA locking_mode=EXCLUSIVE", "PRAGMA journal_mode=MEMORY", "PRAGMA synchronous=OFF"}) {
+    mediaprovider::run(db, pragma, {}, nullptr);
+  }
   mediaprovider::run(db, kCreateMd5Index, {}, nullptr);
 }
 
@@ -101,23 +104,24 @@ SdcardAudioData::~SdcardAudioData() {
 }
 
 void SdcardAudioData::closeDb() {
+  mStatements.clear();
   if (db != nullptr) sqlite3_close_v2(db);
   db = nullptr;
 }
 
 bool SdcardAudioData::queryFile(CursorItem& item, const AudioFileInfo& info, const char* path) {
   if (db == nullptr) return false;
-  Cursor cursor;
-  mediaprovider::run(db, "select * from music where md5 = ?", {info.md5},
-                     [&cursor](int argc, char** values, char** names) {
-                       if (cursor.getCount() > 0) return;
-                       CursorItem row;
-                       for (int i = 0; i < argc; ++i) row.addItem(names[i], values[i]);
-                       cursor.addCursorItem(row);
-                     });
-  const CursorItem* first = cursor.getCursorItem(0);
-  if (first == nullptr) return false;
-  CursorItem row = *first;
+  CursorItem row;
+  bool found = false;
+  mediaprovider::run(
+      db, "select * from music where md5 = ?", {info.md5},
+      [&](int argc, char** values, char** names) {
+        if (found) return;  // the first row
+        found = true;
+        for (int i = 0; i < argc; ++i) row.addItem(names[i], values[i]);
+      },
+      &mStatements);
+  if (!found) return false;
   row.removeItem("_id");  // the library assigns its own id
   CString img;
   if (row.getValue("img_path", img) && img.getLen() > 0 && img.getString()[0] == '/' &&
@@ -137,7 +141,7 @@ bool SdcardAudioData::queryFile(CursorItem& item, const AudioFileInfo& info, con
 
 void SdcardAudioData::insertCursor(const CursorItem& item) {
   if (db == nullptr) return;
-  mediaprovider::insertItem(db, item);
+  mediaprovider::insertItem(db, item, &mStatements);
   ++insertItemCount;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "party/CString.h"
+#include "player/mediaprovider.h"
 
 namespace zelio {
 
@@ -44,6 +45,7 @@ class SdcardAudioData {
 
  private:
   std::string mRoot;
+  StatementCache mStatements;  // the scanner thread's statements on the working copy
 };
 
 }  // namespace zelio

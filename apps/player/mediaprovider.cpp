@@ -366,12 +366,36 @@ void mediaprovider::close() {
   db = nullptr;
 }
 
-int mediaprovider::run(sqlite3* connection, const char* sql, const SqlArgs& args,
-                       const RowFn& row) {
+sqlite3_stmt* StatementCache::get(sqlite3* connection, const std::string& sql) {
+  for (const auto& [text, statement] : mStatements) {
+    if (text == sql) return statement;
+  }
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(connection, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+    sqlite3_finalize(statement);
+    return nullptr;
+  }
+  if (statement != nullptr) mStatements.emplace_back(sql, statement);
+  return statement;
+}
+
+void StatementCache::clear() {
+  for (const auto& entry : mStatements) sqlite3_finalize(entry.second);
+  mStatements.clear();
+}
+
+int mediaprovider::run(sqlite3* connection, const char* sql, const SqlArgs& args, const RowFn& row,
+                       StatementCache* cache) {
   if (connection == nullptr || sql == nullptr) return SQLITE_MISUSE;
   sqlite3_stmt* statement = nullptr;
-  int rc = sqlite3_prepare_v2(connection, sql, -1, &statement, nullptr);
-  if (rc == SQLITE_OK && statement == nullptr) return SQLITE_OK;  // empty text
+  int rc = SQLITE_OK;
+  if (cache != nullptr) {
+    statement = cache->get(connection, sql);
+    if (statement == nullptr) rc = SQLITE_ERROR;
+  } else {
+    rc = sqlite3_prepare_v2(connection, sql, -1, &statement, nullptr);
+    if (rc == SQLITE_OK && statement == nullptr) return SQLITE_OK;  // empty text
+  }
   if (rc == SQLITE_OK) {
     const int placeholders = sqlite3_bind_parameter_count(statement);
     for (int i = 0; i < placeholders && i < static_cast<int>(args.size()); ++i) {
@@ -395,7 +419,14 @@ int mediaprovider::run(sqlite3* connection, const char* sql, const SqlArgs& args
     ZLOGE("sqlite3_exec error : %s", sql);
     ZLOGE("sqlite3_exec pErrMsg : %s", sqlite3_errmsg(connection));
   }
-  sqlite3_finalize(statement);
+  if (cache != nullptr) {
+    if (statement != nullptr) {
+      sqlite3_reset(statement);
+      sqlite3_clear_bindings(statement);
+    }
+  } else {
+    sqlite3_finalize(statement);
+  }
   return rc;
 }
 
@@ -411,6 +442,10 @@ int mediaprovider::initialize() {
     return rc;
   }
   sqlite3_busy_timeout(db, 2000);
+  // A write-ahead log commits each row without waiting for the disk, and a killed process
+  // (a power-off) still keeps every committed row.
+  run(db, "PRAGMA journal_mode=WAL", {}, nullptr);
+  run(db, "PRAGMA synchronous=NORMAL", {}, nullptr);
   rc = run(db, kCreateMusic, {}, nullptr);
   if (rc != SQLITE_OK) {
     ZLOGE("sqlite3_exec error : %s\n", kCreateMusic);
@@ -582,7 +617,7 @@ void mediaprovider::insert(const char* table, const mediainfo* info) {
   run(db, sql, args, nullptr);
 }
 
-int mediaprovider::insertItem(sqlite3* connection, const CursorItem& item) {
+int mediaprovider::insertItem(sqlite3* connection, const CursorItem& item, StatementCache* cache) {
   if (connection == nullptr) return SQLITE_MISUSE;
   std::string keys;
   std::string marks;
@@ -604,11 +639,11 @@ int mediaprovider::insertItem(sqlite3* connection, const CursorItem& item) {
     args.emplace_back(value.getString() != nullptr ? value.getString() : "(null)");
   }
   const std::string sql = "insert into music (" + keys + ") values(" + marks + ");";
-  return run(connection, sql.c_str(), args, nullptr);
+  return run(connection, sql.c_str(), args, nullptr, cache);
 }
 
 int mediaprovider::insertCursorItem(const CursorItem& item) {
-  insertItem(db, item);
+  insertItem(db, item, scanStatements());
   return 0;
 }
 
@@ -632,11 +667,18 @@ int mediaprovider::queryAllMusicId(IntegerArray* array) {
   return array->getCount();
 }
 
+StatementCache* mediaprovider::scanStatements() const {
+  return mScanStatements != nullptr && pthread_equal(mScanThreadId, pthread_self())
+             ? mScanStatements
+             : nullptr;
+}
+
 bool mediaprovider::isInLibrary(const std::string& md5) {
   if (db == nullptr) return false;
   bool found = false;
-  run(db, "select * from music where md5 = ?;", {md5},
-      [&found](int, char**, char**) { found = true; });
+  run(
+      db, "select * from music where md5 = ?;", {md5},
+      [&found](int, char**, char**) { found = true; }, scanStatements());
   return found;
 }
 

@@ -177,6 +177,22 @@ struct PlaylistBridge {
   std::function<void(mediaprovider&, int playlistId, const std::string& md5)> insertToPlaylist;
 };
 
+// Prepared statements kept for the length of one folder-tree scan, used only by the
+// thread that owns the cache (statement texts are the keys).
+class StatementCache {
+ public:
+  StatementCache() = default;
+  ~StatementCache() { clear(); }
+  StatementCache(const StatementCache&) = delete;
+  StatementCache& operator=(const StatementCache&) = delete;
+  // The prepared statement for `sql` on `connection`, prepared on first use; null on error.
+  sqlite3_stmt* get(sqlite3* connection, const std::string& sql);
+  void clear();
+
+ private:
+  std::vector<std::pair<std::string, sqlite3_stmt*>> mStatements;
+};
+
 // The music database "/data/zelio.db" and the media scanner.
 class mediaprovider {
  public:
@@ -262,9 +278,11 @@ class mediaprovider {
   using RowFn = std::function<void(int argc, char** values, char** names)>;
   // Prepares `sql`, binds `args` as texts and hands every row to `row`. Failures are
   // logged with the statement; returns SQLite's result code (SQLITE_OK on success).
-  static int run(sqlite3* connection, const char* sql, const SqlArgs& args, const RowFn& row);
+  static int run(sqlite3* connection, const char* sql, const SqlArgs& args, const RowFn& row,
+                 StatementCache* cache = nullptr);
   int readMusicRows(const char* sql, const SqlArgs& args, ArrayMediaInfo* array);
-  static int insertItem(sqlite3* connection, const CursorItem& item);
+  static int insertItem(sqlite3* connection, const CursorItem& item,
+                        StatementCache* cache = nullptr);
   bool isInLibrary(const std::string& md5);
   void sendMsgStart();
   void sendMsgEnd();
@@ -273,6 +291,10 @@ class mediaprovider {
   void startWorker(const char* path, ThreadRoutine routine);
   void workerDone();
 
+  // The running folder-tree scan's statements, for its own thread only.
+  StatementCache* scanStatements() const;
+  StatementCache* mScanStatements = nullptr;
+  pthread_t mScanThreadId{};
   Mutex mWorkerMutex;
   int mWorkers = 0;
   friend class AudioFileArray;
