@@ -48,6 +48,13 @@ std::string cardDevicePath(int slot) {
   return out.str();
 }
 
+constexpr const char* kUsbStoragePath =
+    "/devices/10180000.usb/usb3/3-1/3-1:1.0/host0/target0:0:0/0:0:0:0/bsg/0:0:0:0";
+constexpr const char* kUsbAudioPath = "/devices/10180000.usb/usb3/3-1/3-1:1.0/sound/card3/pcmC3D0p";
+constexpr const char* kPlaybackNode = "/dev/snd/pcmC3D0p";
+// The bridge enumerates a few hundred milliseconds after the multiplexer switched.
+constexpr int kBridgePolls = 6;
+
 std::string errorText(const std::string& what) { return what + ": " + strerror(errno); }
 
 }  // namespace
@@ -138,6 +145,7 @@ void Hardware::powerOn() {
         ignored);
   }
   fs::remove(hostPath(mRoot, "/dev/block/sda"), ignored);
+  fs::remove(hostPath(mRoot, kPlaybackNode), ignored);
   for (const char* mountPoint : {"/mnt/firstsd", "/mnt/external_sd", "/mnt/usb_storage"}) {
     const fs::path path = hostPath(mRoot, mountPoint);
     if (fs::is_symlink(fs::symlink_status(path, ignored))) {
@@ -300,6 +308,98 @@ bool Hardware::removeCard(int slot, std::string& error) {
 bool Hardware::isCardInserted(int slot) const {
   std::lock_guard<std::mutex> lock(mCardMutex);
   return slot >= 1 && slot <= kCardCount && !mCardFolder[slot - 1].empty();
+}
+
+bool Hardware::insertUsbStorage(const std::string& folder, std::string& error) {
+  std::error_code code;
+  const fs::path target = fs::absolute(folder, code);
+  if (code || !fs::is_directory(target)) {
+    error = "USB storage folder " + folder + " is not a folder";
+    return false;
+  }
+  {
+    std::lock_guard<std::mutex> lock(mCardMutex);
+    if (mUsbStorage) {
+      error = "USB storage is already inserted";
+      return false;
+    }
+    const fs::path link = hostPath(mRoot, "/dev/block/sda");
+    fs::remove(link, code);
+    fs::create_directory_symlink(target, link, code);
+    if (code) {
+      error = "cannot link " + link.string() + ": " + code.message();
+      return false;
+    }
+    mUsbStorage = true;
+  }
+  return sendUevent(std::string("add@") + kUsbStoragePath,
+                    {"ACTION=add", std::string("DEVPATH=") + kUsbStoragePath, "SUBSYSTEM=bsg"},
+                    ueventTimeoutMs(), error);
+}
+
+bool Hardware::removeUsbStorage(std::string& error) {
+  {
+    std::lock_guard<std::mutex> lock(mCardMutex);
+    if (!mUsbStorage) {
+      error = "no USB storage is inserted";
+      return false;
+    }
+    std::error_code ignored;
+    fs::remove(hostPath(mRoot, "/dev/block/sda"), ignored);
+    mUsbStorage = false;
+  }
+  return sendUevent(std::string("remove@") + kUsbStoragePath,
+                    {"ACTION=remove", std::string("DEVPATH=") + kUsbStoragePath, "SUBSYSTEM=bsg"},
+                    ueventTimeoutMs(), error);
+}
+
+bool Hardware::attachUsbAudio(bool attached, std::string& error) {
+  {
+    std::lock_guard<std::mutex> lock(mCardMutex);
+    if (attached == mUsbAudio) {
+      error =
+          attached ? "a USB audio device is already attached" : "no USB audio device is attached";
+      return false;
+    }
+    mUsbAudio = attached;
+    mBridgeNode = false;
+  }
+  if (attached) {
+    if (!writeDeviceFile(kPlaybackNode, "", error)) return false;
+  } else {
+    std::error_code ignored;
+    fs::remove(hostPath(mRoot, kPlaybackNode), ignored);
+  }
+  const std::string action = attached ? "add" : "remove";
+  return sendUevent(
+      action + "@" + kUsbAudioPath,
+      {"ACTION=" + action, std::string("DEVPATH=") + kUsbAudioPath, "SUBSYSTEM=sound"},
+      ueventTimeoutMs(), error);
+}
+
+bool Hardware::setOptical(int state, std::string& error) {
+  return writeDeviceFile("/sys/class/codec/codec_spif", std::to_string(state) + "\n", error);
+}
+
+void Hardware::followMux() {
+  std::string mode;
+  readDeviceFile("/sys/class/codec/codec_mode", mode);
+  const bool hostMode = mode.rfind('2', 0) == 0;
+  std::lock_guard<std::mutex> lock(mCardMutex);
+  if (mUsbAudio) return;  // the node belongs to the attached device
+  std::error_code ignored;
+  if (hostMode) {
+    if (!mBridgeNode && ++mMuxHostPolls >= kBridgePolls) {
+      std::string error;
+      mBridgeNode = writeDeviceFile(kPlaybackNode, "", error);
+    }
+    return;
+  }
+  mMuxHostPolls = 0;
+  if (mBridgeNode) {
+    fs::remove(hostPath(mRoot, kPlaybackNode), ignored);
+    mBridgeNode = false;
+  }
 }
 
 bool Hardware::setHeadset(int state, std::string& error) {

@@ -113,6 +113,17 @@ class Hardware {
   bool removeCard(int slot, std::string& error);
   bool isCardInserted(int slot) const;
 
+  // USB storage on the OTG port: ROOT/dev/block/sda links to the host folder.
+  bool insertUsbStorage(const std::string& folder, std::string& error);
+  bool removeUsbStorage(std::string& error);
+  // A USB audio device on the OTG port: its playback node and the sound card's uevent.
+  bool attachUsbAudio(bool attached, std::string& error);
+  // The optical output's cable state, which the player polls (no uevent).
+  bool setOptical(int state, std::string& error);
+  // Follows what the player wrote: while the USB multiplexer is in the XMOS host mode (2)
+  // the bridge's playback node exists, as the bridge enumerates. Called periodically.
+  void followMux();
+
   bool setHeadset(int state, std::string& error);
   bool setUsbConnected(bool connected, std::string& error);
   // `status` is the kernel's text ("Charging", "Discharging").
@@ -135,6 +146,10 @@ class Hardware {
   KeyPad mKeys;
   std::atomic<pid_t> mListenerPid{0};
   std::string mCardFolder[kCardCount];
+  bool mUsbStorage = false;
+  bool mUsbAudio = false;    // a USB audio device is attached
+  bool mBridgeNode = false;  // the playback node was made for the XMOS bridge
+  int mMuxHostPolls = 0;     // polls seen in the XMOS host mode
   mutable std::mutex mCardMutex;
 };
 

@@ -46,14 +46,25 @@ struct Shape {
 
 const std::map<std::string, Shape>& shapes() {
   static const std::map<std::string, Shape> table = {
-      {"wait", {1, 1, {0}}},        {"tap", {2, 2, {0, 1}}},
-      {"touch", {2, 2, {0, 1}}},    {"move", {2, 2, {0, 1}}},
-      {"release", {0, 0, {}}},      {"swipe", {5, 5, {0, 1, 2, 3, 4}}},
-      {"key", {1, 2, {0, 1}}},      {"uevent", {1, SIZE_MAX, {}}},
-      {"card", {2, 3, {1}}},        {"headset", {1, 1, {0}}},
-      {"usb", {1, 1, {}}},          {"battery", {1, 2, {0}}},
-      {"screenshot", {1, 1, {}}},   {"expect-log", {1, 2, {1}}},
-      {"expect-file", {2, 3, {2}}}, {"expect-poweroff", {0, 1, {0}}},
+      {"wait", {1, 1, {0}}},
+      {"tap", {2, 2, {0, 1}}},
+      {"touch", {2, 2, {0, 1}}},
+      {"move", {2, 2, {0, 1}}},
+      {"release", {0, 0, {}}},
+      {"swipe", {5, 5, {0, 1, 2, 3, 4}}},
+      {"key", {1, 2, {0, 1}}},
+      {"uevent", {1, SIZE_MAX, {}}},
+      {"card", {2, 3, {1}}},
+      {"headset", {1, 1, {0}}},
+      {"usb-storage", {1, 2, {}}},
+      {"usb-audio", {1, 1, {}}},
+      {"optical", {1, 1, {0}}},
+      {"usb", {1, 1, {}}},
+      {"battery", {1, 2, {0}}},
+      {"screenshot", {1, 1, {}}},
+      {"expect-log", {1, 2, {1}}},
+      {"expect-file", {2, 3, {2}}},
+      {"expect-poweroff", {0, 1, {0}}},
       {"quit", {0, 0, {}}},
   };
   return table;
@@ -85,6 +96,13 @@ bool checkLine(const std::vector<std::string>& words, std::string& error) {
       error = "card takes \"insert N DIR\" or \"remove N\"";
       return false;
     }
+  } else if (command == "usb-storage" && !(words[1] == "insert" && args == 2) &&
+             !(words[1] == "remove" && args == 1)) {
+    error = "usb-storage takes \"insert DIR\" or \"remove\"";
+    return false;
+  } else if (command == "usb-audio" && words[1] != "attach" && words[1] != "detach") {
+    error = "usb-audio takes attach or detach";
+    return false;
   } else if (command == "usb" && words[1] != "connect" && words[1] != "disconnect") {
     error = "usb takes connect or disconnect";
     return false;
@@ -349,6 +367,12 @@ bool ScriptRunner::runLine(const ScriptLine& line, std::string& error) {
     return hardware.removeCard(number(w[2]), error);
   }
   if (command == "headset") return hardware.setHeadset(number(w[1]), error);
+  if (command == "usb-storage") {
+    return w[1] == "insert" ? hardware.insertUsbStorage(w[2], error)
+                            : hardware.removeUsbStorage(error);
+  }
+  if (command == "usb-audio") return hardware.attachUsbAudio(w[1] == "attach", error);
+  if (command == "optical") return hardware.setOptical(number(w[1]), error);
   if (command == "usb") return hardware.setUsbConnected(w[1] == "connect", error);
   if (command == "battery") {
     std::string status = "Discharging";

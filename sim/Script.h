@@ -5,6 +5,8 @@
 //   swipe X1 Y1 X2 Y2 MS         key CODE [HOLD_MS]            uevent HEADER [KEY=VALUE...]
 //   card insert N DIR            card remove N  (1 internal, 2 external card)
 //   headset STATE                usb connect    usb disconnect
+//   usb-storage insert DIR       usb-storage remove            usb-audio attach|detach
+//   optical STATE                (the optical output's cable, polled by the player)
 //   battery LEVEL [charging|discharging]        screenshot NAME
 //   expect-log REGEX [TIMEOUT_MS]               expect-file PATH REGEX [TIMEOUT_MS]
 //   expect-poweroff [TIMEOUT_MS] quit

@@ -200,6 +200,23 @@ int main(int argc, char** argv) {
   signal(SIGTERM, onSignal);
   signal(SIGPIPE, SIG_IGN);
 
+  // The hardware that follows what the player writes.
+  std::atomic<bool> stopHardware{false};
+  std::thread hardwareLoop([&] {
+    while (!stopHardware) {
+      hardware.followMux();
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  });
+  struct JoinAtEnd {
+    std::atomic<bool>& stop;
+    std::thread& thread;
+    ~JoinAtEnd() {
+      stop = true;
+      thread.join();
+    }
+  } joinHardware{stopHardware, hardwareLoop};
+
   std::unique_ptr<Display> display;
   if (!options.headless) {
     display = std::make_unique<Display>(hardware, program);

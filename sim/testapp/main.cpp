@@ -2,12 +2,16 @@
 // session: a square where each touch went (green down, blue move, red up), a coloured
 // strip at the bottom for the last key, a log line for every input and device change.
 // The play/pause key toggles the screen blank; the power key powers the device off the
-// way the player does ("sync", then "reboot -p").
+// way the player does ("sync", then "reboot -p"); the next and previous keys switch the
+// USB multiplexer to the XMOS host (2) and back to the port (1) as the device manager
+// does, by writing the number and a zero byte into the codec's mode file.
 
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "SurfaceEngine.h"
+#include "party/DeviceRoot.h"
 #include "party/Log.h"
 #include "party/Message.h"
 #include "party/Party.h"
@@ -69,6 +73,15 @@ class MarkerView : public View {
       ZLOGI("testapp: power off");
       Party::callShell("sync");
       Party::callShell("reboot -p");
+    } else if ((keyCode == 160 || keyCode == 162) && release) {
+      const int mode = keyCode == 162 ? 2 : 1;
+      FILE* file = fopen(zelio::rootPath("/sys/class/codec/codec_mode").c_str(), "wt");
+      if (file != nullptr) {
+        fprintf(file, "%d", mode);
+        fputc('\0', file);
+        fclose(file);
+      }
+      ZLOGI("testapp: usb mux %d", mode);
     } else if (press) {
       mStripColour = keyColour(keyCode);
       invalidateRect(nullptr);

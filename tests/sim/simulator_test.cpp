@@ -233,6 +233,8 @@ TEST_F(SimulatorTest, HardwareChangesArriveAsDeviceChanges) {
   const std::string card2 = mTemp.path() + "/card2";
   fs::create_directories(card1);
   fs::create_directories(card2);
+  const std::string stick = mTemp.path() + "/stick";
+  fs::create_directories(stick);
   const int result = run(R"(expect-log "testapp: ready"
 card insert 1 )" + card1 +
                          R"(
@@ -257,6 +259,16 @@ expect-file /sys/class/power_supply/rk-bat/capacity ^42\b
 expect-file /sys/class/power_supply/rk-bat/status ^Charging\b
 uevent change@/devices/virtual/switch/h2w SWITCH_STATE=0
 expect-log "device change 5 0x0"
+usb-storage insert )" + stick +
+                         R"(
+expect-log "device change 6 0x0"
+usb-audio attach
+expect-log "device change 10 0x0"
+expect-file /dev/snd/pcmC3D0p ""
+usb-audio detach
+expect-log "device change 11 0x0"
+optical 1
+expect-file /sys/class/codec/codec_spif ^1\b
 uevent add@/devices/unknown/thing
 wait 200
 )");
@@ -266,10 +278,26 @@ wait 200
   EXPECT_EQ(fs::read_symlink(mRoot + "/dev/block/mmcblk2p1"), fs::path(card2));
   EXPECT_EQ(fs::read_symlink(mRoot + "/dev/block/platform/10218000.rksdmmc/mmcblk2p1"),
             fs::path(card2));
+  EXPECT_EQ(fs::read_symlink(mRoot + "/dev/block/sda"), fs::path(stick));
+  EXPECT_FALSE(fs::exists(mRoot + "/dev/snd/pcmC3D0p"));
   // The unknown uevent reached the listener and was ignored.
   const std::string log = readText(logPath());
   EXPECT_NE(log.find("add@/devices/unknown/thing"), std::string::npos);
   EXPECT_EQ(log.find("device change 0"), std::string::npos);
+}
+
+// The XMOS bridge's playback node appears while the multiplexer is in the host mode.
+TEST_F(SimulatorTest, BridgeNodeFollowsTheMultiplexer) {
+  const int result = run(R"(expect-log "testapp: ready"
+key 162
+expect-log "usb mux 2"
+expect-file /dev/snd/pcmC3D0p "" 3000
+key 160
+expect-log "usb mux 1"
+wait 300
+)");
+  ASSERT_EQ(result, 0) << mOutput;
+  EXPECT_FALSE(fs::exists(mRoot + "/dev/snd/pcmC3D0p"));
 }
 
 // A root too long for a unix socket address leaves netlink to the player's port.
