@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "party/DeviceRoot.h"
 
@@ -94,8 +95,8 @@ void MediaPlayerService::mediaDeinit() {
 int MediaPlayerService::build() {
   using namespace omxal;
   Thread::setCurrentName("MediaPlayer Main");
-  char uri[1024];
-  snprintf(uri, sizeof uri, "%s", mUri);
+  // The engine opens what it is given: the track's device path under the device root.
+  const std::string uri = zelio::rootPath(mUri);
   clearStatus();
 
   const XAEngineOption options[] = {{XA_ENGINEOPTION_THREADSAFE, XA_BOOLEAN_TRUE}};
@@ -104,7 +105,7 @@ int MediaPlayerService::build() {
   VLOGV("Realizing engine.");
   if (mEngine->realize(XA_BOOLEAN_FALSE) != XA_RESULT_SUCCESS) return 0;
 
-  XADataLocator_URI locator = {XA_DATALOCATOR_URI, reinterpret_cast<const XAchar*>(uri)};
+  XADataLocator_URI locator = {XA_DATALOCATOR_URI, reinterpret_cast<const XAchar*>(uri.c_str())};
   XADataFormat_MIME format = {XA_DATAFORMAT_MIME, reinterpret_cast<const XAchar*>("audio/ogg"), 15};
   XADataSource source = {&locator, &format};
   XADataLocator_OutputMix mixLocator = {XA_DATALOCATOR_OUTPUTMIX, mOutputMix};
@@ -289,7 +290,9 @@ int MediaPlayerService::setNextSongForGapless(const char* url) {
   {
     Locked lock(mMutex);
     if (mPlayer != nullptr && url != nullptr) {
-      ret = mPlayer->setNextSongForGapless(url) == omxal::XA_RESULT_SUCCESS ? 1 : 0;
+      ret = mPlayer->setNextSongForGapless(zelio::rootPath(url).c_str()) == omxal::XA_RESULT_SUCCESS
+                ? 1
+                : 0;
     }
   }
   VLOGI("MediaPlayerService::setNextSongForGapless ret = %d", ret);
@@ -299,7 +302,7 @@ int MediaPlayerService::setNextSongForGapless(const char* url) {
 int MediaPlayerService::gaplessPlay(const char* url) {
   Locked lock(mMutex);
   if (mPlayer == nullptr || url == nullptr) return 0;
-  return mPlayer->gaplessPlay(url) == omxal::XA_RESULT_SUCCESS ? 1 : 0;
+  return mPlayer->gaplessPlay(zelio::rootPath(url).c_str()) == omxal::XA_RESULT_SUCCESS ? 1 : 0;
 }
 
 int MediaPlayerService::setGaplessDuration(int millisecond) {
