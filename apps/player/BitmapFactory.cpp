@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "canvas/Canvas.h"
 #include "image/ImageDecoder.h"
 #include "party/DeviceRoot.h"
 #include "party/Log.h"
@@ -258,6 +259,23 @@ void Environment::MD5(const char* text, char* out) {
   av_md5_sum(digest, reinterpret_cast<const uint8_t*>(input), strlen(input));
   for (int i = 0; i < 16; ++i) sprintf(out + i * 2, "%02X", digest[i]);
   out[32] = '\0';
+}
+
+void Environment::drawWallpaper(Canvas& canvas) {
+  constexpr int kBuiltInWallpaper = 2314;
+  if (gWallpaperBitmap.isEmpty()) {
+    canvas.drawImageResource(kBuiltInWallpaper, 0, 0, false);
+    return;
+  }
+  // The canvas takes 0xAARRGGBB words; the bitmap holds the bytes R, G, B, A.
+  const size_t count = static_cast<size_t>(gWallpaperBitmap.width) * gWallpaperBitmap.height;
+  std::vector<int> pixels(count);
+  const auto* rgba = reinterpret_cast<const uint8_t*>(gWallpaperBitmap.mBits);
+  for (size_t i = 0; i < count; ++i, rgba += 4) {
+    pixels[i] = static_cast<int>((static_cast<uint32_t>(rgba[3]) << 24) | (rgba[0] << 16) |
+                                 (rgba[1] << 8) | rgba[2]);
+  }
+  canvas.drawBitmap(pixels.data(), 0, 0, gWallpaperBitmap.width, gWallpaperBitmap.height, false);
 }
 
 }  // namespace zelio
