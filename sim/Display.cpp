@@ -91,7 +91,9 @@ struct Display::Impl {
   std::unique_ptr<SDL_Renderer, RendererDeleter> renderer;
   std::unique_ptr<SDL_Texture, TextureDeleter> screen;
   std::vector<std::string> panel;
+  const std::vector<uint32_t> black = std::vector<uint32_t>(kFramePixels, 0xFF000000);
   int backlight = kBacklightHigh;
+  bool poweredOff = false;  // a powered-off device shows a dark screen
   bool closed = false;
   bool dirty = true;
 };
@@ -217,7 +219,11 @@ void Display::Impl::readState() {
                                             : frames.hasFrame() ? "ON"
                                                                 : "NO FRAME"));
   lines.push_back("FRAME " + std::to_string(frames.frameNumber()));
-  if (program.hasEnded()) lines.push_back("PROGRAM ENDED");
+  if (program.hasEnded()) {
+    std::string power;
+    poweredOff = hardware.readDeviceFile("/sim/power", power) && power.rfind("poweroff", 0) == 0;
+    lines.push_back(poweredOff ? "POWERED OFF" : "PROGRAM ENDED");
+  }
   lines.push_back("");
   lines.push_back("KEYS");
   lines.push_back("- + VOLUME");
@@ -251,7 +257,7 @@ void Display::Impl::drawText(int x, int y, const std::string& text, SDL_Color co
 }
 
 void Display::Impl::render() {
-  const std::vector<uint32_t>& pixels = frames.screen();
+  const std::vector<uint32_t>& pixels = poweredOff ? black : frames.screen();
   SDL_UpdateTexture(screen.get(), nullptr, pixels.data(), kScreenWidth * 4);
   // The backlight register (30 to 201) dims the panel; the screenshots keep the frame.
   const Uint8 light = static_cast<Uint8>(

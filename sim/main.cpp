@@ -243,20 +243,29 @@ int main(int argc, char** argv) {
     }
     player.join();
   } else {
+    // Headless: until the program ends. In a window: until the window is closed, so a
+    // powered-off device stays on screen (dark) with its last state.
+    const bool windowed = display != nullptr;
     std::atomic<bool> done{false};
     std::thread watcher([&] {
-      while (!program.hasEnded() && !gInterrupted) {
+      bool told = false;
+      while (!done) {
+        if (gInterrupted || (!windowed && program.hasEnded())) break;
+        if (windowed && program.hasEnded() && !told) {
+          told = true;
+          fprintf(stderr, "player-sim: %s; close the window to end\n",
+                  isPoweredOff(hardware, program) ? "powered off" : "the program ended");
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
       }
       done = true;
     });
-    if (display) {
+    if (windowed) {
       display->run(done);
     } else {
       while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     done = true;
-    gInterrupted = true;
     watcher.join();
   }
 
