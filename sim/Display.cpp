@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -93,7 +94,8 @@ struct Display::Impl {
   std::vector<std::string> panel;
   const std::vector<uint32_t> black = std::vector<uint32_t>(kFramePixels, 0xFF000000);
   int backlight = kBacklightHigh;
-  bool poweredOff = false;  // a powered-off device shows a dark screen
+  bool poweredOff = false;
+  std::set<int> heldKeys;  // a powered-off device shows a dark screen
   bool closed = false;
   bool dirty = true;
 };
