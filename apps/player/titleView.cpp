@@ -89,13 +89,7 @@ int TitleView::onDraw() {
   return 0;
 }
 
-int TitleView::onRender() {
-  if (mNeedRedraw) {
-    mNeedRedraw = false;
-    onDraw();
-  }
-  mSurfaceEngine->drawTexture(mTexture, mRect.left, mRect.top, SE_MODE_BLEND);
-  return 0;
-}
+// Redraws when invalid, then draws the texture at the corner, as every plain view.
+int TitleView::onRender() { return View::onRender(); }
 
 }  // namespace zelio

@@ -93,13 +93,7 @@ int Button::onDraw() {
   return 0;
 }
 
-int Button::onRender() {
-  if (mNeedRedraw) {
-    mNeedRedraw = false;
-    onDraw();
-  }
-  mSurfaceEngine->drawTexture(mTexture, mRect.left, mRect.top, SE_MODE_BLEND);
-  return 0;
-}
+// Redraws when invalid, then draws the texture at the corner, as every plain view.
+int Button::onRender() { return View::onRender(); }
 
 }  // namespace zelio

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -46,6 +47,7 @@ class RecordingScreen : public View {
   };
   int onNotify(View* view, uint32_t code, uint32_t value) override {
     notes.push_back({view, code, value});
+    if (onNote) onNote(view, code, value);
     return 0;
   }
   int onCommand(uint32_t id, uint32_t code, View* view) override {
@@ -60,6 +62,8 @@ class RecordingScreen : public View {
 
   std::vector<Note> notes;
   std::vector<Command> commands;
+  // Runs inside each notification (to look at the sender while it reports).
+  std::function<void(View*, uint32_t, uint32_t)> onNote;
 };
 
 class ControlLoopTest : public DeviceRootTest {
@@ -106,6 +110,11 @@ class ControlLoopTest : public DeviceRootTest {
     std::vector<uint32_t> out;
     for (const auto& note : screen->notes) out.push_back(note.code);
     return out;
+  }
+  int count(uint32_t code) const {
+    int n = 0;
+    for (const auto& note : screen->notes) n += note.code == code ? 1 : 0;
+    return n;
   }
 
   std::unique_ptr<TestParty> party;

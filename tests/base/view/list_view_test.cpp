@@ -3,11 +3,10 @@
 #include <memory>
 #include <vector>
 
-#include "../party/party_test_views.h"
-#include "DeviceRootFixture.h"
 #include "SurfaceEngine.h"
 #include "canvas/Brush.h"
 #include "canvas/Canvas.h"
+#include "control_test_loop.h"
 #include "party/Message.h"
 #include "party/MessageQueue.h"
 #include "party/Session.h"
@@ -17,50 +16,9 @@
 namespace zelio {
 namespace {
 
-uint64_t gNowUs = 0;
-uint64_t fakeClock() { return gNowUs; }
-
-constexpr COLORREF kScreenColor = 0xFF0000FF;
+constexpr COLORREF kScreenColor = test::kRecordingScreenColor;
 constexpr COLORREF kUpperHalf = 0xFFFF0000;
 constexpr COLORREF kLowerHalf = 0xFF00FF00;
-
-// The screen the list sits on: records what the list tells it.
-class ParentScreen : public View {
- public:
-  ParentScreen() : View(nullptr, nullptr, nullptr, VS_FULLSCREEN) { View::onCreate(); }
-
-  struct Note {
-    uint32_t code;
-    uint32_t value;
-    int selectedDuring;
-  };
-  int onNotify(View* view, uint32_t code, uint32_t value) override {
-    auto* list = dynamic_cast<ListView*>(view);
-    notes.push_back({code, value, list != nullptr ? list->getSelectedItemIndex() : -2});
-    return 0;
-  }
-  int onCommand(uint32_t id, uint32_t code, View* view) override {
-    commands.push_back({id, code, view});
-    return 0;
-  }
-  int onDraw() override {
-    std::vector<uint32_t> pixels(static_cast<size_t>(width()) * height(), kScreenColor);
-    mTexture.create(width(), height(), pixels.data());
-    return 0;
-  }
-  int count(uint32_t code) const {
-    int n = 0;
-    for (const Note& note : notes) n += note.code == code ? 1 : 0;
-    return n;
-  }
-
-  struct Command {
-    uint32_t id, code;
-    View* view;
-  };
-  std::vector<Note> notes;
-  std::vector<Command> commands;
-};
 
 // Paints each row opaque: its upper half red, its lower half green.
 class HalvesAdapter : public BaseAdapter {
@@ -82,30 +40,22 @@ class HalvesAdapter : public BaseAdapter {
   int painted = 0;
 };
 
-class ListViewTest : public test::DeviceRootTest {
+class ListViewTest : public test::ControlLoopTest {
  protected:
   void SetUp() override {
-    DeviceRootTest::SetUp();
-    makeDir("/dev/graphics");
-    gNowUs = 1'000'000'000;
-    Time::setSource(fakeClock);
-    gMessageQueue.clear();
-    gSession.mViewZAxis.clearExistInvalidateViewFlag();
-    party = std::make_unique<TestParty>();
-    screen = std::make_unique<ParentScreen>();
-    quitter = std::make_unique<QuitView>();
+    ControlLoopTest::SetUp();
+    // What the list answers while it reports.
+    screen->onNote = [this](View* view, uint32_t, uint32_t) {
+      auto* sender = dynamic_cast<ListView*>(view);
+      selectedDuring.push_back(sender != nullptr ? sender->getSelectedItemIndex() : -2);
+    };
   }
   void TearDown() override {
     list.reset();
-    quitter.reset();
-    screen.reset();
-    party.reset();
-    gMessageQueue.clear();
-    Time::setSource(nullptr);
-    DeviceRootTest::TearDown();
+    ControlLoopTest::TearDown();
   }
 
-  // A list 480 x 480 at y = 100 on the screen, with `rows` rows of 110 pixels.
+  // A list 480 wide at y = 100 on the screen, with `rows` rows of 110 pixels.
   ListView& makeList(int rows, int height = 480, uint32_t mask = LVIF_PARAM) {
     const Rect rect(0, 100, 480, 100 + height);
     list = std::make_unique<ListView>(nullptr, screen.get(), &rect, LVS_LIST);
@@ -119,18 +69,7 @@ class ListViewTest : public test::DeviceRootTest {
     }
     return *list;
   }
-
-  void advanceMs(uint32_t ms) { gNowUs += static_cast<uint64_t>(ms) * 1000; }
-  // Posts a touch to the list as the touch thread does (list coordinates, stamped now).
-  void touch(uint32_t id, int x, int y) {
-    const uint32_t p1 =
-        static_cast<uint16_t>(x) | (static_cast<uint32_t>(static_cast<uint16_t>(y)) << 16);
-    gMessageQueue.post(Message(list.get(), id, p1, 0, Time::getMillisecond()));
-  }
-  void runLoop() {
-    quitter->post(0);
-    EXPECT_EQ(party->messageAndRenderLoop(nullptr), 0);
-  }
+  void touch(uint32_t id, int x, int y) { ControlLoopTest::touch(list.get(), id, x, y); }
   // Runs the loop until the list stands still.
   void settle() {
     runLoop();
@@ -138,11 +77,8 @@ class ListViewTest : public test::DeviceRootTest {
       runLoop();
     }
   }
-  static uint32_t pixel(int x, int y) { return gSurfaceEngine.getFrame()[y * 480 + x]; }
 
-  std::unique_ptr<TestParty> party;
-  std::unique_ptr<ParentScreen> screen;
-  std::unique_ptr<QuitView> quitter;
+  std::vector<int> selectedDuring;
   std::unique_ptr<ListView> list;
 };
 
@@ -164,8 +100,8 @@ TEST_F(ListViewTest, ShortListDoesNotMoveDownMovesUpByATwentiethAndBouncesBack) 
   touch(VM_TOUCHUP, 240, 100);
   settle();
   EXPECT_EQ(view.getZoneY(), 0);
-  EXPECT_EQ(screen->count(LISTVIEW_NOTIFY_TAP), 0);
-  EXPECT_EQ(screen->count(LISTVIEW_NOTIFY_FLING), 0);
+  EXPECT_EQ(count(LISTVIEW_NOTIFY_TAP), 0);
+  EXPECT_EQ(count(LISTVIEW_NOTIFY_FLING), 0);
 }
 
 TEST_F(ListViewTest, ShortListDoesNotFling) {
@@ -181,7 +117,7 @@ TEST_F(ListViewTest, ShortListDoesNotFling) {
   EXPECT_FALSE(view.isFlinging());
   settle();
   EXPECT_EQ(view.getZoneY(), 0);
-  EXPECT_EQ(screen->count(LISTVIEW_NOTIFY_FLING), 0);
+  EXPECT_EQ(count(LISTVIEW_NOTIFY_FLING), 0);
 }
 
 TEST_F(ListViewTest, LongListFlingsAndATouchStopsItAtOnce) {
@@ -195,7 +131,7 @@ TEST_F(ListViewTest, LongListFlingsAndATouchStopsItAtOnce) {
   touch(VM_TOUCHUP, 240, 250);
   runLoop();
   ASSERT_TRUE(view.isFlinging());
-  EXPECT_GT(screen->count(LISTVIEW_NOTIFY_FLING), 0);
+  EXPECT_GT(count(LISTVIEW_NOTIFY_FLING), 0);
   EXPECT_LT(view.getZoneY(), -150);  // moved beyond the drag
 
   advanceMs(100);
@@ -204,11 +140,11 @@ TEST_F(ListViewTest, LongListFlingsAndATouchStopsItAtOnce) {
   const int stoppedAt = view.getZoneY();
   EXPECT_FALSE(view.mCartoon.isExistGearshift());
   EXPECT_FALSE(view.isFlinging());
-  const int flingFrames = screen->count(LISTVIEW_NOTIFY_FLING);
+  const int flingFrames = count(LISTVIEW_NOTIFY_FLING);
   runLoop();
   runLoop();
   EXPECT_EQ(view.getZoneY(), stoppedAt);
-  EXPECT_EQ(screen->count(LISTVIEW_NOTIFY_FLING), flingFrames);
+  EXPECT_EQ(count(LISTVIEW_NOTIFY_FLING), flingFrames);
 }
 
 TEST_F(ListViewTest, TapReportsTheRowOnlyDuringTheNotification) {
@@ -220,7 +156,8 @@ TEST_F(ListViewTest, TapReportsTheRowOnlyDuringTheNotification) {
   ASSERT_EQ(screen->notes.size(), 1u);
   EXPECT_EQ(screen->notes[0].code, LISTVIEW_NOTIFY_TAP);
   EXPECT_EQ(screen->notes[0].value, 4u);
-  EXPECT_EQ(screen->notes[0].selectedDuring, 4);
+  ASSERT_EQ(selectedDuring.size(), 1u);
+  EXPECT_EQ(selectedDuring[0], 4);
   EXPECT_EQ(view.getSelectedItemIndex(), -1);
   EXPECT_TRUE(screen->commands.empty());
 }
@@ -252,12 +189,12 @@ TEST_F(ListViewTest, HoldingARowReportsALongPressUnlessTheFingerMovedMoreThan16P
       EXPECT_EQ(screen->notes[0].code, LISTVIEW_NOTIFY_LONG_PRESS);
       EXPECT_EQ(screen->notes[0].value, 2u);
     } else {
-      EXPECT_EQ(screen->count(LISTVIEW_NOTIFY_LONG_PRESS), 0);
+      EXPECT_EQ(count(LISTVIEW_NOTIFY_LONG_PRESS), 0);
     }
     advanceMs(1600);  // the timer fires once at most
     gSession.timerTimerProc();
     runLoop();
-    EXPECT_LE(screen->count(LISTVIEW_NOTIFY_LONG_PRESS), 1);
+    EXPECT_LE(count(LISTVIEW_NOTIFY_LONG_PRESS), 1);
     touch(VM_TOUCHUP, 240, 250 + c.moveBy);
     settle();
     EXPECT_EQ(gSession.timerCount(), 0);
@@ -277,7 +214,7 @@ TEST_F(ListViewTest, LeftSwipeOverARowPostsTheSwipeCommandAndNoTap) {
   EXPECT_EQ(screen->commands[0].id, LISTVIEW_SWIPE_COMMAND);
   EXPECT_EQ(screen->commands[0].code, 1u);
   EXPECT_EQ(screen->commands[0].view, &view);
-  EXPECT_EQ(screen->count(LISTVIEW_NOTIFY_TAP), 0);
+  EXPECT_EQ(count(LISTVIEW_NOTIFY_TAP), 0);
   EXPECT_EQ(view.getZoneY(), 0);
 }
 
@@ -392,8 +329,8 @@ TEST_F(ListViewTest, EmptyAndZeroHeightListsTakeTouchesWithoutReports) {
     EXPECT_LE(view.getZoneY(), 0);
     EXPECT_GE(view.getZoneY() + view.getZoneCY(), 0);
     if (c.rows == 0) EXPECT_EQ(view.getZoneY(), 0);
-    EXPECT_EQ(screen->count(LISTVIEW_NOTIFY_TAP), 0);
-    EXPECT_EQ(screen->count(LISTVIEW_NOTIFY_LONG_PRESS), 0);
+    EXPECT_EQ(count(LISTVIEW_NOTIFY_TAP), 0);
+    EXPECT_EQ(count(LISTVIEW_NOTIFY_LONG_PRESS), 0);
     list.reset();
   }
 }
