@@ -18,6 +18,8 @@
 #include "party/MessageQueue.h"
 #include "party/Party.h"
 #include "party/Time.h"
+#include "player/SettingProvider.h"
+#include "player/deviceManger.h"
 #include "view/View.h"
 
 namespace zelio {
@@ -151,6 +153,62 @@ int PlaylistHost::wakeUnlock(const char* name) {
 }
 
 void PlaylistHost::sleepMs(uint32_t milliseconds) { usleep(milliseconds * 1000u); }
+
+DevicePlaylistHost::DevicePlaylistHost(DeviceManager* devices, SettingProvider* settings)
+    : mDevices(devices), mSettings(settings) {}
+
+int DevicePlaylistHost::getHeadsetState() {
+  return mDevices != nullptr ? mDevices->getHeadsetState() : -1;
+}
+
+int DevicePlaylistHost::getSPIFState() {
+  return mDevices != nullptr ? mDevices->getSPIFState() : -1;
+}
+
+int DevicePlaylistHost::getHotplugDeviceStatus(int hotplugDeviceId) {
+  return mDevices != nullptr ? mDevices->getHotplugDeviceStatus(hotplugDeviceId) : 0;
+}
+
+bool DevicePlaylistHost::setUSBJackMux(int mode) {
+  return mDevices != nullptr && mDevices->setUSBJackMux(mode);
+}
+
+void DevicePlaylistHost::setLineOutVolume(int volume) {
+  if (mDevices != nullptr) mDevices->setLineOutVolume(volume);
+}
+
+void DevicePlaylistHost::setVolume() {
+  if (mDevices != nullptr) mDevices->_setVolume();
+}
+
+void DevicePlaylistHost::mute(int lineOutMute, int relayMute) {
+  if (mDevices != nullptr) mDevices->mute(lineOutMute, relayMute);
+}
+
+bool DevicePlaylistHost::querySetting(int row, int& value, std::string& name) {
+  if (mSettings == nullptr) return false;
+  Cursor rows;
+  mSettings->queryCursor(row, rows);
+  if (rows.getCount() < 1) return false;
+  CString text;
+  if (rows.getValueCstring(0, "value", text)) text.toIneger(value);
+  name =
+      rows.getValueCstring(0, "name", text) && text.getString() != nullptr ? text.getString() : "";
+  return true;
+}
+
+void DevicePlaylistHost::updateSDcard(int value, const char* name, int row) {
+  if (mSettings != nullptr) mSettings->updateSDcard(value, name, row);
+}
+
+void DevicePlaylistHost::updateSetting(int row, int value) {
+  if (mSettings != nullptr) mSettings->update(row, value);
+}
+
+void DevicePlaylistHost::eqQuery(int type, int values[10]) {
+  for (int i = 0; i < 10; ++i) values[i] = 0;
+  if (mSettings != nullptr) mSettings->EqQuery(type, values);
+}
 
 // ---- saved playlist records ----
 

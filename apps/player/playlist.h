@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "party/CString.h"
@@ -13,6 +14,8 @@
 namespace zelio {
 
 class View;
+class DeviceManager;
+class SettingProvider;
 
 enum PlayMode {
   MODE_PLAY_ORDER = 0,   // to the end of the list, then stop
@@ -94,6 +97,35 @@ class PlaylistHost {
   virtual int playingTime() { return 0; }
 
   virtual void sleepMs(uint32_t milliseconds);
+};
+
+// The playing list's surroundings on the device: the device manager, the settings
+// provider, the application's notes and wake locks, and the now-playing screen the shell
+// names through mPlayingView and mPlayingTime.
+class DevicePlaylistHost : public PlaylistHost {
+ public:
+  DevicePlaylistHost(DeviceManager* devices, SettingProvider* settings);
+
+  int getHeadsetState() override;
+  int getSPIFState() override;
+  int getHotplugDeviceStatus(int hotplugDeviceId) override;
+  bool setUSBJackMux(int mode) override;
+  void setLineOutVolume(int volume) override;
+  void setVolume() override;
+  void mute(int lineOutMute, int relayMute) override;
+  bool querySetting(int row, int& value, std::string& name) override;
+  void updateSDcard(int value, const char* name, int row) override;
+  void updateSetting(int row, int value) override;
+  void eqQuery(int type, int values[10]) override;
+  View* playingView() override { return mPlayingView ? mPlayingView() : nullptr; }
+  int playingTime() override { return mPlayingTime ? mPlayingTime() : 0; }
+
+  std::function<View*()> mPlayingView;
+  std::function<int()> mPlayingTime;
+
+ private:
+  DeviceManager* mDevices;
+  SettingProvider* mSettings;
 };
 
 // One saved playlist.

@@ -6,6 +6,8 @@
 
 #include "DeviceRootFixture.h"
 #include "PlaybackFakes.h"
+#include "player/SettingProvider.h"
+#include "player/deviceManger.h"
 #include "player/playlist.h"
 
 namespace zelio {
@@ -211,6 +213,41 @@ TEST_F(RoutingTest, ConstructionRestoresTheStoredEqualiser) {
     EXPECT_EQ(player.calls, expected);
     EXPECT_TRUE(hostCalled("volume"));
   }
+}
+
+TEST_F(RoutingTest, OnTheDeviceTheListReadsTheSwitchFilesAndTheSettings) {
+  makeDir("/data");
+  makeDir("/sys/class/codec");
+  writeFile("/sys/class/switch/h2w/state", "2");
+  writeFile("/sys/class/codec/codec_spif", "0");
+  DeviceManager devices;
+  SettingProvider settings;
+  settings.initialize();
+  ASSERT_TRUE(settings.isOpen());
+  settings.update(PLAYLIST_SETTING_EQ_ENABLE, 1);
+  settings.update(PLAYLIST_SETTING_EQ_TYPE, EQ_ROCK);
+  DevicePlaylistHost device(&devices, &settings);
+  player.calls.clear();
+  list = std::make_unique<Playlist>(&device, &media);
+  EXPECT_EQ(player.calls, std::vector<std::string>{"eq on"}) << "line out: no band levels";
+
+  add("/mnt/firstsd/quiet.wav", std::string(65536, '\0'));
+  list->startPlay();
+  EXPECT_EQ(player.outputInterface, vantrel::AUDIO_OUTPUT_INTERFACE_I2S);
+  EXPECT_EQ(readFile("/sys/class/codec/line_mute").substr(0, 1), "1");
+
+  list->savePlayintList();
+  int current = -1;
+  std::string md5;
+  ASSERT_TRUE(device.querySetting(PLAYLIST_SETTING_POSITION, current, md5));
+  EXPECT_EQ(current, 0);
+  EXPECT_EQ(md5, list->getItem(0)->md5);
+  int levels[10] = {};
+  device.eqQuery(EQ_ROCK, levels);
+  EXPECT_EQ(std::vector<int>(levels, levels + 10),
+            std::vector<int>(EqValue[EQ_ROCK], EqValue[EQ_ROCK] + 10));
+  list.reset();
+  settings.uninitialize();
 }
 
 }  // namespace
