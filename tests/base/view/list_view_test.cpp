@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
 #include <vector>
 
@@ -70,6 +71,18 @@ class ListViewTest : public test::ControlLoopTest {
     return *list;
   }
   void touch(uint32_t id, int x, int y) { ControlLoopTest::touch(list.get(), id, x, y); }
+  // A vertical stroke at x = 240: down at the first y, moves through the others and up
+  // where the last move was, `intervalMs` apart (below 60 ms the release is a flick).
+  void stroke(std::initializer_list<int> ys, uint32_t intervalMs) {
+    const int* y = ys.begin();
+    touch(VM_TOUCHDOWN, 240, *y);
+    for (++y; y != ys.end(); ++y) {
+      advanceMs(intervalMs);
+      touch(VM_TOUCHMOVE, 240, *y);
+    }
+    advanceMs(intervalMs);
+    touch(VM_TOUCHUP, 240, *(ys.end() - 1));
+  }
   // Runs the loop until the list stands still.
   void settle() {
     runLoop();
@@ -106,13 +119,7 @@ TEST_F(ListViewTest, ShortListDoesNotMoveDownMovesUpByATwentiethAndBouncesBack) 
 
 TEST_F(ListViewTest, ShortListDoesNotFling) {
   ListView& view = makeList(3);
-  touch(VM_TOUCHDOWN, 240, 300);
-  advanceMs(10);
-  touch(VM_TOUCHMOVE, 240, 250);
-  advanceMs(10);
-  touch(VM_TOUCHMOVE, 240, 150);
-  advanceMs(10);
-  touch(VM_TOUCHUP, 240, 150);  // a quick flick upwards
+  stroke({300, 250, 150}, 10);  // a quick flick upwards
   runLoop();
   EXPECT_FALSE(view.isFlinging());
   settle();
@@ -122,13 +129,7 @@ TEST_F(ListViewTest, ShortListDoesNotFling) {
 
 TEST_F(ListViewTest, LongListFlingsAndATouchStopsItAtOnce) {
   ListView& view = makeList(50);
-  touch(VM_TOUCHDOWN, 240, 400);
-  advanceMs(10);
-  touch(VM_TOUCHMOVE, 240, 350);
-  advanceMs(10);
-  touch(VM_TOUCHMOVE, 240, 250);
-  advanceMs(10);
-  touch(VM_TOUCHUP, 240, 250);
+  stroke({400, 350, 250}, 10);
   runLoop();
   ASSERT_TRUE(view.isFlinging());
   EXPECT_GT(count(LISTVIEW_NOTIFY_FLING), 0);
@@ -317,13 +318,7 @@ TEST_F(ListViewTest, EmptyAndZeroHeightListsTakeTouchesWithoutReports) {
   for (const Case& c : {Case{0, 480}, Case{5, 0}}) {
     SCOPED_TRACE(c.height);
     ListView& view = makeList(c.rows, c.height);
-    touch(VM_TOUCHDOWN, 240, 10);
-    advanceMs(100);
-    touch(VM_TOUCHMOVE, 240, 200);
-    advanceMs(100);
-    touch(VM_TOUCHMOVE, 240, -300);
-    advanceMs(100);
-    touch(VM_TOUCHUP, 240, -300);
+    stroke({10, 200, -300}, 100);
     settle();
     // The content's end never rises above the list's top; the start never leaves it.
     EXPECT_LE(view.getZoneY(), 0);
