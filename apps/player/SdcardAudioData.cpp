@@ -15,13 +15,6 @@ namespace zelio {
 namespace {
 
 constexpr const char* kWorkingCopy = "/data/zelio-ex.db";
-constexpr const char* kCreateMusic =
-    "CREATE TABLE IF NOT EXISTS music(_id INTEGER PRIMARY KEY autoincrement,path TEXT,name "
-    "TEXT,name_key TEXT,title TEXT,title_key TEXT,artist TEXT,artist_key TEXT,album "
-    "TEXT,album_key TEXT,genre TEXT,genre_key TEXT,track INTEGER,img_path TEXT,coverimg_path "
-    "TEXT,add_time INTEGER,duration INTEGER,inplay INTEGER,times INTEGER,iscue INTEGER,cuestart "
-    "INTEGER,md5 TEXT,disc_num INTEGER);";
-constexpr const char* kCreateMd5Index = "CREATE INDEX IF NOT EXISTS music_md5 ON music(md5);";
 // Thumbnail paths of the older card layout, whose file names are kept on the card.
 constexpr const char* kCardImagePrefix = "/mnt/sdcard/.album_img";
 constexpr size_t kImagePrefixLength = 23;
@@ -85,7 +78,7 @@ SdcardAudioData::SdcardAudioData(const char* path) {
     db = nullptr;
     return;
   }
-  if (mediaprovider::run(db, kCreateMusic, {}, nullptr) != SQLITE_OK) {
+  if (mediaprovider::run(db, mediaprovider::kCreateMusicTable, {}, nullptr) != SQLITE_OK) {
     ZLOGE("MUSIC_TABLE_CREATE error");
     closeDb();
     return;
@@ -95,7 +88,7 @@ SdcardAudioData::SdcardAudioData(const char* path) {
        {"PRAGMA locking_mode=EXCLUSIVE", "PRAGMA journal_mode=MEMORY", "PRAGMA synchronous=OFF"}) {
     mediaprovider::run(db, pragma, {}, nullptr);
   }
-  mediaprovider::run(db, kCreateMd5Index, {}, nullptr);
+  mediaprovider::run(db, mediaprovider::kCreateMd5Index, {}, nullptr);
 }
 
 SdcardAudioData::~SdcardAudioData() {

@@ -21,15 +21,6 @@ namespace {
 constexpr const char* kMusicDb = "/data/zelio.db";
 constexpr const char* kAlbumImageDir = "/data/.album_img";
 
-constexpr const char* kCreateMusic =
-    "CREATE TABLE IF NOT EXISTS music(_id INTEGER PRIMARY KEY autoincrement,path TEXT,name "
-    "TEXT,name_key TEXT,title TEXT,title_key TEXT,artist TEXT,artist_key TEXT,album "
-    "TEXT,album_key TEXT,genre TEXT,genre_key TEXT,track INTEGER,img_path TEXT,coverimg_path "
-    "TEXT,add_time INTEGER,duration INTEGER,inplay INTEGER,times INTEGER,iscue INTEGER,cuestart "
-    "INTEGER,md5 TEXT,disc_num INTEGER);";
-// Keeps the per-file "already in the library?" lookup independent of the library's size.
-constexpr const char* kCreateMd5Index = "CREATE INDEX IF NOT EXISTS music_md5 ON music(md5);";
-
 constexpr const char* kColumns[] = {
     "_id",    "path",       "name",          "name_key",  "title",    "title_key",
     "artist", "artist_key", "album",         "album_key", "genre",    "genre_key",
@@ -347,6 +338,15 @@ int IntegerArray::getItem(int i) const { return (i >= 0 && i < len) ? list[i] : 
 
 // ---- mediaprovider: the database ----
 
+const char* const mediaprovider::kCreateMusicTable =
+    "CREATE TABLE IF NOT EXISTS music(_id INTEGER PRIMARY KEY autoincrement,path TEXT,name "
+    "TEXT,name_key TEXT,title TEXT,title_key TEXT,artist TEXT,artist_key TEXT,album "
+    "TEXT,album_key TEXT,genre TEXT,genre_key TEXT,track INTEGER,img_path TEXT,coverimg_path "
+    "TEXT,add_time INTEGER,duration INTEGER,inplay INTEGER,times INTEGER,iscue INTEGER,cuestart "
+    "INTEGER,md5 TEXT,disc_num INTEGER);";
+const char* const mediaprovider::kCreateMd5Index =
+    "CREATE INDEX IF NOT EXISTS music_md5 ON music(md5);";
+
 mediaprovider::mediaprovider()
     : mM3uFile(nullptr),
       db(nullptr),
@@ -446,12 +446,12 @@ int mediaprovider::initialize() {
   // (a power-off) still keeps every committed row.
   run(db, "PRAGMA journal_mode=WAL", {}, nullptr);
   run(db, "PRAGMA synchronous=NORMAL", {}, nullptr);
-  rc = run(db, kCreateMusic, {}, nullptr);
+  rc = run(db, kCreateMusicTable, {}, nullptr);
   if (rc != SQLITE_OK) {
-    ZLOGE("sqlite3_exec error : %s\n", kCreateMusic);
+    ZLOGE("sqlite3_exec error : %s\n", kCreateMusicTable);
     return rc;
   }
-  ZLOGI("MUSIC_TABLE_CREATE : %s\n", kCreateMusic);
+  ZLOGI("MUSIC_TABLE_CREATE : %s\n", kCreateMusicTable);
   run(db, kCreateMd5Index, {}, nullptr);
   if (bridge().createTable) bridge().createTable(*this);
   return rc;

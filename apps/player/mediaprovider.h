@@ -201,6 +201,11 @@ class mediaprovider {
   mediaprovider(const mediaprovider&) = delete;
   mediaprovider& operator=(const mediaprovider&) = delete;
 
+  // The statement that creates the table `music` (also used for the card copies), and
+  // the index on md5 that keeps the per-file lookup independent of the library's size.
+  static const char* const kCreateMusicTable;
+  static const char* const kCreateMd5Index;
+
   // ---- database ----
   int initialize();
   void close();  // closes the connection (tests, shutdown)

@@ -52,6 +52,23 @@ bool makeDirs(const std::string& path) {
   return !error;
 }
 
+namespace {
+
+// ffmpeg, quiet and overwriting, reading the lavfi source `source`.
+std::vector<std::string> ffmpegFrom(const std::string& source) {
+  return {"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error",
+          "-y",     "-f",       "lavfi",        "-i",        source};
+}
+
+void addTags(std::vector<std::string>& argv, const Tags& tags) {
+  for (const auto& [key, value] : tags) {
+    argv.push_back("-metadata");
+    argv.push_back(key + "=" + value);
+  }
+}
+
+}  // namespace
+
 bool makeAudio(const std::string& path, double seconds, const std::vector<std::string>& codecArgs,
                const Tags& tags, int sampleRate, int channels) {
   makeDirs(fs::path(path).parent_path().string());
@@ -142,19 +159,9 @@ bool makeMp3WithCover(const std::string& path, const std::string& picture, const
 
 bool makePicture(const std::string& path, int width, int height, const std::string& colour) {
   makeDirs(fs::path(path).parent_path().string());
-  std::vector<std::string> argv = {
-      "ffmpeg",
-      "-nostdin",
-      "-hide_banner",
-      "-loglevel",
-      "error",
-      "-y",
-      "-f",
-      "lavfi",
-      "-i",
-      "color=c=" + colour + ":s=" + std::to_string(width) + "x" + std::to_string(height),
-      "-frames:v",
-      "1"};
+  std::vector<std::string> argv = ffmpegFrom("color=c=" + colour + ":s=" + std::to_string(width) +
+                                             "x" + std::to_string(height));
+  argv.insert(argv.end(), {"-frames:v", "1"});
   const std::string ext = fs::path(path).extension().string();
   if (ext == ".gif") {
     argv.insert(argv.end(), {"-pix_fmt", "rgb8"});
