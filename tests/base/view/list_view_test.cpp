@@ -374,5 +374,104 @@ TEST_F(ListViewTest, LayoutsPlaceRowsStripsAndGridCells) {
   EXPECT_EQ(strip.lastRecord()->m_rect, Rect(400, 0, 500, 200));
 }
 
+// Orders rows by their parameter.
+class ParamOrderedList : public ListView {
+ public:
+  using ListView::ListView;
+  int compare(ListViewRecord* a, ListViewRecord* b) override {
+    return static_cast<int>(a->item().lParam - b->item().lParam);
+  }
+};
+
+TEST_F(ListViewTest, SortOrdersByCompareAndKeepsEqualRowsInOrder) {
+  const Rect rect(0, 100, 480, 580);
+  ParamOrderedList view(nullptr, screen.get(), &rect, LVS_LIST);
+  view.onCreate();
+  const int params[] = {3, 1, 2, 1, 0};
+  for (int i = 0; i < 5; ++i) {
+    ListViewItem item;
+    item.mask = LVIF_PARAM | LVIF_IMAGE;
+    item.iItem = i;
+    item.lParam = params[i];
+    item.iImage = 100 + i;  // tells equal rows apart
+    view.insertItem(item);
+  }
+  EXPECT_EQ(view.sort(), 0);
+  std::vector<int> images;
+  for (ListViewRecord* r = view.firstRecord(); r != nullptr; r = view.nextRecord(r)) {
+    images.push_back(r->item().iImage);
+  }
+  EXPECT_EQ(images, (std::vector<int>{104, 101, 103, 102, 100}));
+  EXPECT_EQ(view.nextRecord(view.lastRecord(), true), view.firstRecord());
+  EXPECT_EQ(view.prevRecord(view.firstRecord()), nullptr);
+}
+
+TEST_F(ListViewTest, SubItemsAndStatesAreStoredPerRow) {
+  ListView& view = makeList(2);
+  ListViewItem sub;
+  sub.mask = LVIF_TEXTID;
+  sub.iItem = 1;
+  sub.iSubItem = 2;
+  sub.iText = 555;
+  EXPECT_EQ(view.setItem(sub), 1);
+  ListViewItem read;
+  read.mask = LVIF_TEXTID;
+  read.iItem = 1;
+  read.iSubItem = 2;
+  ASSERT_EQ(view.getItem(read), 1);
+  EXPECT_EQ(read.iText, 555);
+  read.iSubItem = 3;
+  EXPECT_EQ(view.getItem(read), -1);
+
+  ListViewItem state;
+  state.state = LVIS_ARROW | 0x4;
+  state.stateMask = LVIS_ARROW;
+  EXPECT_EQ(view.setItemState(0, state), 1);
+  read = ListViewItem{};
+  read.mask = LVIF_STATE;
+  read.stateMask = 0xFFFFFFFF;
+  read.iItem = 0;
+  ASSERT_EQ(view.getItem(read), 1);
+  EXPECT_EQ(read.state, LVIS_ARROW);
+}
+
+TEST_F(ListViewTest, DeletingAllRowsResetsTheOffset) {
+  ListView& view = makeList(20);
+  view.setZoneY(-700);
+  EXPECT_EQ(view.deleteAllItems(), 1);
+  EXPECT_EQ(view.getItemCount(), 0);
+  EXPECT_EQ(view.getZoneY(), 0);
+  runLoop();  // renders an empty list
+}
+
+TEST_F(ListViewTest, StripDragsSidewaysAndKeepsTheVerticalOffsetAtZero) {
+  const Rect rect(0, 100, 480, 300);
+  list = std::make_unique<ListView>(nullptr, screen.get(), &rect, LVS_STRIP);
+  list->onCreate();
+  CTRL_LISTVIEW_LAYOUT layout;
+  layout.m_sizeItem.set(160, 200);
+  list->setLayout(layout);
+  for (int i = 0; i < 10; ++i) {  // 1600 pixels of content
+    ListViewItem item;
+    item.mask = LVIF_PARAM;
+    item.iItem = i;
+    list->insertItem(item);
+  }
+  list->setZoneY(-40);
+  touch(VM_TOUCHDOWN, 400, 100);
+  advanceMs(100);
+  touch(VM_TOUCHMOVE, 300, 100);
+  advanceMs(100);
+  touch(VM_TOUCHMOVE, 200, 100);
+  runLoop();
+  EXPECT_EQ(list->mZonePoint.x, -200);
+  EXPECT_EQ(list->getZoneY(), 0);
+  advanceMs(100);
+  touch(VM_TOUCHUP, 200, 100);
+  settle();
+  EXPECT_EQ(list->mZonePoint.x, -200);  // inside its range: stays
+  EXPECT_EQ(count(LISTVIEW_NOTIFY_TAP), 0);
+}
+
 }  // namespace
 }  // namespace zelio
