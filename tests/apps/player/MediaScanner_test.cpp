@@ -368,6 +368,14 @@ TEST_F(MediaScannerTest, FullDataPartitionIsLoggedAndTheScanEnds) {
   if (mount("tmpfs", data.c_str(), "tmpfs", 0, "size=256k") != 0) {
     GTEST_SKIP() << "cannot mount a small /data here";
   }
+  struct Unmount {
+    std::string path;
+    mediaprovider& media;
+    ~Unmount() {
+      media.close();
+      umount2(path.c_str(), MNT_DETACH);
+    }
+  } unmount{data, media};
   media.close();
   ASSERT_EQ(media.initialize(), 0);
   makeDir("/data/.album_img");
@@ -386,8 +394,6 @@ TEST_F(MediaScannerTest, FullDataPartitionIsLoggedAndTheScanEnds) {
   const int stored = rows();
   EXPECT_GE(stored, 0);
   EXPECT_LE(stored, 10);
-  media.close();
-  umount2(data.c_str(), MNT_DETACH);
 }
 
 }  // namespace
