@@ -225,6 +225,23 @@ TEST_F(MediaScannerTest, FolderScanTakesOnlyTheFolderAndSkipsKnownFiles) {
   EXPECT_EQ(value("/mnt/firstsd/F/c.wav", "times"), "1");
 }
 
+TEST_F(MediaScannerTest, HostileFileNamesAreStoredAsSpecifiedAndChangeNoStatement) {
+  const std::string path = "/mnt/firstsd/H/x'\"; drop table music; --.mp3";
+  audio(path, "mp3");
+  audio("/mnt/firstsd/H/Rock'n'Roll/b.mp3", "mp3");
+  scanVolume("/mnt/firstsd");
+  EXPECT_EQ(rows(), 2);
+  EXPECT_EQ(value(path, "name"), "x`\"; drop table music; --.mp3");
+  EXPECT_EQ(value(path, "title"), "x`\"; drop table music; --");
+  EXPECT_EQ(value(path, "md5"), md5(path));
+  EXPECT_EQ(value("/mnt/firstsd/H/Rock'n'Roll/b.mp3", "album"), "Rock`n`Roll");
+  // Known now: a second folder scan finds both by their path's MD5 and opens neither.
+  test::LogCapture log;
+  scanFolder("/mnt/firstsd/H");
+  EXPECT_EQ(countLines(log, "------>end"), 0);
+  EXPECT_EQ(rows(), 2);
+}
+
 TEST_F(MediaScannerTest, EmptyFolderPostsOneHundredOnce) {
   makeDir("/mnt/firstsd/Empty");
   scanFolder("/mnt/firstsd/Empty");
