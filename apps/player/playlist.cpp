@@ -9,6 +9,8 @@
 #include <ctime>
 #include <vector>
 
+#include "canvas/Brush.h"
+#include "canvas/Canvas.h"
 #include "party/Charset.h"
 #include "party/DeviceRoot.h"
 #include "party/File.h"
@@ -20,6 +22,7 @@
 #include "party/Time.h"
 #include "player/SettingProvider.h"
 #include "player/deviceManger.h"
+#include "view/ListView.h"
 #include "view/View.h"
 
 namespace zelio {
@@ -969,12 +972,17 @@ int Playlist::newPlaylist(const char* name) {
 }
 
 int Playlist::queryPlaylist(ArrayPlayListItem* array, const char* arg, const SqlArgs& args) {
+  return queryPlaylist(*mMedia, array, arg, args);
+}
+
+int Playlist::queryPlaylist(mediaprovider& media, ArrayPlayListItem* array, const char* arg,
+                            const SqlArgs& args) {
   if (array == nullptr) return 0;
   array->clear();
   std::string sql = "select * from playlist";
   if (arg != nullptr) sql += std::string(" ") + arg;
   Cursor rows;
-  mMedia->querySqlCursor(sql.c_str(), &rows, args);
+  media.querySqlCursor(sql.c_str(), &rows, args);
   for (int i = 0; i < rows.getCount(); ++i) {
     const CursorItem* row = rows.getCursorItem(i);
     CString column;
@@ -1034,6 +1042,66 @@ int Playlist::delPlaylist(int playlist_id) {
   mMedia->querySqlCursor(("delete from playlist where _id=" + id).c_str(), nullptr);
   mMedia->querySqlCursor(("delete from playlistmem where playlist_id=" + id).c_str(), nullptr);
   return 1;
+}
+
+// ---- the playlist grid ----
+
+PlayListAdapter::PlayListAdapter(ListView* list, mediaprovider* media)
+    : mList(list), mMedia(media != nullptr ? media : &gmediaprovider) {}
+
+void PlayListAdapter::getview(Rect& rect, int x, int y) {
+  (void)rect;
+  (void)x;
+  (void)y;
+}
+
+void PlayListAdapter::refresh() {
+  Playlist::queryPlaylist(*mMedia, &mArrayPlayList, nullptr);
+  PlaylistItem placeholder;
+  placeholder.id = -1;
+  ZLOGI("mArrayPlayList.getcount=%d:item.id=%d", mArrayPlayList.getCount(), placeholder.id);
+  mArrayPlayList.addItem(placeholder);
+  ZLOGI("mArrayPlayList.getcount=%d", mArrayPlayList.getCount());
+  if (mList == nullptr) return;
+  mList->setAdapter(this);
+  mList->deleteAllItems();
+  CTRL_LISTVIEW_LAYOUT layout;
+  layout.m_sizeItem = Size(160, 160);
+  layout.m_sizeItemIcon = Size(0, 0);
+  layout.m_sizeItemExtra = Size(0, 0);
+  mList->setLayout(layout);
+  for (int i = 0; i < mArrayPlayList.getCount(); ++i) {
+    ListViewItem item;
+    item.mask = LVIF_ADAPTER;
+    item.iItem = i;
+    item.iSubItem = 0;
+    item.lParam = 5;
+    item.paramType = 1;
+    mList->insertItem(item);
+  }
+  mList->invalidateRect();
+}
+
+void PlayListAdapter::PaintView(Canvas& canvas, ListViewItem& lvitem, int isSec, int isRight) {
+  (void)isRight;
+  if (lvitem.iItem < 0 || lvitem.iItem >= mArrayPlayList.getCount()) return;
+  const PlaylistItem& entry = mArrayPlayList.mList[lvitem.iItem];
+  canvas.setTextColor(isSec ? 0xff0000ff : 0xffffffff);
+  canvas.setTextSize(12);
+  if (entry.id < 1) {
+    canvas.drawImageResource(2054, 21, 16, true);
+    canvas.drawImageResource(2057, 21, 16, true);
+    return;
+  }
+  Brush brush;
+  brush.set(0, 0xc8969696, 0);
+  Rect frame(21, 16, 21 + 130, 16 + 130);
+  canvas.frameRect(frame, brush);
+  Rect inner(22, 17, 21 + 129, 16 + 129);
+  canvas.frameRect(inner, brush);
+  canvas.drawImageResource(2053, 22, 17, true);
+  if (entry.name != nullptr)
+    canvas.drawText(entry.name, static_cast<int>(strlen(entry.name)), 46, 146);
 }
 
 // ---- the playing list across restarts ----

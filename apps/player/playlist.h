@@ -10,11 +10,15 @@
 #include "party/String.h"
 #include "player/MediaPlayerInterface.h"
 #include "player/mediaprovider.h"
+#include "view/BaseAdapter.h"
 
 namespace zelio {
 
 class View;
 class DeviceManager;
+class ListView;
+class Canvas;
+struct ListViewItem;
 class SettingProvider;
 
 enum PlayMode {
@@ -166,6 +170,26 @@ class ArrayPlayListItem {
   int mMax = 0;
 };
 
+// Saved playlists as a grid of 160 by 160 tiles, ending with the tile that makes a new one.
+class PlayListAdapter : public BaseAdapter {
+ public:
+  // `media` null: the application's music database.
+  explicit PlayListAdapter(ListView* list, mediaprovider* media = nullptr);
+  virtual ~PlayListAdapter() = default;
+
+  void PaintView(Canvas& canvas, ListViewItem& lvitem, int isSec, int isRight) override;
+  void getview(Rect& rect, int x, int y) override;
+  void refresh() override;
+  int getCount() override { return mArrayPlayList.getCount(); }
+
+  ArrayPlayListItem mArrayPlayList;
+  CString mSql;
+  ListView* mList;
+
+ private:
+  mediaprovider* mMedia;
+};
+
 // The playing list and transport controller: the tracks being listened to, the position
 // in them, the play mode and every transport action over the media player service. All
 // operations run on the main thread; the engine's thread only posts VM_MEDIAPLAYEVENT.
@@ -234,6 +258,9 @@ class Playlist : public Object {
   int newPlaylist(const char* name);
   // `arg` is a where-clause written by the caller; outside texts go in `args` ('?').
   int queryPlaylist(ArrayPlayListItem* array, const char* arg, const SqlArgs& args = {});
+  // The same on any music database.
+  static int queryPlaylist(mediaprovider& media, ArrayPlayListItem* array, const char* arg,
+                           const SqlArgs& args = {});
   int insertToPlaylist(int playlist_id, const char* md5);
   int queryPlaylistMem(ArrayMediaInfo* array, int playlist_id);
   int queryPlaylistMem(ArrayMediaInfo* array, int playlist_id, const char* md5);

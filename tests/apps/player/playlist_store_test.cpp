@@ -9,6 +9,7 @@
 #include "DeviceRootFixture.h"
 #include "PlaybackFakes.h"
 #include "player/playlist.h"
+#include "view/ListView.h"
 
 namespace zelio {
 namespace {
@@ -238,6 +239,31 @@ TEST_F(PlaylistStoreTest, ClosedDatabaseLeavesTheListAlone) {
   EXPECT_EQ(list->getCount(), 2);
   auto back = restored();
   EXPECT_EQ(back->getCount(), 0);
+}
+
+TEST_F(PlaylistStoreTest, PlaylistGridEndsWithTheNewPlaylistTile) {
+  const Rect rect(0, 0, 480, 640);
+  ListView grid(nullptr, nullptr, &rect, 0);
+  grid.onCreate();
+  PlayListAdapter adapter(&grid, &media);
+  adapter.refresh();
+  EXPECT_EQ(adapter.getCount(), 1);
+  EXPECT_EQ(grid.getItemCount(), 1);
+  EXPECT_EQ(grid.getAdapter(), &adapter);
+  list->newPlaylist("One");
+  list->newPlaylist("Two");
+  adapter.refresh();
+  ASSERT_EQ(adapter.getCount(), 3);
+  EXPECT_EQ(grid.getItemCount(), 3);
+  EXPECT_STREQ(adapter.mArrayPlayList.mList[0].name, "One");
+  EXPECT_EQ(adapter.mArrayPlayList.mList[2].id, -1);
+  EXPECT_EQ(adapter.mArrayPlayList.mList[2].name, nullptr);
+  ListViewItem row;
+  row.iItem = 2;
+  row.mask = LVIF_ADAPTER;
+  ASSERT_EQ(grid.getItem(row), 1);
+  EXPECT_EQ(row.lParam, 5);
+  EXPECT_EQ(row.paramType, 1);
 }
 
 }  // namespace
