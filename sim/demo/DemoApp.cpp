@@ -119,6 +119,8 @@ void DemoApp::createScreens() {
   mScreens.push_back(makeWelcomeScreen(*this));
   mScreens.push_back(makeLanguageScreen(*this));
   mScreens.push_back(makeImageScreen(*this));
+  mScreens.push_back(makeListScreen(*this));
+  mScreens.push_back(makeControlScreen(*this));
   mBanner = makeKeyBanner(*this);
   showScreen(0, zelio::SCENE_SWITCH_NULL);
 }

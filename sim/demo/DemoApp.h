@@ -97,6 +97,8 @@ int wallpaperId(int index);
 std::unique_ptr<DemoScreen> makeWelcomeScreen(DemoApp& app);
 std::unique_ptr<DemoScreen> makeLanguageScreen(DemoApp& app);
 std::unique_ptr<DemoScreen> makeImageScreen(DemoApp& app);
+std::unique_ptr<DemoScreen> makeListScreen(DemoApp& app);
+std::unique_ptr<DemoScreen> makeControlScreen(DemoApp& app);
 std::unique_ptr<zelio::View> makeKeyBanner(DemoApp& app);
 
 }  // namespace demo
