@@ -28,13 +28,16 @@ std::string pathOf(int i) {
          "/track" + std::to_string(i) + ".flac";
 }
 
-// A library database of `rows` rows, built once per size.
-mediaprovider& libraryOf(int rows) {
-  static std::map<int, std::unique_ptr<mediaprovider>> libraries;
-  auto& media = libraries[rows];
+// A library database of `rows` rows, built once per size (and once more without the md5
+// index, for comparison).
+mediaprovider& libraryOf(int rows, bool indexed = true) {
+  static std::map<std::pair<int, bool>, std::unique_ptr<mediaprovider>> libraries;
+  auto& media = libraries[{rows, indexed}];
   if (media) return *media;
   const std::string root =
-      (fs::temp_directory_path() / ("zelio-library-bench-" + std::to_string(rows))).string();
+      (fs::temp_directory_path() /
+       ("zelio-library-bench-" + std::to_string(rows) + (indexed ? "" : "-plain")))
+          .string();
   fs::remove_all(root);
   fs::create_directories(root + "/data");
   zelio::setDeviceRoot(root);
@@ -64,12 +67,13 @@ mediaprovider& libraryOf(int rows) {
     media->insertCursorItem(item);
   }
   media->exec("commit", nullptr, nullptr);
+  if (!indexed) media->exec("drop index music_md5", nullptr, nullptr);
   return *media;
 }
 
 void BM_AlreadyInLibraryCheck(benchmark::State& state) {
   const int rows = static_cast<int>(state.range(0));
-  mediaprovider& media = libraryOf(rows);
+  mediaprovider& media = libraryOf(rows, state.range(1) != 0);
   int i = 0;
   for (auto _ : state) {
     zelio::ArrayMediaInfo found;
@@ -77,10 +81,14 @@ void BM_AlreadyInLibraryCheck(benchmark::State& state) {
     benchmark::DoNotOptimize(media.querymusic("md5 = ?", nullptr, {key}));
   }
 }
+// Second argument: 1 with the md5 index (as the library is created), 0 without.
 BENCHMARK(BM_AlreadyInLibraryCheck)
-    ->Arg(1000)
-    ->Arg(5000)
-    ->Arg(20000)
+    ->ArgNames({"rows", "indexed"})
+    ->Args({1000, 1})
+    ->Args({5000, 1})
+    ->Args({20000, 1})
+    ->Args({1000, 0})
+    ->Args({20000, 0})
     ->Unit(benchmark::kMicrosecond);
 
 void listQuery(benchmark::State& state, const char* clause) {
