@@ -113,8 +113,9 @@ int countDifferent(const Pixels& a, const Pixels& b, int top = 0, int bottom = k
   return count;
 }
 
-// Centre of the page indicator's dot for screen `index` (three screens).
-int dotX(int index) { return (kWidth - 3 * 28) / 2 + index * 28 + 14; }
+// Centre of the page indicator's dot for screen `index`.
+constexpr int kScreens = 5;
+int dotX(int index) { return (kWidth - kScreens * 28) / 2 + index * 28 + 14; }
 constexpr int kDotY = 778;
 
 class FrameworkDemoTest : public ::testing::Test {
@@ -175,7 +176,7 @@ expect-log "demo: screen 0 "
 wait 1500
 screenshot back
 swipe 60 500 420 500 300
-expect-log "demo: screen 2 "
+expect-log "demo: screen 4 "
 wait 1500
 screenshot wrapped
 quit
@@ -193,7 +194,8 @@ quit
   EXPECT_GT(countDifferent(welcome, languages), kWidth * kHeight / 2);
   EXPECT_GT(countDifferent(languages, wrapped), kWidth * kHeight / 4);
 
-  // The page indicator follows: left swipe to screen 1, right swipes back and round to 2.
+  // The page indicator follows: left swipe to screen 1, right swipes back and round to the
+  // last.
   struct Dots {
     const Pixels* pixels;
     int shown;
@@ -202,9 +204,9 @@ quit
   const Dots table[] = {{&welcome, 0, "welcome"},
                         {&languages, 1, "languages"},
                         {&back, 0, "back"},
-                        {&wrapped, 2, "wrapped round"}};
+                        {&wrapped, kScreens - 1, "wrapped round"}};
   for (const Dots& dots : table) {
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < kScreens; ++i) {
       EXPECT_EQ(at(*dots.pixels, dotX(i), kDotY), i == dots.shown ? kWhite : kDotOff)
           << dots.what << ", dot " << i;
     }
@@ -269,6 +271,43 @@ quit
   EXPECT_EQ(countDifferent(hidden, lit, 0, 650), 0);
   EXPECT_GT(countDifferent(hidden, lit, 650, 680), 100);
   EXPECT_EQ(countDifferent(hidden, lit, 680, kHeight), 0);
+}
+
+TEST_F(FrameworkDemoTest, GalleryControlsAnswerTouches) {
+  const int result = run(R"(key 160 100
+expect-log "demo: screen 4 Grid"
+wait 1500
+screenshot controls
+tap 240 256
+expect-log "demo: Button 21 pressed"
+tap 29 36
+expect-log "demo: screen 3 List"
+wait 1500
+screenshot list
+swipe 240 600 240 300 600
+wait 1500
+screenshot scrolled
+tap 240 400
+expect-log "demo: Row [0-9]+ tapped"
+swipe 420 400 60 400 300
+expect-log "demo: screen 4 Grid"
+quit
+)");
+  ASSERT_EQ(result, 0) << mOutput;
+  const Pixels controls = shot("controls");
+  const Pixels list = shot("list");
+  const Pixels scrolled = shot("scrolled");
+  EXPECT_EQ(at(controls, dotX(4), kDotY), kWhite);
+  EXPECT_EQ(at(list, dotX(3), kDotY), kWhite);
+  // The title bars differ by their titles only; the list moved under a fixed title bar.
+  EXPECT_GT(countDifferent(controls, list, 0, 70), 200);
+  EXPECT_EQ(countDifferent(list, scrolled, 0, 72), 0);
+  EXPECT_GT(countDifferent(list, scrolled, 72, 744), 10000);
+  EXPECT_GT(countColour(list, 90, 80, kWidth, 744, kWhite), 1000) << "row texts";
+  // The tap after the drag hit a row below the third, the one under y = 400 unscrolled.
+  const size_t tapped = mOutput.find("demo: Row ");
+  ASSERT_NE(tapped, std::string::npos);
+  EXPECT_GE(std::atoi(mOutput.c_str() + tapped + 10), 5) << mOutput.substr(tapped, 30);
 }
 
 }  // namespace
