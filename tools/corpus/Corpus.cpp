@@ -72,23 +72,11 @@ void addTags(std::vector<std::string>& argv, const Tags& tags) {
 bool makeAudio(const std::string& path, double seconds, const std::vector<std::string>& codecArgs,
                const Tags& tags, int sampleRate, int channels) {
   makeDirs(fs::path(path).parent_path().string());
-  std::vector<std::string> argv = {"ffmpeg",
-                                   "-nostdin",
-                                   "-hide_banner",
-                                   "-loglevel",
-                                   "error",
-                                   "-y",
-                                   "-f",
-                                   "lavfi",
-                                   "-i",
-                                   "sine=frequency=440:sample_rate=" + std::to_string(sampleRate) +
-                                       ":duration=" + std::to_string(seconds),
-                                   "-ac",
-                                   std::to_string(channels)};
-  for (const auto& [key, value] : tags) {
-    argv.push_back("-metadata");
-    argv.push_back(key + "=" + value);
-  }
+  std::vector<std::string> argv =
+      ffmpegFrom("sine=frequency=440:sample_rate=" + std::to_string(sampleRate) +
+                 ":duration=" + std::to_string(seconds));
+  argv.insert(argv.end(), {"-ac", std::to_string(channels)});
+  addTags(argv, tags);
   argv.insert(argv.end(), codecArgs.begin(), codecArgs.end());
   argv.push_back(path);
   return run(argv);
@@ -125,34 +113,11 @@ bool makeFlacWithoutLength(const std::string& path, const Tags& tags) {
 
 bool makeMp3WithCover(const std::string& path, const std::string& picture, const Tags& tags) {
   makeDirs(fs::path(path).parent_path().string());
-  std::vector<std::string> argv = {"ffmpeg",
-                                   "-nostdin",
-                                   "-hide_banner",
-                                   "-loglevel",
-                                   "error",
-                                   "-y",
-                                   "-f",
-                                   "lavfi",
-                                   "-i",
-                                   "sine=frequency=440:duration=1",
-                                   "-i",
-                                   picture,
-                                   "-map",
-                                   "0:a",
-                                   "-map",
-                                   "1:v",
-                                   "-c:a",
-                                   "libmp3lame",
-                                   "-c:v",
-                                   "copy",
-                                   "-id3v2_version",
-                                   "3",
-                                   "-disposition:v",
-                                   "attached_pic"};
-  for (const auto& [key, value] : tags) {
-    argv.push_back("-metadata");
-    argv.push_back(key + "=" + value);
-  }
+  std::vector<std::string> argv = ffmpegFrom("sine=frequency=440:duration=1");
+  argv.insert(argv.end(),
+              {"-i", picture, "-map", "0:a", "-map", "1:v", "-c:a", "libmp3lame", "-c:v", "copy",
+               "-id3v2_version", "3", "-disposition:v", "attached_pic"});
+  addTags(argv, tags);
   argv.push_back(path);
   return run(argv);
 }
