@@ -1,9 +1,7 @@
 #include "player/BitmapFactory.h"
 
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -16,13 +14,12 @@
 #include "image/ImageDecoder.h"
 #include "party/DeviceRoot.h"
 #include "party/Log.h"
+#include "party/Party.h"
 #include "party/Time.h"
 
 extern "C" {
 #include <libavutil/md5.h>
 }
-
-extern char** environ;
 
 namespace zelio {
 
@@ -73,19 +70,8 @@ void writeRecoveryCommand(const char* argument) {
     ZLOGE("recovery write fail.");
   }
   file.reset();
-  // The recovery reboot runs the image's own reboot program, without a shell.
-  const std::string reboot = rootPath("/system/bin/reboot");
-  char arg0[] = "reboot";
-  char arg1[] = "recovery";
-  char* argv[] = {arg0, arg1, nullptr};
-  pid_t pid = 0;
-  if (posix_spawn(&pid, reboot.c_str(), nullptr, nullptr, argv, environ) != 0) {
-    ZLOGE("reboot recovery: cannot run %s", reboot.c_str());
-    return;
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  ZLOGI("reboot recovery ret=%d", status);
+  const int ret = Party::callShell("reboot recovery");
+  ZLOGI("reboot recovery ret=%d", ret);
 }
 
 }  // namespace
