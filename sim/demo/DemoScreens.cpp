@@ -47,56 +47,6 @@ void drawLine(Canvas& canvas, const wchar_t* text, int size, uint32_t colour, Re
 
 // ---------------------------------------------------------------------------------------
 
-// Texts of the current language from the resource file over the wallpaper, the
-// transport icons, the last key.
-class WelcomeScreen : public DemoScreen {
- public:
-  explicit WelcomeScreen(DemoApp& app) : DemoScreen(app, L"Zelio framework demo") {}
-
- protected:
-  void paint(Canvas& canvas) override {
-    if (canvas.drawImageResource(wallpaperId(mApp.wallpaper()), 0, 0, false) == 0) {
-      fillVerticalGradient(canvas, width(), height(), 0xFF203050, 0xFF000000);
-    }
-    paintFrame(canvas, 0xFFFFFFFF);
-
-    // My Music, Now Playing, Artists, Settings in the interface language.
-    const int textIds[] = {2, 3, 5, 1};
-    int y = 100;
-    canvas.setTextSize(28);
-    canvas.setTextColor(0xFFFFE080);
-    for (int id : textIds) {
-      Rect line(0, y, width(), y + 44);
-      canvas.drawTextResource(id, line, kCenteredLine);
-      y += 44;
-    }
-    wchar_t language[48];
-    swprintf(language, std::size(language), L"Interface language %d of 14",
-             zelio::gSessionLocal.getLangId());
-    drawLine(canvas, language, 20, 0xFFC0C0C0, Rect(0, y, width(), y + 30), kCenteredLine);
-
-    // Previous, play, next as the player shows them.
-    canvas.drawImageResource(2092, 60, 400, true);
-    canvas.drawImageResource(2097, 190, 396, true);
-    canvas.drawImageResource(2095, 327, 400, true);
-
-    drawLine(canvas, L"Swipe left or right for the other screens", 20, 0xFFFFFFFF,
-             Rect(0, 540, width(), 570), kCenteredLine);
-    drawLine(canvas, L"Keys: - + language, prev next screen,", 20, 0xFFD0D0D0,
-             Rect(0, 575, width(), 605), kCenteredLine);
-    drawLine(canvas, L"play wallpaper, power screen off", 20, 0xFFD0D0D0,
-             Rect(0, 605, width(), 635), kCenteredLine);
-
-    wchar_t key[96] = L"No key pressed yet";
-    if (mApp.lastKey() != 0) {
-      swprintf(key, std::size(key), L"Last key %u: %s", mApp.lastKey(), keyName(mApp.lastKey()));
-    }
-    drawLine(canvas, key, 20, 0xFF80FF80, Rect(0, 650, width(), 680), kCenteredLine);
-  }
-};
-
-// ---------------------------------------------------------------------------------------
-
 struct LanguageSample {
   const wchar_t* name;
   const wchar_t* line;
@@ -132,6 +82,58 @@ constexpr LanguageSample kSamples[] = {
     {L"Italiano", L"Musica \u00b7 In riproduzione \u00b7 Perch\u00e9 s\u00ec"},
 };
 static_assert(std::size(kSamples) == zelio::kLanguageCount);
+
+// Texts of the current language from the resource file over the wallpaper, the
+// transport icons, the last key.
+class WelcomeScreen : public DemoScreen {
+ public:
+  explicit WelcomeScreen(DemoApp& app) : DemoScreen(app, L"Zelio framework demo") {}
+
+ protected:
+  void paint(Canvas& canvas) override {
+    if (canvas.drawImageResource(wallpaperId(mApp.wallpaper()), 0, 0, false) == 0) {
+      fillVerticalGradient(canvas, width(), height(), 0xFF203050, 0xFF000000);
+    }
+    paintFrame(canvas, 0xFFFFFFFF);
+
+    // My Music, Now Playing, Artists, Settings in the interface language.
+    const int textIds[] = {2, 3, 5, 1};
+    int y = 100;
+    canvas.setTextSize(28);
+    canvas.setTextColor(0xFFFFE080);
+    for (int id : textIds) {
+      Rect line(0, y, width(), y + 44);
+      canvas.drawTextResource(id, line, kCenteredLine);
+      y += 44;
+    }
+    const int languageId = zelio::gSessionLocal.getLangId();
+    wchar_t language[64];
+    swprintf(
+        language, std::size(language), L"Interface language %d of 14: %ls", languageId + 1,
+        languageId >= 0 && languageId < zelio::kLanguageCount ? kSamples[languageId].name : L"?");
+    drawLine(canvas, language, 20, 0xFFC0C0C0, Rect(0, y, width(), y + 30), kCenteredLine);
+
+    // Previous, play, next as the player shows them.
+    canvas.drawImageResource(2092, 60, 400, true);
+    canvas.drawImageResource(2097, 190, 396, true);
+    canvas.drawImageResource(2095, 327, 400, true);
+
+    drawLine(canvas, L"Swipe left or right for the other screens", 20, 0xFFFFFFFF,
+             Rect(0, 540, width(), 570), kCenteredLine);
+    drawLine(canvas, L"Keys: - + language, prev next screen,", 20, 0xFFD0D0D0,
+             Rect(0, 575, width(), 605), kCenteredLine);
+    drawLine(canvas, L"play wallpaper, power screen off", 20, 0xFFD0D0D0,
+             Rect(0, 605, width(), 635), kCenteredLine);
+
+    wchar_t key[96] = L"No key pressed yet";
+    if (mApp.lastKey() != 0) {
+      swprintf(key, std::size(key), L"Last key %u: %s", mApp.lastKey(), keyName(mApp.lastKey()));
+    }
+    drawLine(canvas, key, 20, 0xFF80FF80, Rect(0, 650, width(), 680), kCenteredLine);
+  }
+};
+
+// ---------------------------------------------------------------------------------------
 
 class LanguageScreen : public DemoScreen {
  public:
