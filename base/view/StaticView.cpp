@@ -19,6 +19,10 @@ StaticView::StaticView(const WCHAR* title, View* parent, const Rect* rect, uint3
   if (title != nullptr) StaticView::setTitle(title);
 }
 
+StaticView::~StaticView() {
+  if (getCapture() == this) releaseCapture();  // a drag may outlive the label
+}
+
 void StaticView::measureTitle(const WCHAR* title) {
   mTitlePaintExtent.set(0, 0);
   if (title == nullptr) return;

@@ -15,6 +15,7 @@ class StaticView : public View {
  public:
   StaticView(const WCHAR* title, View* parent, const Rect* rect, uint32_t style,
              int show = VIEW_SHOW_NORMAL);
+  ~StaticView() override;
 
   int setTitle(const WCHAR* title) override;
   int onDraw() override;
