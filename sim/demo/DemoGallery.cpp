@@ -3,6 +3,7 @@
 // buttons, all with the resource file's images.
 
 #include <cstdio>
+#include <cstdlib>
 #include <cwchar>
 #include <iterator>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "canvas/Canvas.h"
 #include "party/Log.h"
 #include "party/Session.h"
+#include "util/Point.h"
 #include "view/BaseAdapter.h"
 #include "view/Button.h"
 #include "view/ListView.h"
@@ -45,6 +47,32 @@ void fillRect(Canvas& canvas, Rect rect, uint32_t colour) {
 }
 
 constexpr int kFooterTop = 744;
+// A release this far right of the press turns a vertical list's stroke into a swipe.
+constexpr int kListRightSwipe = 160;
+
+// A vertical list that reports right swipes too (the list itself reports left ones), so
+// both directions switch screens over it.
+class SwipeListView : public zelio::ListView {
+ public:
+  using ListView::ListView;
+
+  int onTouchDown(int x, int y, uint32_t flags) override {
+    mDown.set(x, y);
+    return ListView::onTouchDown(x, y, flags);
+  }
+  int onTouchUp(int x, int y, uint32_t flags) override {
+    const int result = ListView::onTouchUp(x, y, flags);
+    const int dx = x - mDown.x;
+    const int dy = y - mDown.y;
+    if (dx > kListRightSwipe && std::abs(dy) < dx / 2 && mParent != nullptr) {
+      postMessage(mParent, zelio::VM_COMMAND, kSwipeRight << 16 | kSwipeCommand, toParameter(this));
+    }
+    return result;
+  }
+
+ private:
+  zelio::Point mDown;
+};
 
 // The status line and page indicator at the bottom, a view of its own above the lists
 // (they draw their last partly shown row past their bottom edge).
@@ -162,7 +190,7 @@ class ListScreen : public GalleryScreen {
  public:
   explicit ListScreen(DemoApp& app) : GalleryScreen(app, L"List of 300 rows") {
     const Rect rect(0, kTitleBarHeight, 480, kFooterTop);
-    mList = std::make_unique<zelio::ListView>(nullptr, this, &rect, zelio::LVS_LIST);
+    mList = std::make_unique<SwipeListView>(nullptr, this, &rect, zelio::LVS_LIST);
     mList->onCreate();
     mList->setTextColor(0xFFFFFFFF, 0xFFFFFF80);
     for (int i = 0; i < kListRows; ++i) {
@@ -256,7 +284,7 @@ class ControlScreen : public GalleryScreen {
  private:
   void makeGrid() {
     const Rect rect(0, 428, 480, kFooterTop);
-    mGrid = std::make_unique<zelio::ListView>(nullptr, this, &rect, 0);
+    mGrid = std::make_unique<SwipeListView>(nullptr, this, &rect, 0);
     mGrid->onCreate();
     zelio::CTRL_LISTVIEW_LAYOUT layout;
     layout.m_sizeItem.set(120, 105);

@@ -273,6 +273,7 @@ quit
   EXPECT_EQ(countDifferent(hidden, lit, 680, kHeight), 0);
 }
 
+// Buttons, the title bar's back button, a drag, a tap and swipes both ways over the list.
 TEST_F(FrameworkDemoTest, GalleryControlsAnswerTouches) {
   const int result = run(R"(key 160 100
 expect-log "demo: screen 4 Grid"
@@ -289,6 +290,11 @@ wait 1500
 screenshot scrolled
 tap 240 400
 expect-log "demo: Row [0-9]+ tapped"
+swipe 60 400 420 400 300
+expect-log "demo: screen 2 "
+key 162 100
+expect-log "demo: screen 3 List"
+wait 1000
 swipe 420 400 60 400 300
 expect-log "demo: screen 4 Grid"
 quit
