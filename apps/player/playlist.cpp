@@ -580,8 +580,9 @@ int Playlist::play(const WCHAR* path) {
       ZLOGE("stop() fail!");
     }
     mIsSilentFile = isSilentFile(playPath);
-    setSource(path);
-    if (selectOutputInterface()) {
+    // A refused source would leave the previous file in the service: never rebuild that.
+    const bool sourceSet = setSource(path) == 1;
+    if (selectOutputInterface() && sourceSet) {
       if (player->prepare() == 1) {
         ZLOGI("prepare() success!");
       } else {

@@ -409,5 +409,25 @@ TEST_F(PlaylistOverEngineTest, ResumePositionAndRestartOnTheEngine) {
   EXPECT_LT(position, 1400);
 }
 
+TEST_F(PlaylistOverEngineTest, PathOf780BytesIsRefusedWithoutReplayingThePreviousTrack) {
+  add(sample("tone2s.flac", "/mnt/firstsd/ok.flac"));
+  std::string deep = "/mnt/firstsd";
+  for (int i = 0; i < 4; ++i) deep += "/" + std::string(180, char('a' + i));
+  deep += "/" + std::string(780 - deep.size() - 6, 'z') + ".flac";
+  ASSERT_EQ(deep.size(), 780u);
+  add(sample("tone1s.flac", deep));
+  ASSERT_EQ(list->startPlay(), 0);
+  ASSERT_EQ(list->isPlaying(), 1);
+  test::LogCapture log;
+  list->playNext(true);
+  EXPECT_TRUE(log.contains("setSource() fail!"));
+  EXPECT_FALSE(log.contains("prepare() success!"));
+  EXPECT_EQ(list->isPlaying(), 0);
+  EXPECT_EQ(list->mCurrent, 1);
+  list->playNext(true);  // the list goes on with the next track
+  EXPECT_EQ(list->mCurrent, 0);
+  EXPECT_EQ(list->isPlaying(), 1);
+}
+
 }  // namespace
 }  // namespace zelio
