@@ -53,8 +53,8 @@ MediaPlayerService::MediaPlayerService() = default;
 MediaPlayerService::~MediaPlayerService() { mediaDeinit(); }
 
 int MediaPlayerService::setEventCallback(MediaPlayerEventCallback function, void* callbackData) {
-  mCallbackFunction = function;
   mCallbackData = callbackData;
+  mCallbackFunction = function;
   return 1;
 }
 
@@ -277,10 +277,7 @@ int MediaPlayerService::setOutMinSampleRate(int sampleRate) {
 
 int MediaPlayerService::sigTerm() {
   stop();
-  if (mCallbackFunction != nullptr) {
-    VLOGI("MediaPlayerService::callbackFunction eventId = %d", MEDIA_PLAYER_ERROR);
-    mCallbackFunction(mCallbackData, MEDIA_PLAYER_ERROR, MEDIA_PLAYER_ERROR_SIGTERM, 0);
-  }
+  callClient(MEDIA_PLAYER_ERROR, MEDIA_PLAYER_ERROR_SIGTERM, 0);
   VLOGI("sigTerm");
   return 1;
 }
@@ -335,9 +332,10 @@ int MediaPlayerService::selectAudioOutputinterface(int iface) {
 }
 
 void MediaPlayerService::callClient(int eventId, int param0, int param1) {
-  if (mCallbackFunction == nullptr) return;
+  const MediaPlayerEventCallback function = mCallbackFunction.load();
+  if (function == nullptr) return;
   VLOGI("MediaPlayerService::callbackFunction eventId = %d", eventId);
-  mCallbackFunction(mCallbackData, eventId, param0, param1);
+  function(mCallbackData.load(), eventId, param0, param1);
 }
 
 void MediaPlayerService::playerCallback(omxal::PlayerInterface* caller, void* context,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+
 #include "omxal/OMXAL.h"
 #include "player/MediaPlayerInterface.h"
 #include "vantrel/VantrelBase.h"
@@ -68,8 +70,9 @@ class MediaPlayerService : public MediaPlayerInterface {
   omxal::ObjectInterface* mOutputMix = nullptr;
   omxal::SeekInterface* mSeek = nullptr;
   char mUri[kUriSize] = {};
-  MediaPlayerEventCallback mCallbackFunction = nullptr;
-  void* mCallbackData = nullptr;
+  // Set on the main thread, read on the engine's.
+  std::atomic<MediaPlayerEventCallback> mCallbackFunction{nullptr};
+  std::atomic<void*> mCallbackData{nullptr};
   bool mSpectrumEnable = false;
   bool mAudioEqEnable = false;
   int mEqualizerBandLevel[8] = {};
