@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -318,6 +321,67 @@ TEST_F(PlayerServiceTest, TerminationStopsAndTellsTheClient) {
   EXPECT_EQ(events.seen(),
             (std::vector<std::vector<int>>{
                 {vantrel::MEDIA_PLAYER_ERROR, vantrel::MEDIA_PLAYER_ERROR_SIGTERM, 0}}));
+}
+
+// Root mean square of the samples of a captured WAV file (16 or 32-bit integers); -1 when
+// the file is not one.
+double captureLevel(const std::string& bytes) {
+  if (bytes.size() < 44 || bytes.compare(0, 4, "RIFF") != 0) return -1;
+  size_t at = 12;
+  int bits = 0;
+  while (at + 8 <= bytes.size()) {
+    const std::string id = bytes.substr(at, 4);
+    uint32_t size = 0;
+    memcpy(&size, bytes.data() + at + 4, 4);
+    if (id == "fmt ") memcpy(&bits, bytes.data() + at + 22, 2);
+    if (id == "data") {
+      const size_t end = std::min(bytes.size(), at + 8 + size);
+      double sum = 0;
+      size_t count = 0;
+      for (size_t p = at + 8; p + bits / 8 <= end; p += bits / 8, ++count) {
+        double v = 0;
+        if (bits == 16) {
+          int16_t s16;
+          memcpy(&s16, bytes.data() + p, 2);
+          v = s16 / 32768.0;
+        } else if (bits == 32) {
+          int32_t s32;
+          memcpy(&s32, bytes.data() + p, 4);
+          v = s32 / 2147483648.0;
+        } else {
+          return -1;
+        }
+        sum += v * v;
+      }
+      return count > 0 ? std::sqrt(sum / count) : -1;
+    }
+    at += 8 + size + (size & 1);
+  }
+  return -1;
+}
+
+TEST_F(PlayerServiceTest, EqualiserSetBeforeTheTrackShapesWhatIsPlayed) {
+  const auto path = sample("tone1s.flac", "/mnt/firstsd/eq.flac");
+  setenv("ZELIO_AUDIO_SPEED", "0", 1);
+  auto playTo = [&](const std::string& capture) {
+    setenv("ZELIO_AUDIO_SINK", ("capture:" + hostPath(capture)).c_str(), 1);
+    Events ended;
+    service->setEventCallback(&Events::callback, &ended);
+    EXPECT_TRUE(open(path));
+    EXPECT_EQ(service->start(), 1);
+    EXPECT_TRUE(ended.waitFor(vantrel::MEDIA_PLAYER_EOF));
+    service->stop();
+    return captureLevel(readFile(capture));
+  };
+  const double flat = playTo("/flat.wav");
+  for (int band = 0; band < 8; ++band) service->equalizerSetBandLevel(band, -12);
+  service->audioEqualizerEnable(true);
+  const double cut = playTo("/cut.wav");
+  service->audioEqualizerEnable(false);
+  const double again = playTo("/again.wav");
+  ASSERT_GT(flat, 0.01);
+  EXPECT_LT(cut, flat / 2) << "-12 dB on the tone's band";
+  EXPECT_NEAR(again, flat, flat * 0.01) << "switched off, the samples pass unchanged";
 }
 
 // The playing list over the real service: messages come back through the queue as they do
