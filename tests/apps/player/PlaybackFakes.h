@@ -163,6 +163,7 @@ class FakeHost : public PlaylistHost {
     return 0;
   }
   int playingTime() override { return shownTime; }
+  View* playingView() override { return screen; }
   void sleepMs(uint32_t ms) override {
     sleeps.push_back(ms);
     gFakeMicroseconds += uint64_t{ms} * 1000;
@@ -183,6 +184,7 @@ class FakeHost : public PlaylistHost {
   int otgAudio = 0;
   bool muxResult = true;
   int shownTime = 0;
+  View* screen = nullptr;
 };
 
 // Swaps the application's player for another one for the life of the object.

@@ -15,6 +15,7 @@
 #include "party/Message.h"
 #include "party/MessageQueue.h"
 #include "party/Time.h"
+#include "view/View.h"
 
 namespace zelio {
 namespace {
@@ -437,7 +438,38 @@ TEST_F(PlaylistTest, ListEditsKeepOneRecordPerTrack) {
   EXPECT_EQ(list->getCount(), 0);
 }
 
+// Stands in for the now-playing screen: keeps the notifications it gets.
+class NoteScreen : public View {
+ public:
+  NoteScreen() : View(nullptr, nullptr, nullptr, 0) {}
+  int onNotify(View* view, uint32_t code, uint32_t parameter) override {
+    EXPECT_EQ(view, nullptr);
+    EXPECT_EQ(parameter, 0u);
+    codes.push_back(code);
+    return 0;
+  }
+  std::vector<uint32_t> codes;
+};
+
+TEST_F(PlaylistTest, SeeksAndTheHiddenTimeAreNotifiedToTheNowPlayingScreen) {
+  NoteScreen screen;
+  host.screen = &screen;
+  make();
+  addTracks(1);
+  list->startPlay();
+  player.position = 2000;
+  list->fastRewind();  // too close to the start: no seek, no notification
+  list->fastForward();
+  player.position = 9000;
+  list->fastRewind();
+  list->hideTimeshow();
+  EXPECT_EQ(screen.codes, (std::vector<uint32_t>{9, 9, 19}));
+  list.reset();
+}
+
 TEST_F(PlaylistTest, EngineEventsArePostedToTheNowPlayingScreen) {
+  NoteScreen screen;
+  host.screen = &screen;
   make();
   gMessageQueue.clear();
   Playlist::MediaPlayerEventCallback(list.get(), vantrel::MEDIA_PLAYER_EOF, 7, 0);
@@ -446,6 +478,7 @@ TEST_F(PlaylistTest, EngineEventsArePostedToTheNowPlayingScreen) {
   EXPECT_EQ(message.mId, static_cast<uint32_t>(VM_MEDIAPLAYEVENT));
   EXPECT_EQ(message.mParameter1, static_cast<uint32_t>(vantrel::MEDIA_PLAYER_EOF));
   EXPECT_EQ(message.mParameter2, 7u);
+  EXPECT_EQ(message.mView, &screen);
   EXPECT_EQ(player.callback, &Playlist::MediaPlayerEventCallback);
   list.reset();
   EXPECT_EQ(player.callback, nullptr) << "no calls into a destroyed list";
