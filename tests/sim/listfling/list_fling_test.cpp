@@ -1,0 +1,276 @@
+// sim-listapp's 300-row list in player-sim: strokes go through the touch FIFO, the session,
+// the gesture detector and the list's fling and bounce-back animations; the screenshots
+// taken at rest are decoded row by row from the colour band each row carries.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <png.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "DeviceRootFixture.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr int kWidth = 480;
+constexpr int kHeight = 800;
+constexpr int kRows = 300;
+constexpr int kRowHeight = 110;  // the list's default row height
+constexpr int kContentHeight = kRows * kRowHeight;
+constexpr int kEndOffset = kHeight - kContentHeight;  // the last row's bottom on the screen's
+constexpr int kBandX = 30;                            // inside every row's colour band
+constexpr uint32_t kBandBlue = 0x5A;
+
+using Pixels = std::vector<uint32_t>;
+
+struct FileCloser {
+  void operator()(FILE* file) const { fclose(file); }
+};
+
+// An 8-bit RGB PNG as 0xRRGGBB words; empty when it cannot be read.
+Pixels readPng(const std::string& path, int& width, int& height) {
+  std::unique_ptr<FILE, FileCloser> file(fopen(path.c_str(), "rb"));
+  if (!file) return {};
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  Pixels pixels;
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return {};
+  }
+  png_init_io(png, file.get());
+  png_read_info(png, info);
+  width = static_cast<int>(png_get_image_width(png, info));
+  height = static_cast<int>(png_get_image_height(png, info));
+  if (png_get_color_type(png, info) != PNG_COLOR_TYPE_RGB || png_get_bit_depth(png, info) != 8) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    return {};
+  }
+  std::vector<png_byte> row(static_cast<size_t>(width) * 3);
+  pixels.resize(static_cast<size_t>(width) * height);
+  for (int y = 0; y < height; ++y) {
+    png_read_row(png, row.data(), nullptr);
+    for (int x = 0; x < width; ++x) {
+      pixels[static_cast<size_t>(y) * width + x] =
+          (row[x * 3] << 16) | (row[x * 3 + 1] << 8) | row[x * 3 + 2];
+    }
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+  return pixels;
+}
+
+std::string readText(const std::string& path) {
+  std::ifstream in(path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Runs the command with its output in `outputPath`; returns its exit code.
+int runCommand(std::vector<std::string> command, const std::string& outputPath) {
+  std::vector<char*> argv;
+  for (std::string& word : command) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  pid_t pid = -1;
+  const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (started != 0) return -1;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// The row whose band colour a pixel has, or -1 for anything else.
+int bandRow(uint32_t pixel) {
+  if ((pixel & 0xFF) != kBandBlue) return -1;
+  const int row = static_cast<int>((pixel >> 16) & 0xFF) | static_cast<int>(pixel & 0xFF00);
+  return row < kRows ? row : -1;
+}
+
+// The list's scroll offset read from the band column: every screen line must show a band,
+// the rows must follow each other and each row must start at row * height + offset.
+// Nothing when the column does not look like that.
+std::optional<int> offsetOnScreen(const Pixels& pixels, std::string& why) {
+  std::optional<int> offset;
+  int previous = -1;
+  for (int y = 0; y < kHeight; ++y) {
+    const uint32_t pixel = pixels[static_cast<size_t>(y) * kWidth + kBandX];
+    const int row = bandRow(pixel);
+    if (row < 0) {
+      why = "line " + std::to_string(y) + " shows no row band";
+      return std::nullopt;
+    }
+    if (row == previous) continue;
+    if (previous >= 0 && row != previous + 1) {
+      why = "row " + std::to_string(row) + " follows row " + std::to_string(previous);
+      return std::nullopt;
+    }
+    if (previous >= 0) {  // a row's top edge on the screen
+      const int top = y - row * kRowHeight;
+      if (offset && *offset != top) {
+        why = "row " + std::to_string(row) + " starts at line " + std::to_string(y);
+        return std::nullopt;
+      }
+      offset = top;
+    }
+    previous = row;
+  }
+  if (!offset) why = "no row edge on the screen";
+  return offset;
+}
+
+class ListFlingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* image = getenv("ZELIO_TEST_IMAGE");
+    ASSERT_NE(image, nullptr) << "ZELIO_TEST_IMAGE is not set";
+    mRoot = mTemp.path() + "/root";
+    mShots = mTemp.path() + "/shots";
+    ASSERT_EQ(runCommand({"/bin/cp", "-a", image, mRoot}, mTemp.path() + "/cp.txt"), 0);
+  }
+
+  // Runs the script headless with the list program after it is up; returns player-sim's
+  // exit code.
+  int run(const std::string& script) {
+    const std::string scriptPath = mTemp.path() + "/test.sim";
+    std::ofstream(scriptPath) << "expect-log \"listapp: ready\" 30000\nwait 500\n" << script;
+    const std::string log = mTemp.path() + "/program.log";
+    const int result =
+        runCommand({PLAYER_SIM, "--headless", "--root", mRoot, "--script", scriptPath, "--shots",
+                    mShots, "--log", log, "--exec", SIM_LISTAPP},
+                   mTemp.path() + "/output.txt");
+    mOutput = readText(mTemp.path() + "/output.txt") + readText(log);
+    return result;
+  }
+
+  Pixels shot(const std::string& name) {
+    int width = 0;
+    int height = 0;
+    Pixels pixels = readPng(mShots + "/" + name + ".png", width, height);
+    EXPECT_EQ(width, kWidth) << name;
+    EXPECT_EQ(height, kHeight) << name;
+    if (pixels.size() != static_cast<size_t>(kWidth) * kHeight) {
+      pixels.assign(static_cast<size_t>(kWidth) * kHeight, 0xDEADBEEF);
+    }
+    return pixels;
+  }
+
+  int offsetIn(const std::string& name) {
+    std::string why;
+    const std::optional<int> offset = offsetOnScreen(shot(name), why);
+    EXPECT_TRUE(offset.has_value()) << name << ": " << why;
+    return offset.value_or(1);
+  }
+
+  struct Rest {
+    int offset;
+    int flingFrames;
+  };
+  // The rest lines the program logged, in order.
+  std::vector<Rest> rests() const {
+    std::vector<Rest> found;
+    const std::string mark = "listapp: rest ";
+    for (size_t at = mOutput.find(mark); at != std::string::npos; at = mOutput.find(mark, at + 1)) {
+      Rest rest{};
+      if (sscanf(mOutput.c_str() + at + mark.size(), "%d flings %d", &rest.offset,
+                 &rest.flingFrames) == 2) {
+        found.push_back(rest);
+      }
+    }
+    return found;
+  }
+
+  zelio::test::TempDir mTemp;
+  std::string mRoot;
+  std::string mShots;
+  std::string mOutput;
+};
+
+// A quick upward stroke of 550 pixels: the list follows the finger for five rows, then the
+// fling carries it on by a share of the content that is a whole number of rows (the content
+// is 300 rows, the fling distance speed * content / 100), and it stops there without any
+// bounce, far from the end.
+TEST_F(ListFlingTest, QuickStrokeFlingsOnAndStopsOnARowEdge) {
+  ASSERT_EQ(run(R"(screenshot before
+swipe 240 700 240 150 100
+expect-log "listapp: rest" 30000
+screenshot after
+wait 500
+screenshot later
+quit
+)"),
+            0)
+      << mOutput;
+  EXPECT_EQ(offsetIn("before"), 0);
+  const int offset = offsetIn("after");
+  EXPECT_LT(offset, -550) << "no further than the finger: no fling";
+  EXPECT_GT(offset, kEndOffset) << "a fling this quick stops short of the end";
+  EXPECT_EQ(offset % kRowHeight, 0) << offset;
+  EXPECT_EQ(offsetIn("later"), offset) << "moved after it was logged at rest";
+  const std::vector<Rest> logged = rests();
+  ASSERT_EQ(logged.size(), 1u) << mOutput;
+  EXPECT_EQ(logged[0].offset, offset);
+  EXPECT_GT(logged[0].flingFrames, 0) << "the parent hears of every fling frame";
+}
+
+// A very fast stroke flings past the end: the fling is held a third of the screen below the
+// list's top and the bounce-back brings the last row's bottom to the screen's bottom, which is
+// no row edge at the top (800 is not a multiple of the row height).
+TEST_F(ListFlingTest, FastStrokeBouncesBackToTheEnd) {
+  ASSERT_EQ(run(R"(swipe 240 750 240 50 40
+expect-log "listapp: rest" 60000
+screenshot end
+quit
+)"),
+            0)
+      << mOutput;
+  EXPECT_EQ(offsetIn("end"), kEndOffset);
+  const Pixels end = shot("end");
+  EXPECT_EQ(bandRow(end[static_cast<size_t>(kHeight - 1) * kWidth + kBandX]), kRows - 1);
+  const std::vector<Rest> logged = rests();
+  ASSERT_EQ(logged.size(), 1u) << mOutput;
+  EXPECT_EQ(logged[0].offset, kEndOffset);
+  EXPECT_GT(logged[0].flingFrames, 0);
+}
+
+// A slow drag moves the list exactly as far as the finger went and does not fling; a later
+// downward pull past the start springs back to the first row.
+TEST_F(ListFlingTest, SlowDragFollowsTheFingerAndPullPastTheStartSpringsBack) {
+  ASSERT_EQ(run(R"(swipe 240 700 240 480 2000
+expect-log "listapp: rest" 30000
+screenshot dragged
+swipe 240 200 240 700 2000
+expect-log "listapp: rest" 30000
+screenshot start
+quit
+)"),
+            0)
+      << mOutput;
+  EXPECT_EQ(offsetIn("dragged"), -220);
+  EXPECT_EQ(offsetIn("start"), 0);
+  const std::vector<Rest> logged = rests();
+  ASSERT_EQ(logged.size(), 2u) << mOutput;
+  EXPECT_EQ(logged[0].offset, -220);
+  EXPECT_EQ(logged[0].flingFrames, 0);
+  EXPECT_EQ(logged[1].offset, 0);
+  EXPECT_EQ(logged[1].flingFrames, 0);
+}
+
+}  // namespace
