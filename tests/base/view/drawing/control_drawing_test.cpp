@@ -88,7 +88,7 @@ class ControlDrawingTest : public test::ControlLoopTest {
   static void SetUpTestSuite() { test::openImageSession(); }
   void SetUp() override {
     ControlLoopTest::SetUp();
-    if (!gSessionLocal.mResource.isOpen()) GTEST_SKIP() << "no device image session";
+    ASSERT_TRUE(gSessionLocal.mResource.isOpen()) << "no session on the device image";
   }
   void TearDown() override {
     bar.reset();
