@@ -2,25 +2,17 @@
 // the gesture detector and the list's fling and bounce-back animations; the screenshots
 // taken at rest are decoded row by row from the colour band each row carries.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <png.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "DeviceRootFixture.h"
-
-extern char** environ;
+#include "SimulatorRun.h"
 
 namespace {
 
@@ -29,73 +21,15 @@ constexpr int kHeight = 800;
 constexpr int kRows = 300;
 constexpr int kRowHeight = 110;  // the list's default row height
 constexpr int kContentHeight = kRows * kRowHeight;
-constexpr int kEndOffset = kHeight - kContentHeight;  // the last row's bottom on the screen's
-constexpr int kBandX = 30;                            // inside every row's colour band
+// The offset that puts the last row's bottom on the screen's bottom.
+constexpr int kEndOffset = kHeight - kContentHeight;
+constexpr int kBandX = 30;  // inside every row's colour band
 constexpr uint32_t kBandBlue = 0x5A;
 
-using Pixels = std::vector<uint32_t>;
-
-struct FileCloser {
-  void operator()(FILE* file) const { fclose(file); }
-};
-
-// An 8-bit RGB PNG as 0xRRGGBB words; empty when it cannot be read.
-Pixels readPng(const std::string& path, int& width, int& height) {
-  std::unique_ptr<FILE, FileCloser> file(fopen(path.c_str(), "rb"));
-  if (!file) return {};
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  Pixels pixels;
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    return {};
-  }
-  png_init_io(png, file.get());
-  png_read_info(png, info);
-  width = static_cast<int>(png_get_image_width(png, info));
-  height = static_cast<int>(png_get_image_height(png, info));
-  if (png_get_color_type(png, info) != PNG_COLOR_TYPE_RGB || png_get_bit_depth(png, info) != 8) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    return {};
-  }
-  std::vector<png_byte> row(static_cast<size_t>(width) * 3);
-  pixels.resize(static_cast<size_t>(width) * height);
-  for (int y = 0; y < height; ++y) {
-    png_read_row(png, row.data(), nullptr);
-    for (int x = 0; x < width; ++x) {
-      pixels[static_cast<size_t>(y) * width + x] =
-          (row[x * 3] << 16) | (row[x * 3 + 1] << 8) | row[x * 3 + 2];
-    }
-  }
-  png_destroy_read_struct(&png, &info, nullptr);
-  return pixels;
-}
-
-std::string readText(const std::string& path) {
-  std::ifstream in(path);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// Runs the command with its output in `outputPath`; returns its exit code.
-int runCommand(std::vector<std::string> command, const std::string& outputPath) {
-  std::vector<char*> argv;
-  for (std::string& word : command) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-  pid_t pid = -1;
-  const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (started != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
+using Pixels = zelio::test::ShotPixels;
+using zelio::test::readPng;
+using zelio::test::readText;
+using zelio::test::runCommand;
 
 // The row whose band colour a pixel has, or -1 for anything else.
 int bandRow(uint32_t pixel) {
