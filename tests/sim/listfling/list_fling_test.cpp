@@ -207,4 +207,29 @@ quit
   EXPECT_EQ(logged[1].flingFrames, 0);
 }
 
+// A tap soon after a quick stroke stops the fling where it is: the list rests short of where
+// the same stroke alone carries it (-9130, see above; -29590 were the moves merged) and does
+// not move on afterwards.
+TEST_F(ListFlingTest, TapStopsTheFlingWhereItIs) {
+  ASSERT_EQ(run(R"(swipe 240 700 240 150 100
+wait 300
+tap 240 400
+expect-log "listapp: rest" 30000
+screenshot stopped
+wait 1000
+screenshot later
+quit
+)"),
+            0)
+      << mOutput;
+  const int offset = offsetIn("stopped");
+  EXPECT_LT(offset, -550) << "the fling had started";
+  EXPECT_GT(offset, -9130) << "the fling went on";
+  EXPECT_EQ(offsetIn("later"), offset);
+  const std::vector<Rest> logged = rests();
+  ASSERT_EQ(logged.size(), 1u) << mOutput;
+  EXPECT_EQ(logged[0].offset, offset);
+  EXPECT_GT(logged[0].flingFrames, 0);
+}
+
 }  // namespace
