@@ -82,6 +82,8 @@ constexpr int kSeekThumbFocused = 2104;
 constexpr int kBackImage = 2058;
 constexpr int kBackPressedImage = 2059;
 constexpr int kRowIcons[] = {2107, 2108};
+constexpr int kEqThumb = 2027;
+constexpr int kEqTrack = 2028;
 
 class ControlDrawingTest : public test::ControlLoopTest {
  protected:
@@ -242,6 +244,49 @@ TEST_F(ControlDrawingTest, ListRowsDrawTheirIconAndTextInsideTheRow) {
   advanceMs(100);
   touch(list.get(), VM_TOUCHUP, 300, 110 + 55);
   runLoop();
+}
+
+// A vertical bar with its minimum at the bottom (the equaliser's): the thumb is centred
+// across the track and rises from the bottom by the done length; the background keeps its
+// own width at the track's right edge.
+TEST_F(ControlDrawingTest, VerticalTrackBarRaisesItsThumbFromTheBottom) {
+  const test::ResourceImage thumb = test::loadResourceImage(kEqThumb);
+  const test::ResourceImage track = test::loadResourceImage(kEqTrack);
+  ASSERT_GT(thumb.width, 0);
+  ASSERT_GT(track.width, thumb.width);
+  const Rect rect(200, 150, 200 + track.width, 150 + track.height);
+  bar = std::make_unique<Trackbar>(31, nullptr, screen.get(), &rect,
+                                   Trackbar::kStyleVertical | Trackbar::kStyleMinimumAtBottom);
+  CTRL_TRACKBAR_LAYOUT layout;
+  layout.m_iImageBk = kEqTrack;
+  layout.m_iImageThumb = kEqThumb;
+  layout.m_sizeThumb.set(thumb.width, thumb.height);
+  bar->setLayout(layout);
+  bar->setRange(-12, 12);
+  bar->setPosition(-6);  // a quarter of the range
+  bar->invalidateRect(nullptr);
+  runLoop();
+  const int usable = track.height - thumb.height;
+  const int thumbLeft = 200 + (track.width - thumb.width) / 2;
+  const int thumbTop = rect.bottom - usable / 4 - thumb.height;
+  expectImageAt(thumb, thumbLeft, thumbTop, "thumb a quarter up");
+  // Above the thumb the track's image shows at its own place: the screen's colour exactly
+  // where the image is clear, something else where it has paint (it is translucent).
+  int painted = 0;
+  int misplaced = 0;
+  for (int y = 0; y < thumbTop - rect.top; ++y) {
+    for (int x = 0; x < track.width; ++x) {
+      const uint32_t alpha = track.at(x, y) >> 24;
+      const bool plain = pixel(200 + x, 150 + y) == test::kRecordingScreenColor;
+      if (alpha == 0) misplaced += plain ? 0 : 1;
+      if (alpha >= 0x20) {
+        painted += plain ? 0 : 1;
+        misplaced += plain ? 1 : 0;
+      }
+    }
+  }
+  EXPECT_GT(painted, 1000);
+  EXPECT_EQ(misplaced, 0);
 }
 
 }  // namespace
