@@ -186,7 +186,8 @@ TEST_F(ControlDrawingTest, ButtonShowsThePressedImageWhilePressed) {
 // Rows with an icon and a text: the icon at 10 pixels in, centred on the row's height; the
 // text right of it, inside the row and vertically centred; a highlighted row redraws its
 // text in the selected colour and leaves the others alone. A row with the alternative style
-// centres its resource text in the box.
+// centres its resource text in the box; a row with both indicator state bits cuts its text
+// before their room.
 TEST_F(ControlDrawingTest, ListRowsDrawTheirIconAndTextInsideTheRow) {
   const Rect rect(0, 100, 480, 650);
   list = std::make_unique<ListView>(nullptr, screen.get(), &rect, LVS_LIST);
@@ -206,6 +207,12 @@ TEST_F(ControlDrawingTest, ListRowsDrawTheirIconAndTextInsideTheRow) {
   titled.iItem = 2;
   titled.iText = 4;
   ASSERT_EQ(list->insertItem(titled), 0);
+  ListViewItem marked;  // room for two indicators at the right, a text far too long for it
+  marked.mask = LVIF_TEXT;
+  marked.iItem = 3;
+  marked.state = LVIS_INDICATOR | LVIS_ARROW;
+  marked.pszText = const_cast<wchar_t*>(L"A row text far too long for the room it has left here");
+  ASSERT_EQ(list->insertItem(marked), 0);
   runLoop();
   const Frame plain = currentFrame();
 
@@ -233,6 +240,17 @@ TEST_F(ControlDrawingTest, ListRowsDrawTheirIconAndTextInsideTheRow) {
   EXPECT_GT(centred.count, 100);
   EXPECT_LE(std::abs((centred.box.left + centred.box.right) - (13 + 472)), 6)
       << centred.box.left << ".." << centred.box.right;
+
+  // The long text ends with an ellipsis before the room of the two indicators (icon width + 2
+  // each) and starts 23 pixels in.
+  const int markedTop = 100 + 3 * 110;
+  const int room = 480 - 2 * (60 + 2);
+  const Ink cut =
+      inkIn(plain, Rect(2, markedTop + 2, 478, markedTop + 108), at(plain, 470, markedTop + 55));
+  EXPECT_GE(cut.box.left, 23);
+  EXPECT_LE(cut.box.left, 23 + 6);
+  EXPECT_LE(cut.box.right, room);
+  EXPECT_GE(cut.box.right, room - 40) << "the text runs up to its room";
 
   // Pressing the second row highlights it: its text changes colour, the first row does not.
   touch(list.get(), VM_TOUCHDOWN, 300, 110 + 55);
