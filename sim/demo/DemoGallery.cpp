@@ -348,20 +348,20 @@ class ControlScreen : public GalleryScreen {
   }
 
   void makeButtons() {
-    struct Spec {
+    struct Layout {
       uint32_t id;
       int left, size, normal, pressed;
     };
-    const Spec specs[] = {{kPreviousButton, 70, 93, 2092, 2093},
-                          {kPlayButton, 190, 100, 2097, 2098},
-                          {kNextButton, 317, 93, 2095, 2096}};
-    for (const Spec& spec : specs) {
-      const int top = 206 + (100 - spec.size) / 2;
-      const Rect rect(spec.left, top, spec.left + spec.size, top + spec.size);
-      auto button = std::make_unique<zelio::Button>(spec.id, nullptr, this, &rect,
+    const Layout layouts[] = {{kPreviousButton, 70, 93, 2092, 2093},
+                              {kPlayButton, 190, 100, 2097, 2098},
+                              {kNextButton, 317, 93, 2095, 2096}};
+    for (const Layout& layout : layouts) {
+      const int top = 206 + (100 - layout.size) / 2;
+      const Rect rect(layout.left, top, layout.left + layout.size, top + layout.size);
+      auto button = std::make_unique<zelio::Button>(layout.id, nullptr, this, &rect,
                                                     zelio::Button::kStyleNoFrame);
-      button->setNormalImageId(spec.normal);
-      button->setPressedImageId(spec.pressed);
+      button->setNormalImageId(layout.normal);
+      button->setPressedImageId(layout.pressed);
       mButtons.push_back(std::move(button));
     }
   }
