@@ -1,100 +1,23 @@
 // framework-demo in the simulator: swipes and keys go through the input FIFOs, the session
 // and the application loop; the screenshots of fb0 are decoded and checked pixel by pixel.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <png.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <memory>
-#include <sstream>
 #include <string>
-#include <vector>
 
-#include "DeviceRootFixture.h"
-
-extern char** environ;
+#include "SimulatorRun.h"
 
 namespace {
 
-constexpr int kWidth = 480;
-constexpr int kHeight = 800;
+constexpr int kWidth = zelio::test::kScreenWidth;
+constexpr int kHeight = zelio::test::kScreenHeight;
 constexpr uint32_t kWhite = 0xFFFFFF;
 constexpr uint32_t kDotOff = 0x606060;
 constexpr uint32_t kBannerFill = 0x1A1A60;
 
-using Pixels = std::vector<uint32_t>;
-
-struct FileCloser {
-  void operator()(FILE* file) const { fclose(file); }
-};
-
-// An 8-bit RGB PNG as 0xRRGGBB words; empty when it cannot be read.
-Pixels readPng(const std::string& path, int& width, int& height) {
-  std::unique_ptr<FILE, FileCloser> file(fopen(path.c_str(), "rb"));
-  if (!file) return {};
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  Pixels pixels;
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    return {};
-  }
-  png_init_io(png, file.get());
-  png_read_info(png, info);
-  width = static_cast<int>(png_get_image_width(png, info));
-  height = static_cast<int>(png_get_image_height(png, info));
-  if (png_get_color_type(png, info) != PNG_COLOR_TYPE_RGB || png_get_bit_depth(png, info) != 8) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    return {};
-  }
-  std::vector<png_byte> row(static_cast<size_t>(width) * 3);
-  pixels.resize(static_cast<size_t>(width) * height);
-  for (int y = 0; y < height; ++y) {
-    png_read_row(png, row.data(), nullptr);
-    for (int x = 0; x < width; ++x) {
-      pixels[static_cast<size_t>(y) * width + x] =
-          (row[x * 3] << 16) | (row[x * 3 + 1] << 8) | row[x * 3 + 2];
-    }
-  }
-  png_destroy_read_struct(&png, &info, nullptr);
-  return pixels;
-}
-
-std::string readText(const std::string& path) {
-  std::ifstream in(path);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-// Runs the command with its output in `outputPath`; returns its exit code.
-int runCommand(std::vector<std::string> command, const std::string& outputPath) {
-  std::vector<char*> argv;
-  for (std::string& word : command) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-  pid_t pid = -1;
-  const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (started != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-uint32_t at(const Pixels& pixels, int x, int y) {
-  return pixels[static_cast<size_t>(y) * kWidth + x];
-}
+using Pixels = zelio::test::ShotPixels;
+constexpr auto at = &zelio::test::pixelAt;
 
 // Pixels of `colour` in the rectangle [left, right) x [top, bottom).
 int countColour(const Pixels& pixels, int left, int top, int right, int bottom, uint32_t colour) {
@@ -118,45 +41,12 @@ constexpr int kScreens = 5;
 int dotX(int index) { return (kWidth - kScreens * 28) / 2 + index * 28 + 14; }
 constexpr int kDotY = 778;
 
-class FrameworkDemoTest : public ::testing::Test {
+class FrameworkDemoTest : public zelio::test::SimulatorRunTest {
  protected:
-  void SetUp() override {
-    const char* image = getenv("ZELIO_TEST_IMAGE");
-    ASSERT_NE(image, nullptr) << "ZELIO_TEST_IMAGE is not set";
-    mRoot = mTemp.path() + "/root";
-    mShots = mTemp.path() + "/shots";
-    ASSERT_EQ(runCommand({"/bin/cp", "-a", image, mRoot}, mTemp.path() + "/cp.txt"), 0);
-  }
-
   // Runs the script headless with the demo; returns player-sim's exit code.
   int run(const std::string& script) {
-    const std::string scriptPath = mTemp.path() + "/test.sim";
-    std::ofstream(scriptPath) << "expect-log \"demo: ready\" 30000\nwait 1000\n" << script;
-    const std::string log = mTemp.path() + "/program.log";
-    const int result =
-        runCommand({PLAYER_SIM, "--headless", "--root", mRoot, "--script", scriptPath, "--shots",
-                    mShots, "--log", log, "--exec", FRAMEWORK_DEMO},
-                   mTemp.path() + "/output.txt");
-    mOutput = readText(mTemp.path() + "/output.txt") + readText(log);
-    return result;
+    return runWhenReady(FRAMEWORK_DEMO, "demo: ready", 1000, script);
   }
-
-  Pixels shot(const std::string& name) {
-    int width = 0;
-    int height = 0;
-    Pixels pixels = readPng(mShots + "/" + name + ".png", width, height);
-    EXPECT_EQ(width, kWidth) << name;
-    EXPECT_EQ(height, kHeight) << name;
-    if (pixels.size() != static_cast<size_t>(kWidth) * kHeight) {
-      pixels.assign(static_cast<size_t>(kWidth) * kHeight, 0xDEADBEEF);
-    }
-    return pixels;
-  }
-
-  zelio::test::TempDir mTemp;
-  std::string mRoot;
-  std::string mShots;
-  std::string mOutput;
 };
 
 TEST_F(FrameworkDemoTest, HorizontalSwipesSlideBetweenScreens) {

@@ -2,98 +2,29 @@
 // threads, the message queue and the compositor into fb0, and the screenshots are decoded
 // and checked pixel by pixel.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <png.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "DeviceRootFixture.h"
-
-extern char** environ;
+#include "SimulatorRun.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kWidth = 480;
-constexpr int kHeight = 800;
 constexpr uint32_t kBackground = 0x202020;
 constexpr uint32_t kGreen = 0x00FF00;
 constexpr uint32_t kBlue = 0x0000FF;
 constexpr uint32_t kRed = 0xFF0000;
 constexpr uint32_t kYellow = 0xFFFF00;
 
-struct FileCloser {
-  void operator()(FILE* file) const { fclose(file); }
-};
-
-// An RGB PNG as 0xRRGGBB words; empty when it cannot be read.
-std::vector<uint32_t> readPng(const std::string& path, int& width, int& height) {
-  std::unique_ptr<FILE, FileCloser> file(fopen(path.c_str(), "rb"));
-  if (!file) return {};
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  std::vector<uint32_t> pixels;
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    return {};
-  }
-  png_init_io(png, file.get());
-  png_read_info(png, info);
-  width = static_cast<int>(png_get_image_width(png, info));
-  height = static_cast<int>(png_get_image_height(png, info));
-  if (png_get_color_type(png, info) != PNG_COLOR_TYPE_RGB || png_get_bit_depth(png, info) != 8) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    return {};
-  }
-  std::vector<png_byte> row(static_cast<size_t>(width) * 3);
-  pixels.resize(static_cast<size_t>(width) * height);
-  for (int y = 0; y < height; ++y) {
-    png_read_row(png, row.data(), nullptr);
-    for (int x = 0; x < width; ++x) {
-      pixels[static_cast<size_t>(y) * width + x] =
-          (row[x * 3] << 16) | (row[x * 3 + 1] << 8) | row[x * 3 + 2];
-    }
-  }
-  png_destroy_read_struct(&png, &info, nullptr);
-  return pixels;
-}
-
-std::string readText(const std::string& path) {
-  std::ifstream in(path);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-int runCommand(std::vector<std::string> command, const std::string& outputPath) {
-  std::vector<char*> argv;
-  for (std::string& word : command) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-  pid_t pid = -1;
-  const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (started != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return -1;
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
+using zelio::test::readPng;
+using zelio::test::readText;
+constexpr auto at = &zelio::test::pixelAt;
 
 // Whether this process may send to another's uevent netlink port (CAP_NET_ADMIN, bit 12
 // of the effective capabilities).
@@ -107,54 +38,13 @@ bool hasNetAdmin() {
 }
 
 // One simulator run on a fresh copy of the device image.
-class SimulatorTest : public ::testing::Test {
+class SimulatorTest : public zelio::test::SimulatorRunTest {
  protected:
-  void SetUp() override {
-    const char* image = getenv("ZELIO_TEST_IMAGE");
-    ASSERT_NE(image, nullptr) << "ZELIO_TEST_IMAGE is not set";
-    mRoot = mTemp.path() + "/root";
-    mShots = mTemp.path() + "/shots";
-    ASSERT_EQ(runCommand({"/bin/cp", "-a", image, mRoot}, mTemp.path() + "/cp.txt"), 0);
-  }
-
   // Runs the script with sim-testapp (or `program`); returns player-sim's exit code.
   int run(const std::string& script, std::vector<std::string> program = {SIM_TESTAPP},
           bool headless = true) {
-    const std::string scriptPath = mTemp.path() + "/test.sim";
-    std::ofstream(scriptPath) << script;
-    std::vector<std::string> command{PLAYER_SIM, "--root", mRoot,   "--script", scriptPath,
-                                     "--shots",  mShots,   "--log", logPath()};
-    if (headless) command.emplace_back("--headless");
-    command.emplace_back("--exec");
-    command.insert(command.end(), program.begin(), program.end());
-    const int result = runCommand(command, mTemp.path() + "/output.txt");
-    mOutput = readText(mTemp.path() + "/output.txt");
-    return result;
+    return runProgram(script, program, headless);
   }
-
-  std::string logPath() const { return mTemp.path() + "/program.log"; }
-
-  // The screenshot's pixels (0xRRGGBB), checked for the screen's size.
-  std::vector<uint32_t> shot(const std::string& name) {
-    int width = 0;
-    int height = 0;
-    std::vector<uint32_t> pixels = readPng(mShots + "/" + name + ".png", width, height);
-    EXPECT_EQ(width, kWidth);
-    EXPECT_EQ(height, kHeight);
-    if (pixels.size() != static_cast<size_t>(kWidth) * kHeight) {
-      pixels.assign(static_cast<size_t>(kWidth) * kHeight, 0xDEADBEEF);
-    }
-    return pixels;
-  }
-
-  static uint32_t at(const std::vector<uint32_t>& pixels, int x, int y) {
-    return pixels[static_cast<size_t>(y) * kWidth + x];
-  }
-
-  zelio::test::TempDir mTemp;
-  std::string mRoot;
-  std::string mShots;
-  std::string mOutput;
 };
 
 TEST_F(SimulatorTest, TouchesAndKeysReachTheScreen) {

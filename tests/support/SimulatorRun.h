@@ -1,9 +1,12 @@
 #pragma once
 
 // Helpers of the tests that run a program in player-sim: start a command with its output in
-// a file, read text files, decode the PNG screenshots. Header-only; the test links libpng.
+// a file, read text files, decode the PNG screenshots, and a fixture that runs player-sim on
+// a fresh copy of the device image. Header-only; the test links libpng and defines PLAYER_SIM
+// as the path of player-sim.
 
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <png.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -11,17 +14,33 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "DeviceRootFixture.h"
+
+#ifndef PLAYER_SIM
+#error "PLAYER_SIM must name player-sim"
+#endif
+
 extern char** environ;
 
 namespace zelio::test {
 
 using ShotPixels = std::vector<uint32_t>;
+
+// The size of the screen, and of player-sim's screenshots.
+constexpr int kScreenWidth = 480;
+constexpr int kScreenHeight = 800;
+
+// The pixel at (x, y) of a screenshot of the screen's size.
+inline uint32_t pixelAt(const ShotPixels& pixels, int x, int y) {
+  return pixels[static_cast<size_t>(y) * kScreenWidth + x];
+}
 
 // An 8-bit RGB PNG as 0xRRGGBB words, row by row; empty when it cannot be read.
 inline ShotPixels readPng(const std::string& path, int& width, int& height) {
@@ -84,5 +103,67 @@ inline int runCommand(std::vector<std::string> command, const std::string& outpu
   if (waitpid(pid, &status, 0) != pid) return -1;
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
+
+// One player-sim run on a fresh copy of the device image (ZELIO_TEST_IMAGE) in a temporary
+// folder: the root, the screenshots and player-sim's files all lie in it.
+class SimulatorRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* image = getenv("ZELIO_TEST_IMAGE");
+    ASSERT_NE(image, nullptr) << "ZELIO_TEST_IMAGE is not set";
+    mRoot = mTemp.path() + "/root";
+    mShots = mTemp.path() + "/shots";
+    ASSERT_EQ(runCommand({"/bin/cp", "-a", image, mRoot}, mTemp.path() + "/cp.txt"), 0);
+  }
+
+  // Runs the script in player-sim (headless unless told) with `program` after --exec;
+  // returns player-sim's exit code and leaves its output in mOutput.
+  int runProgram(const std::string& script, const std::vector<std::string>& program,
+                 bool headless = true) {
+    const std::string scriptPath = mTemp.path() + "/test.sim";
+    std::ofstream(scriptPath) << script;
+    std::vector<std::string> command{PLAYER_SIM, "--root", mRoot,   "--script", scriptPath,
+                                     "--shots",  mShots,   "--log", logPath()};
+    if (headless) command.emplace_back("--headless");
+    command.emplace_back("--exec");
+    command.insert(command.end(), program.begin(), program.end());
+    const int result = runCommand(command, mTemp.path() + "/output.txt");
+    mOutput = readText(mTemp.path() + "/output.txt");
+    return result;
+  }
+
+  // Runs the script headless with `program` once it has logged `readyLine` and `settleMs`
+  // more have passed; mOutput then holds player-sim's output followed by the program's log.
+  int runWhenReady(const std::string& program, const std::string& readyLine, int settleMs,
+                   const std::string& script) {
+    const int result = runProgram("expect-log \"" + readyLine + "\" 30000\nwait " +
+                                      std::to_string(settleMs) + "\n" + script,
+                                  {program});
+    mOutput += readText(logPath());
+    return result;
+  }
+
+  // The program's log of the last run.
+  std::string logPath() const { return mTemp.path() + "/program.log"; }
+
+  // The screenshot's pixels (0xRRGGBB), checked for the screen's size; a screenshot that
+  // cannot be read comes back filled with 0xDEADBEEF.
+  ShotPixels shot(const std::string& name) {
+    int width = 0;
+    int height = 0;
+    ShotPixels pixels = readPng(mShots + "/" + name + ".png", width, height);
+    EXPECT_EQ(width, kScreenWidth) << name;
+    EXPECT_EQ(height, kScreenHeight) << name;
+    if (pixels.size() != static_cast<size_t>(kScreenWidth) * kScreenHeight) {
+      pixels.assign(static_cast<size_t>(kScreenWidth) * kScreenHeight, 0xDEADBEEF);
+    }
+    return pixels;
+  }
+
+  TempDir mTemp;
+  std::string mRoot;
+  std::string mShots;
+  std::string mOutput;
+};
 
 }  // namespace zelio::test

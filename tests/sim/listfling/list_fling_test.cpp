@@ -5,19 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "DeviceRootFixture.h"
 #include "SimulatorRun.h"
 
 namespace {
 
-constexpr int kWidth = 480;
-constexpr int kHeight = 800;
+constexpr int kWidth = zelio::test::kScreenWidth;
+constexpr int kHeight = zelio::test::kScreenHeight;
 constexpr int kRows = 300;
 constexpr int kRowHeight = 110;  // the list's default row height
 constexpr int kContentHeight = kRows * kRowHeight;
@@ -27,9 +24,6 @@ constexpr int kBandX = 30;  // inside every row's colour band
 constexpr uint32_t kBandBlue = 0x5A;
 
 using Pixels = zelio::test::ShotPixels;
-using zelio::test::readPng;
-using zelio::test::readText;
-using zelio::test::runCommand;
 
 // The row whose band colour a pixel has, or -1 for anything else.
 int bandRow(uint32_t pixel) {
@@ -70,40 +64,12 @@ std::optional<int> offsetOnScreen(const Pixels& pixels, std::string& why) {
   return offset;
 }
 
-class ListFlingTest : public ::testing::Test {
+class ListFlingTest : public zelio::test::SimulatorRunTest {
  protected:
-  void SetUp() override {
-    const char* image = getenv("ZELIO_TEST_IMAGE");
-    ASSERT_NE(image, nullptr) << "ZELIO_TEST_IMAGE is not set";
-    mRoot = mTemp.path() + "/root";
-    mShots = mTemp.path() + "/shots";
-    ASSERT_EQ(runCommand({"/bin/cp", "-a", image, mRoot}, mTemp.path() + "/cp.txt"), 0);
-  }
-
   // Runs the script headless with the list program after it is up; returns player-sim's
   // exit code.
   int run(const std::string& script) {
-    const std::string scriptPath = mTemp.path() + "/test.sim";
-    std::ofstream(scriptPath) << "expect-log \"listapp: ready\" 30000\nwait 500\n" << script;
-    const std::string log = mTemp.path() + "/program.log";
-    const int result =
-        runCommand({PLAYER_SIM, "--headless", "--root", mRoot, "--script", scriptPath, "--shots",
-                    mShots, "--log", log, "--exec", SIM_LISTAPP},
-                   mTemp.path() + "/output.txt");
-    mOutput = readText(mTemp.path() + "/output.txt") + readText(log);
-    return result;
-  }
-
-  Pixels shot(const std::string& name) {
-    int width = 0;
-    int height = 0;
-    Pixels pixels = readPng(mShots + "/" + name + ".png", width, height);
-    EXPECT_EQ(width, kWidth) << name;
-    EXPECT_EQ(height, kHeight) << name;
-    if (pixels.size() != static_cast<size_t>(kWidth) * kHeight) {
-      pixels.assign(static_cast<size_t>(kWidth) * kHeight, 0xDEADBEEF);
-    }
-    return pixels;
+    return runWhenReady(SIM_LISTAPP, "listapp: ready", 500, script);
   }
 
   int offsetIn(const std::string& name) {
@@ -130,11 +96,6 @@ class ListFlingTest : public ::testing::Test {
     }
     return found;
   }
-
-  zelio::test::TempDir mTemp;
-  std::string mRoot;
-  std::string mShots;
-  std::string mOutput;
 };
 
 // A quick upward stroke of 550 pixels: the list follows the finger for five rows, then the
