@@ -436,15 +436,17 @@ int ListView::renderRecord(ListViewRecord* record) {
   if (texture.isEmpty()) return 0;
   const int x = mRect.left + record->m_rect.left + mZonePoint.x;
   const int y = mRect.top + record->m_rect.top + mZonePoint.y;
-  if (y >= mRect.top) {
+  const int rowBottom = y + texture.getHeight();
+  if (y >= mRect.top && rowBottom <= mRect.bottom) {
     mSurfaceEngine->drawTexture(texture, x, y, SE_MODE_BLEND);
     return 1;
   }
-  // Cut by the list's top: only the part below it is drawn.
-  const int cut = mRect.top - y;
-  const int rest = texture.getHeight() - cut;
+  // Cut by the list's top or bottom: only the part inside the list is drawn.
+  const int top = std::max(y, mRect.top);
+  const int bottom = std::min(rowBottom, mRect.bottom);
+  const int rest = bottom - top;
   if (rest <= 0) return 0;
-  mSurfaceEngine->drawTexture(texture, 0, cut, texture.getWidth(), rest, x, mRect.top,
+  mSurfaceEngine->drawTexture(texture, 0, top - y, texture.getWidth(), rest, x, top,
                               texture.getWidth(), rest, SE_MODE_BLEND);
   return 1;
 }

@@ -233,6 +233,39 @@ TEST_F(ListViewTest, RowCutByTheTopIsDrawnWithoutItsUpperHalf) {
   EXPECT_EQ(pixel(240, 210), kLowerHalf);
 }
 
+TEST_F(ListViewTest, RowCutByTheBottomIsDrawnOnlyInsideTheList) {
+  HalvesAdapter adapter;
+  ListView& view = makeList(6, 480, LVIF_ADAPTER);  // the list ends at y = 580
+  view.setAdapter(&adapter);
+  view.setZoneY(-55);  // row 4 spans 385..495 in the list, 485..595 on the screen
+  runLoop();
+  ASSERT_GT(adapter.painted, 0);
+  EXPECT_EQ(pixel(240, 484), kLowerHalf);  // row 3 whole
+  EXPECT_EQ(pixel(240, 485), kUpperHalf);
+  EXPECT_EQ(pixel(240, 539), kUpperHalf);
+  EXPECT_EQ(pixel(240, 540), kLowerHalf);
+  EXPECT_EQ(pixel(240, 579), kLowerHalf);  // the list's last line
+  for (int y : {580, 590, 594, 595, 700}) {
+    SCOPED_TRACE(y);
+    EXPECT_EQ(pixel(0, y), kScreenColor);  // below the list: nothing of the row
+    EXPECT_EQ(pixel(240, y), kScreenColor);
+    EXPECT_EQ(pixel(479, y), kScreenColor);
+  }
+  list.reset();
+
+  // A row taller than the list, cut by both edges: only its middle is drawn.
+  makeList(2, 50, LVIF_ADAPTER).setAdapter(&adapter);  // the list spans 100..150
+  list->setZoneY(-30);  // row 0 spans 70..180 on the screen
+  runLoop();
+  EXPECT_EQ(pixel(240, 99), kScreenColor);
+  EXPECT_EQ(pixel(240, 100), kUpperHalf);
+  EXPECT_EQ(pixel(240, 124), kUpperHalf);
+  EXPECT_EQ(pixel(240, 125), kLowerHalf);
+  EXPECT_EQ(pixel(240, 149), kLowerHalf);
+  EXPECT_EQ(pixel(240, 150), kScreenColor);
+  EXPECT_EQ(pixel(240, 179), kScreenColor);
+}
+
 TEST_F(ListViewTest, InsertingAtZeroPrependsAndPastTheEndAppends) {
   ListView& view = makeList(2);  // lParam 0, 1
   ListViewItem item;
