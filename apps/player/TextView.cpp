@@ -152,10 +152,8 @@ void TextView::computeLeft() {
 }
 
 int TextView::onDraw() {
-  Bitmap* bitmap = mSurfaceEngine->getDrawBitmap(width(), height());
+  Bitmap* bitmap = beginDraw();
   if (bitmap == nullptr) return 0;
-  mCanvas.select(bitmap);
-  mCanvas.mViewRect.set(0, 0, width(), height());
   mCanvas.clear(static_cast<COLORREF>(mAlpha_value & 0xFF) << 24);
   mCanvas.setBkMode(TEXT_BK_TRANSPARENT);
   if (mNormalBgdResId > 0 && !mPress) mCanvas.drawImageResource(mNormalBgdResId, 0, 0, true);

@@ -65,10 +65,8 @@ int ValueTextView::onTouchUp(int, int, uint32_t) {
 }
 
 int ValueTextView::onDraw() {
-  Bitmap* bitmap = mSurfaceEngine->getDrawBitmap(width(), height());
+  Bitmap* bitmap = beginDraw();
   if (bitmap == nullptr) return 0;
-  mCanvas.select(bitmap);
-  mCanvas.mViewRect.set(0, 0, width(), height());
   mCanvas.clear(0xff000000);
   mCanvas.setBkMode(TEXT_BK_TRANSPARENT);
   mCanvas.setTextSize(mSize);

@@ -65,10 +65,8 @@ void Button::setTextEnable(int n) {
 }
 
 int Button::onDraw() {
-  Bitmap* bitmap = mSurfaceEngine->getDrawBitmap(width(), height());
+  Bitmap* bitmap = beginDraw();
   if (bitmap == nullptr) return 0;
-  mCanvas.select(bitmap);
-  mCanvas.mViewRect.set(0, 0, width(), height());
   mCanvas.clear(static_cast<COLORREF>(mAlphaValue & 0xFF) << 24);
   mCanvas.setBkMode(TEXT_BK_TRANSPARENT);
   const bool pressed = mPressed || mSelected;

@@ -33,10 +33,8 @@ void ImageView::setPicture(const uint32_t* pixels, int width, int height) {
 }
 
 int ImageView::onDraw() {
-  Bitmap* bitmap = mSurfaceEngine->getDrawBitmap(width(), height());
+  Bitmap* bitmap = beginDraw();
   if (bitmap == nullptr) return 0;
-  mCanvas.select(bitmap);
-  mCanvas.mViewRect.set(0, 0, width(), height());
   mCanvas.clear(0xFF000000);
   Brush brush;
   brush.set(0, kFrameColor, 0);

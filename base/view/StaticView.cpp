@@ -73,10 +73,8 @@ void StaticView::setTextBkRes(int id) {
 }
 
 Bitmap* StaticView::beginDraw() {
-  Bitmap* bitmap = mSurfaceEngine->getDrawBitmap(width(), height());
+  Bitmap* bitmap = View::beginDraw();
   if (bitmap == nullptr) return nullptr;
-  mCanvas.select(bitmap);
-  mCanvas.mViewRect.set(0, 0, width(), height());
   mCanvas.clear(0);
   mCanvas.setBkMode(TEXT_BK_TRANSPARENT);
   mCanvas.setTextColor(mColor);

@@ -174,6 +174,14 @@ int View::setSceneSwitchType(int type) {
 
 void View::releaseCanvas() { gSessionLocal.mCanvasMutex.unlock(); }
 
+Bitmap* View::beginDraw() {
+  Bitmap* bitmap = mSurfaceEngine->getDrawBitmap(width(), height());
+  if (bitmap == nullptr) return nullptr;
+  mCanvas.select(bitmap);
+  mCanvas.mViewRect.set(0, 0, width(), height());
+  return bitmap;
+}
+
 int View::bringToTop() { return zAxis().bringViewToTop(this); }
 int View::bringToBottom() { return zAxis().bringViewToBottom(this); }
 

@@ -91,6 +91,9 @@ class View : public Object {
   int setSceneSwitchType(int type);
   // Unlocks the session-local canvas mutex.
   void releaseCanvas();
+  // Selects the engine's scratch bitmap, sized to this view, into mCanvas with the whole
+  // view as its drawing area; null when the engine has none. Callers clear it as they need.
+  Bitmap* beginDraw();
   int bringToTop();
   int bringToBottom();
 
