@@ -5,6 +5,7 @@
 #include "canvas/Canvas.h"
 #include "util/Color.h"
 #include "util/Rect.h"
+#include "view/View.h"
 
 namespace zelio {
 
@@ -17,5 +18,18 @@ void frameRectColor(Canvas& canvas, const Rect& rect, COLORREF colour);
 
 // Fills `rect` with `colour`, clipped to the canvas.
 void fillRectColor(Canvas& canvas, const Rect& rect, COLORREF colour);
+
+}  // namespace zelio
+
+namespace zelio {
+
+// Deletes `child` when it is `view` (a child that asked to be deleted) and clears the field.
+template <typename T>
+bool deleteChild(T*& child, const View* view) {
+  if (view == nullptr || child == nullptr || static_cast<const View*>(child) != view) return false;
+  delete child;
+  child = nullptr;
+  return true;
+}
 
 }  // namespace zelio

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <cstdint>
+
+#include "party/GestureDetector.h"
+#include "util/Point.h"
+#include "view/View.h"
+
+namespace zelio {
+
+// One tile of a menu grid.
+struct tagFrameItemData {
+  int id;
+  int x, y, cx, cy;
+  int imageId;
+  int selectedImageId;
+  int textId;
+};
+using FrameItemData = tagFrameItemData;
+
+// A grid of large tiles (the library and settings menus): draws them, turns a tap into
+// onFunction(tile), a touch-down in the top-left 90 x 90 corner into command 1 and a
+// horizontal swipe into command 4096 (code 1 left, 2 right, 3 neither).
+class FrameView : public View {
+ public:
+  FrameView(const WCHAR* title, View* parent, const Rect* rect, uint32_t style,
+            int show = VIEW_SHOW_NORMAL);
+
+  int onCreate() override;
+  virtual int onFunction(FrameItemData* item);
+  int onCommand(uint32_t id, uint32_t code, View* fromView) override;
+  int onDraw() override;
+  int onRender() override;
+  int onTouchDown(int x, int y, uint32_t flags) override;
+  int onTouchMove(int x, int y, uint32_t flags) override;
+  int onTouchUp(int x, int y, uint32_t flags) override;
+
+  FrameItemData* mSelectedItem = nullptr;
+  int mItemCount = 0;
+  FrameItemData* mItems = nullptr;
+  int mIitleImageId = 0;
+  int mBackGroundImageId = 0;
+  int mTitleTextId = 0;
+  Point mTouchDownPoint{-1, -1};
+  bool mFirstTouchDown = false;
+  GestureDetector mGestureDetector;
+
+ protected:
+  // The first tile whose inside (edges excluded) holds the point, or null.
+  FrameItemData* itemAt(int x, int y) const;
+
+ private:
+  void drawTile(const FrameItemData& item, bool touched);
+};
+
+// The horizontal speed a touch-up carries in the low byte of its flags (0 when the flags
+// say the speed is not known).
+int touchUpSpeed(uint32_t flags);
+
+// Command 4096 with code 1 (to the left), 2 (to the right) or 3 (neither) for a swipe of
+// dx pixels at `speed`.
+uint32_t swipeCode(int dx, int speed);
+
+}  // namespace zelio
