@@ -1,25 +1,78 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
+#include "party/File.h"
+#include "view/ListView.h"
 #include "view/View.h"
 
 namespace zelio {
 
-// The folder browser: the storage devices, then their folders and audio files.
+class StaticView;
+class TitleView;
+
+// The folder browser's list: folders and devices before files, names without regard to
+// case.
+class FinderListView : public ListView {
+ public:
+  using ListView::ListView;
+  int compare(ListViewRecord* a, ListViewRecord* b) override;
+};
+
+// Parameter bits of a folder browser entry.
+enum : uint32_t {
+  FINDER_ENTRY_FOLDER = 0x10,   // a folder or a device
+  FINDER_ENTRY_FILE = 0x80,     // a playable file
+  FINDER_DEVICE_SHIFT = 16,     // bits 16-23 of a device entry: the device id
+};
+
+// The folder browser: the storage devices, then their folders and playable files. Choosing
+// a file plays its folder (scanning it first when the file is not in the library); choosing
+// an M3U playlist asks for a full rescan.
 class FinderView : public View {
  public:
+  static constexpr int kMaxLevels = 30;
+
   FinderView(const WCHAR* title, View* parent, const Rect* rect, uint32_t style,
              int show = VIEW_SHOW_NORMAL);
   ~FinderView() override;
 
   int onCreate() override;
   int onDestroy() override;
+  int onDelete(View* view, uint32_t flags) override;
   int onDraw() override;
   int onRender() override;
   int onNotify(View* fromView, uint32_t code, uint32_t parameter) override;
   int onCommand(uint32_t id, uint32_t code, View* fromView) override;
   int onDeviceChange(uint32_t code, uint32_t value) override;
+
+  // The devices present, in the order internal card, external card, USB storage.
+  void fillDirectoryLevel0File();
+  // The subfolders and playable files of `path` (unsorted).
+  void fillDirectoryFile(const WCHAR* path);
+
+  // Whether a file of this name is listed: an audio or playlist extension.
+  static bool isPlayableName(const char* name);
+  static bool isPlaylistName(const char* name);
+
+  FinderListView* mListView = nullptr;
+  StaticView* mStaticView = nullptr;
+  TitleView* mTitleView = nullptr;
+  int mDirectoryLevel = 0;
+  int mCurrentDeviceId = 0;
+  int DictoryPosition[kMaxLevels] = {};
+  WCHAR mCurrentPath[File::kMaxPath] = {};
+
+ private:
+  void openEntry(const ListViewItem& item);
+  void openFolder(const ListViewItem& item);
+  void openFile(const ListViewItem& item);
+  void back();
+  // Empties the list and fills the current level, sorted and scrolled to its saved place.
+  void refill();
+  void insertEntry(const WCHAR* text, int image, uint32_t parameter);
+  int savedPosition(int level) const;
 };
 
 }  // namespace zelio
