@@ -2,17 +2,10 @@
 
 #include <cstdint>
 
+#include "player/deviceManger.h"  // BatteryStatus: BAT_UNKNOWN ... BAT_FULL
 #include "view/View.h"
 
 namespace zelio {
-
-enum : int {
-  BAT_UNKNOWN = 0,
-  BAT_CHARGING = 1,
-  BAT_DISCHARGING = 2,
-  BAT_NOT_CHARGING = 3,
-  BAT_FULL = 4,
-};
 
 // The device volume (0-255) as the 0-150 index the status bar and the volume view show;
 // -1 for a value outside 0-255.
