@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "view/View.h"
 
@@ -13,11 +14,13 @@ class SDInsertView : public View {
  public:
   SDInsertView(const WCHAR* title, View* parent, const Rect* rect, uint32_t style,
                int show = VIEW_SHOW_NORMAL);
+  ~SDInsertView() override;
 
-  // 1 the internal card, 2 the external one.
+  // 1 the internal card, 2 the external one; chooses the question text.
   void setSDType(int mmc);
   int getSDType() const { return mSdType; }
 
+  // Yes (40) starts a scan of the card; every command closes the question.
   int onCommand(uint32_t id, uint32_t code, View* fromView) override;
   int onDraw() override;
   int onRender() override;
@@ -25,6 +28,9 @@ class SDInsertView : public View {
   Button* mButton[2] = {nullptr, nullptr};
   int mTitleId = 0;
   int mSdType = -1;
+
+ private:
+  std::unique_ptr<Button> mButtons[2];  // behind mButton
 };
 
 }  // namespace zelio

@@ -29,3 +29,49 @@ void fillRectColor(Canvas& canvas, const Rect& rect, COLORREF colour) {
 }
 
 }  // namespace zelio
+
+namespace zelio::dialog {
+
+namespace {
+constexpr int kButtonInset = 2;  // from the box's left edge and from its middle
+constexpr int kButtonWidth = 199;
+constexpr int kButtonTopFromBottom = 72;
+constexpr int kButtonBottomFromBottom = 8;
+constexpr int kLeftAreaWidth = 205;
+constexpr int kRightAreaWidth = 210;
+constexpr int kImageLeftOfMiddle = 74;
+constexpr int kImageAboveMiddle = 94;
+}  // namespace
+
+Rect buttonRect(int width, int height, int column) {
+  const int left = kButtonInset + (column == 0 ? 0 : width / 2);
+  return Rect(left, height - kButtonTopFromBottom, left + kButtonWidth,
+              height - kButtonBottomFromBottom);
+}
+
+void drawBackground(Canvas& canvas, int width, int height, COLORREF frame) {
+  canvas.clear(kFill);
+  Rect box(0, 0, width, height);
+  frameRectColor(canvas, box, frame);
+  box.inflate(-1, -1);
+  frameRectColor(canvas, box, frame);
+  box.inflate(-1, -1);
+  fillRectColor(canvas, box, kFill);
+}
+
+void drawButtonFrames(Canvas& canvas, int height) {
+  const int top = height - kButtonAreaHeight;
+  Rect left;
+  left.setEx(0, top, kLeftAreaWidth, kButtonAreaHeight);
+  Rect right;
+  right.setEx(kLeftAreaWidth, top, kRightAreaWidth, kButtonAreaHeight);
+  frameRectColor(canvas, left, kButtonFrame);
+  frameRectColor(canvas, right, kButtonFrame);
+}
+
+void drawCardImage(Canvas& canvas, int width, int height) {
+  canvas.drawImageResource(kCardImage, width / 2 - kImageLeftOfMiddle,
+                           height / 2 - kImageAboveMiddle, true);
+}
+
+}  // namespace zelio::dialog

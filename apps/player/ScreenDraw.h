@@ -33,3 +33,27 @@ bool deleteChild(T*& child, const View* view) {
 }
 
 }  // namespace zelio
+
+namespace zelio::dialog {
+
+// The yes/no dialogs (the card question, the message dialog): a 416 x 300 box with two
+// buttons along its bottom.
+constexpr COLORREF kFill = 0xc8000000;
+constexpr COLORREF kButtonFrame = 0xff525252;
+// The card picture above a question about a card.
+constexpr int kCardImage = 2132;
+constexpr int kTextSize = 28;
+// Height of the button row at the bottom of the box.
+constexpr int kButtonAreaHeight = 73;
+
+// Where button `column` (0 yes at the left, 1 no at the right) of a dialog of that size lies.
+Rect buttonRect(int width, int height, int column);
+// Clears to the dialog fill, frames the whole box twice (the second frame one pixel
+// inside) in `frame` and fills the inside.
+void drawBackground(Canvas& canvas, int width, int height, COLORREF frame);
+// Frames the areas of the two buttons.
+void drawButtonFrames(Canvas& canvas, int height);
+// The card picture centred a little above the middle.
+void drawCardImage(Canvas& canvas, int width, int height);
+
+}  // namespace zelio::dialog
