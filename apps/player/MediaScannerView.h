@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "view/View.h"
 
@@ -17,14 +18,19 @@ class MediaScannerView : public View {
  public:
   MediaScannerView(const WCHAR* title, View* parent, const Rect* rect, uint32_t style,
                    int show = VIEW_SHOW_NORMAL);
+  ~MediaScannerView() override;
 
   // "0%", the bar at 0, the text shown.
   void resetScannerProgress();
 
+  // Creates the title bar, the two text lines and the bar.
   int onCreate() override;
+  // Destroys the bar and the line under it.
   int onDestroy() override;
   int onActivate() override;
   int onInactivate() override;
+  // Scanner progress (26, value in percent, shown at most 100) and "scanning" (5), both
+  // without a sender; the title bar's back button (1) stops the scan.
   int onNotify(View* fromView, uint32_t code, uint32_t value) override;
   int onKey(uint32_t keyCode, uint32_t flags) override;
   int onTouchDown(int x, int y, uint32_t flags) override;
@@ -37,6 +43,18 @@ class MediaScannerView : public View {
   TextView* mScannerButton = nullptr;
   TextView* mScannerProgress = nullptr;
   TitleView* mTitleView = nullptr;
+
+ private:
+  std::unique_ptr<TextView> makeText(const Rect& rect, int size);
+  void showProgress(int percent);
+  void showScanningLine();
+  void stopScan();
+
+  // The children behind the pointers above.
+  std::unique_ptr<TitleView> mTitle;
+  std::unique_ptr<TextView> mProgressText;
+  std::unique_ptr<TextView> mLine;
+  std::unique_ptr<Trackbar> mBar;
 };
 
 }  // namespace zelio
