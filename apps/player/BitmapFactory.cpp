@@ -253,15 +253,20 @@ void Environment::drawWallpaper(Canvas& canvas) {
     canvas.drawImageResource(kBuiltInWallpaper, 0, 0, false);
     return;
   }
-  // The canvas takes 0xAARRGGBB words; the bitmap holds the bytes R, G, B, A.
-  const size_t count = static_cast<size_t>(gWallpaperBitmap.width) * gWallpaperBitmap.height;
+  drawPicture(canvas, gWallpaperBitmap, 0, 0);
+}
+
+void Environment::drawPicture(Canvas& canvas, const MSkBitmap& picture, int x, int y) {
+  if (picture.isEmpty()) return;
+  // The canvas takes 0xAARRGGBB words; the picture holds the bytes R, G, B, A.
+  const size_t count = static_cast<size_t>(picture.width) * picture.height;
   std::vector<int> pixels(count);
-  const auto* rgba = reinterpret_cast<const uint8_t*>(gWallpaperBitmap.mBits);
+  const auto* rgba = reinterpret_cast<const uint8_t*>(picture.mBits);
   for (size_t i = 0; i < count; ++i, rgba += 4) {
     pixels[i] = static_cast<int>((static_cast<uint32_t>(rgba[3]) << 24) | (rgba[0] << 16) |
                                  (rgba[1] << 8) | rgba[2]);
   }
-  canvas.drawBitmap(pixels.data(), 0, 0, gWallpaperBitmap.width, gWallpaperBitmap.height, false);
+  canvas.drawBitmap(pixels.data(), x, y, picture.width, picture.height, false);
 }
 
 }  // namespace zelio

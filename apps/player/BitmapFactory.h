@@ -53,6 +53,8 @@ class Environment {
   // at least 33 bytes.
   static void MD5(const char* text, char* out);
   static void drawWallpaper(Canvas& canvas);
+  // Draws a decoded picture at (x, y) with alpha; nothing for an empty one.
+  static void drawPicture(Canvas& canvas, const MSkBitmap& picture, int x, int y);
 };
 
 extern MSkBitmap gWallpaperBitmap;

@@ -3,6 +3,8 @@
 #include "BitmapFactory.h"
 #include "Player.h"
 #include "canvas/Brush.h"
+#include "party/String.h"
+#include "view/ListView.h"
 
 namespace zelio {
 
@@ -75,3 +77,16 @@ void drawCardImage(Canvas& canvas, int width, int height) {
 }
 
 }  // namespace zelio::dialog
+
+namespace zelio {
+
+int compareFoldersFirst(ListViewRecord* a, ListViewRecord* b) {
+  const bool aFolder = (a->item().lParam & 0x10) != 0;
+  const bool bFolder = (b->item().lParam & 0x10) != 0;
+  if (aFolder != bFolder) return aFolder ? -1 : 1;
+  const WCHAR* aName = a->item().pszText != nullptr ? a->item().pszText : L"";
+  const WCHAR* bName = b->item().pszText != nullptr ? b->item().pszText : L"";
+  return String::lstrcmpi(aName, bName);
+}
+
+}  // namespace zelio

@@ -57,3 +57,13 @@ void drawButtonFrames(Canvas& canvas, int height);
 void drawCardImage(Canvas& canvas, int width, int height);
 
 }  // namespace zelio::dialog
+
+namespace zelio {
+
+class ListViewRecord;
+
+// Order of the browsers' lists: folders (parameter bit 0x10) first, then names without
+// regard to case.
+int compareFoldersFirst(ListViewRecord* a, ListViewRecord* b);
+
+}  // namespace zelio

@@ -76,14 +76,7 @@ std::string toUtf8(const WCHAR* wide) {
 
 }  // namespace
 
-int FinderListView::compare(ListViewRecord* a, ListViewRecord* b) {
-  const bool aFolder = (a->item().lParam & FINDER_ENTRY_FOLDER) != 0;
-  const bool bFolder = (b->item().lParam & FINDER_ENTRY_FOLDER) != 0;
-  if (aFolder != bFolder) return aFolder ? -1 : 1;
-  const WCHAR* aName = a->item().pszText != nullptr ? a->item().pszText : L"";
-  const WCHAR* bName = b->item().pszText != nullptr ? b->item().pszText : L"";
-  return String::lstrcmpi(aName, bName);
-}
+int FinderListView::compare(ListViewRecord* a, ListViewRecord* b) { return compareFoldersFirst(a, b); }
 
 bool FinderView::isPlayableName(const char* name) {
   const std::string extension = extensionOf(name);
