@@ -12,8 +12,8 @@
 #include <cstring>
 
 #include "Blend.h"
-#include "party/DeviceRoot.h"
-#include "party/Log.h"
+#include "android/log.h"
+#include "core/DeviceRoot.h"
 
 namespace zelio {
 
@@ -23,6 +23,8 @@ namespace {
 
 constexpr const char* kFbPath = "/dev/graphics/fb0";
 constexpr const char* kStatePath = "/dev/graphics/fb0.state";
+// The compositing library writes its own lines to the Android log, as a platform library does.
+constexpr const char* kLogTag = "ZelioSurface";
 
 uint8_t toByte(float component) {
   const float clamped = std::clamp(component, 0.0f, 1.0f);
@@ -113,13 +115,15 @@ int SurfaceEngine::initialize() {
   if (!deviceRoot().empty()) flags |= O_CREAT;  // simulation: a regular file stands in
   mFbFd = ::open(path.c_str(), flags, 0644);
   if (mFbFd < 0) {
-    ZLOGE("surface: can't open %s for presenting: %s\n", path.c_str(), strerror(errno));
+    __android_log_print(ANDROID_LOG_ERROR, kLogTag, "can't open %s for presenting: %s",
+                        path.c_str(), strerror(errno));
     return SE_CONTEXT_LOST;
   }
   struct stat st {};
   if (fstat(mFbFd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size < 2 * kFrameBytes) {
     if (ftruncate(mFbFd, 2 * kFrameBytes) != 0) {
-      ZLOGE("surface: can't size %s: %s\n", path.c_str(), strerror(errno));
+      __android_log_print(ANDROID_LOG_ERROR, kLogTag, "can't size %s: %s", path.c_str(),
+                          strerror(errno));
     }
   }
   return SE_SUCCESS;
@@ -218,7 +222,8 @@ void SurfaceEngine::swapBuffer() {
   const int next = mBuffer ^ 1;
   if (mFbFd >= 0) {
     if (!writeAll(mFbFd, mFrame.data(), kFrameBytes, static_cast<off_t>(next) * kFrameBytes)) {
-      ZLOGE("surface: presenting frame %u failed: %s\n", mFrameCount + 1, strerror(errno));
+      __android_log_print(ANDROID_LOG_ERROR, kLogTag, "presenting frame %u failed: %s",
+                          mFrameCount + 1, strerror(errno));
       return;
     }
     // On a real framebuffer show the buffer just written; a regular file cannot pan.
@@ -270,7 +275,8 @@ void SurfaceEngine::writeState() {
   }
   if (!ok && !mStateErrorLogged) {
     mStateErrorLogged = true;
-    ZLOGE("surface: can't write %s: %s\n", path.c_str(), strerror(errno));
+    __android_log_print(ANDROID_LOG_ERROR, kLogTag, "can't write %s: %s", path.c_str(),
+                        strerror(errno));
   }
 }
 

@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "party/DeviceRoot.h"
+#include "core/DeviceRoot.h"
 
 namespace omxal {
 namespace {

@@ -1,4 +1,4 @@
-#include "party/DeviceRoot.h"
+#include "core/DeviceRoot.h"
 
 #include <cstdlib>
 
