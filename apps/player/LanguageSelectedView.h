@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "view/View.h"
 
@@ -14,6 +15,7 @@ class LanguageSelectedView : public View {
  public:
   LanguageSelectedView(const WCHAR* title, View* parent, const Rect* rect, uint32_t style,
                        int show = VIEW_SHOW_NORMAL);
+  ~LanguageSelectedView() override;
 
   int onCreate() override;
   int onNotify(View* fromView, uint32_t code, uint32_t parameter) override;
@@ -23,6 +25,10 @@ class LanguageSelectedView : public View {
   ListView* mListView = nullptr;
   TitleView* mTitleView = nullptr;
   View* mSubView = nullptr;
+
+ private:
+  std::unique_ptr<TitleView> mTitle;
+  std::unique_ptr<ListView> mList;
 };
 
 }  // namespace zelio

@@ -6,6 +6,7 @@
 #include "deviceManger.h"
 #include "mediaprovider.h"
 #include "party/Party.h"
+#include "party/String.h"
 #include "powerManager.h"
 #include "util/Rect.h"
 
@@ -31,6 +32,8 @@ class PlaylistOperateView;
 class LanguageSelectedView;
 class PlaylistItem;
 class DevicePlaylistHost;
+class Playlist;
+class PowerOffView;
 
 // Wallpaper image ids; 0 is the user's picture from the external card.
 enum : int {
@@ -58,6 +61,14 @@ class Player : public Party {
 
   // The start-up sequence, then the main loop; returns the loop's result.
   int main();
+  // The start-up sequence up to the first screen, without the main loop. In-process tests
+  // pass false to keep the session's input and timer threads stopped and drive the loop
+  // themselves.
+  void startUp(bool startSessionThreads = true);
+  // Undoes startUp as far as a test needs to start again in the same process: the screens,
+  // the playing list, the managers and the databases (the device itself never shuts down
+  // this way).
+  void shutDownForTest();
 
   int dispatchMessage(Message& message) override;
   int defaultMessageProcess(Message& message) override;
@@ -138,7 +149,18 @@ class Player : public Party {
   int mWallpaper = 0;
 
  private:
+  // Create on first use (then onCreate), else bring to the top of the z-order.
+  template <typename T>
+  T* raise(T*& screen, const WCHAR* title, const Rect* rect, uint32_t style, bool& created);
+  static void lower(View* screen);
+  void cardRemoved(int card);
+  // Asks a running scan to stop and waits a bounded time for its worker to end.
+  void stopScannerAndWait();
+  void applyLanguageNote();
+
   std::unique_ptr<DevicePlaylistHost> mPlaylistHost;
+  std::unique_ptr<Playlist> mPlaylist;
+  std::unique_ptr<PowerOffView> mPowerOffView;
 };
 
 extern Player gPlayer;

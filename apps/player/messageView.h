@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "SurfaceEngine.h"
 #include "view/View.h"
@@ -23,6 +24,7 @@ class MessageView : public View {
  public:
   MessageView(const WCHAR* title, View* parent, const Rect* rect, uint32_t style,
               int show = VIEW_SHOW_NORMAL);
+  ~MessageView() override;
 
   void setTextId(int titleId, int contentId1, int contentId2);
 
@@ -38,6 +40,9 @@ class MessageView : public View {
   int mContentId2 = 0;
   int mResult = VIEW_ID_NO;
   Button* mButton[2] = {nullptr, nullptr};
+
+ private:
+  std::unique_ptr<Button> mButtons[2];
 };
 
 }  // namespace zelio

@@ -181,6 +181,12 @@ Party::~Party() {
 Party* Party::application() { return gApplication; }
 
 int Party::initialize() {
+  initializeSession();
+  gSession.start();
+  return 0;
+}
+
+int Party::initializeSession() {
   gSession.initialize(this);
   gSessionLocal.initialize(this);
   gSurfaceEngine.initialize();
@@ -190,7 +196,6 @@ int Party::initialize() {
   mSurfaceEngine = &gSurfaceEngine;
   mMessageQueue = &gMessageQueue;
   gMessageQueue.mCustomerThreadId = pthread_self();
-  gSession.start();
   return 0;
 }
 

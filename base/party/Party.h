@@ -40,6 +40,9 @@ class Party : public Object {
   // Session, session-local state, surface engine and note store, then the session's
   // threads. Returns 0.
   virtual int initialize();
+  // Everything initialize() does except starting the session's threads: in-process tests
+  // drive the timers, keys and touches themselves.
+  int initializeSession();
   // Blocking loop of get and dispatch; not used by the application.
   virtual int messageLoop();
   // The main loop (modelView null) or a modal loop for modelView. Returns parameter1 of
