@@ -1,6 +1,6 @@
 #include "messageView.h"
 
-#include "canvas/Brush.h"
+#include "ScreenDraw.h"
 #include "canvas/Canvas.h"
 #include "party/MessageQueue.h"
 #include "view/Button.h"
@@ -24,12 +24,6 @@ constexpr int kWarningImage = 2132;
 constexpr int kWarningImageLeft = 74;
 constexpr int kWarningImageUp = 94;
 constexpr int kWarningTextDown = 134;
-
-void frame(Canvas& canvas, Rect rect, COLORREF color) {
-  Brush brush;
-  brush.set(0, color, 0);
-  canvas.frameRect(rect, brush);
-}
 
 }  // namespace
 
@@ -81,14 +75,9 @@ int MessageView::onDraw() {
   const int w = width();
   const int h = height();
   mCanvas.clear(kShade);
-  Rect client(0, 0, w, h);
-  frame(mCanvas, client, kFrame);
-  Rect inner(1, 1, w - 1, h - 1);
-  frame(mCanvas, inner, kFrame);
-  Rect clip;
-  mCanvas.getClipRect(clip);
-  Rect inside(2, 2, w - 2, h - 2);
-  mCanvas.fillRectColor(clip, inside, kShade);
+  frameRectColor(mCanvas, Rect(0, 0, w, h), kFrame);
+  frameRectColor(mCanvas, Rect(1, 1, w - 1, h - 1), kFrame);
+  fillRectColor(mCanvas, Rect(2, 2, w - 2, h - 2), kShade);
 
   mCanvas.setBkMode(TEXT_BK_TRANSPARENT);
   mCanvas.setTextColor(0xffffffff);
@@ -102,8 +91,8 @@ int MessageView::onDraw() {
   if (mTitleId != 0) {
     mCanvas.drawTextResource(mTitleId, textArea, TEXT_FORMAT_CENTER | TEXT_FORMAT_VCENTER);
   }
-  frame(mCanvas, Rect(0, h - 73, 205, h), kFrame);
-  frame(mCanvas, Rect(205, h - 73, 205 + 210, h), kFrame);
+  frameRectColor(mCanvas, Rect(0, h - 73, 205, h), kFrame);
+  frameRectColor(mCanvas, Rect(205, h - 73, 205 + 210, h), kFrame);
   mTexture.create(*bitmap);
   return 0;
 }

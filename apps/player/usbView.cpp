@@ -1,6 +1,7 @@
 #include "usbView.h"
 
 #include "Player.h"
+#include "ScreenDraw.h"
 #include "canvas/Canvas.h"
 #include "party/KernelListener.h"
 #include "party/Log.h"
@@ -61,10 +62,8 @@ int USBView::onDraw() {
     mCanvas.drawText("Card Reader", -1, screen, kCentred);
   } else {
     mCanvas.drawText("USB DAC", -1, screen, kCentred);
-    Rect clip;
-    mCanvas.getClipRect(clip);
+    fillRectColor(mCanvas, kBackBox, kBackBoxColor);
     Rect box = kBackBox;
-    mCanvas.fillRectColor(clip, box, kBackBoxColor);
     mCanvas.setTextSize(kBackTextSize);
     mCanvas.drawText("Back to DAP Mode", -1, box, kCentred);
   }
