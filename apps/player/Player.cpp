@@ -273,30 +273,13 @@ int Player::defaultKeyProcess(uint32_t keyCode, uint32_t flags, int result) {
       break;
     case kKeyPrevious:
       ZLOGI("keyIsPressed(flag)=%d keyPressedTime(flag)=%d", held ? 1 : 0, static_cast<int>(flags));
-      if (!held && flags < kSkipReleased) {
-        ZLOGI("gPlayer.mPlayingView->prevEventProcess();");
-        if (mPlayingView != nullptr) mPlayingView->prevEventProcess();
-      } else if (gPlaylist != nullptr) {
-        if (held && flags > kSeekHeld) {
-          gPlaylist->fastRewind();
-        } else {
-          gPlaylist->hideTimeshow();
-        }
-      }
+      skipOrSeek(flags, &PlayingView::prevEventProcess, &Playlist::fastRewind);
       break;
     case kKeyPlayPause:
       if (!held && mPlayingView != nullptr) mPlayingView->playEventProcess();
       break;
     case kKeyNext:
-      if (!held && flags < kSkipReleased) {
-        if (mPlayingView != nullptr) mPlayingView->nextEventProcess();
-      } else if (gPlaylist != nullptr) {
-        if (held && flags > kSeekHeld) {
-          gPlaylist->fastForward();
-        } else {
-          gPlaylist->hideTimeshow();
-        }
-      }
+      skipOrSeek(flags, &PlayingView::nextEventProcess, &Playlist::fastForward);
       break;
     default:
       break;
@@ -305,6 +288,24 @@ int Player::defaultKeyProcess(uint32_t keyCode, uint32_t flags, int result) {
 }
 
 // The pull-down panel is not built yet, so no drop scene switch has a panel to slide.
+// Previous and next: a quick release skips, a hold over 2 s seeks on every repeat, and any
+// other report (the first repeats, a late release) hides the seek time.
+void Player::skipOrSeek(uint32_t flags, void (PlayingView::*skip)(), void (Playlist::*seek)()) {
+  const bool held = (flags & 1) != 0;
+  if (!held && flags < kSkipReleased) {
+    if (skip == &PlayingView::prevEventProcess) {
+      ZLOGI("gPlayer.mPlayingView->prevEventProcess();");
+    }
+    if (mPlayingView != nullptr) (mPlayingView->*skip)();
+  } else if (gPlaylist != nullptr) {
+    if (held && flags > kSeekHeld) {
+      (gPlaylist->*seek)();
+    } else {
+      gPlaylist->hideTimeshow();
+    }
+  }
+}
+
 View* Player::getDropDownView() { return nullptr; }
 
 int Player::deviceChange(uint32_t code, uint32_t value) {

@@ -153,6 +153,7 @@ class Player : public Party {
   template <typename T>
   T* raise(T*& screen, const WCHAR* title, const Rect* rect, uint32_t style, bool& created);
   static void lower(View* screen);
+  void skipOrSeek(uint32_t flags, void (PlayingView::*skip)(), void (Playlist::*seek)());
   void cardRemoved(int card);
   // Asks a running scan to stop and waits a bounded time for its worker to end.
   void stopScannerAndWait();
