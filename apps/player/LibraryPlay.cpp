@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "Player.h"
+#include "mediaView.h"
+#include "myMusiceFrameView.h"
 #include "party/Charset.h"
 #include "party/Log.h"
 #include "playlist.h"
@@ -52,19 +54,50 @@ void utf8ToWide(const char* text, WCHAR* wide, int capacity) {
   wide[n < 0 ? 0 : n] = 0;
 }
 
-void playTrackInItsFolder(const mediainfo& track) {
+void playTracks(const ArrayMediaInfo& tracks, const mediainfo& start) {
   if (gPlaylist == nullptr) {
-    ZLOGE("playTrackInItsFolder: no playing list");
+    ZLOGE("playTracks: no playing list");
     return;
   }
-  ArrayMediaInfo tracks;
-  queryFolderTracks(folderOf(track.path), tracks);
+  mediainfo chosen;
+  copyMediaInfo(chosen, start);  // `start` may be one of the records the list replaces
   gPlaylist->clearAllSong();
   gPlaylist->addArrayItem(tracks);
   auto wide = std::make_unique<WCHAR[]>(kWidePath);
-  utf8ToWide(track.path, wide.get(), kWidePath);
-  gPlaylist->playMediaInfo(track, wide.get());
+  utf8ToWide(chosen.path, wide.get(), kWidePath);
+  gPlaylist->playMediaInfo(chosen, wide.get());
   gPlaylist->play(wide.get());
+  freeMediaInfo(chosen);
+}
+
+void playTrackInItsFolder(const mediainfo& track) {
+  ArrayMediaInfo tracks;
+  queryFolderTracks(folderOf(track.path), tracks);
+  playTracks(tracks, track);
+}
+
+void playCurrentTrack() {
+  if (gPlaylist == nullptr) return;
+  const mediainfo* current = gPlaylist->getPlayingItem();
+  auto wide = std::make_unique<WCHAR[]>(kWidePath);
+  utf8ToWide(current != nullptr ? current->path : "", wide.get(), kWidePath);
+  gPlaylist->play(wide.get());
+}
+
+bool readTrackById(int id, mediainfo& out) {
+  ArrayMediaInfo found;
+  gmediaprovider.queryMusicArray(" where _id = ? ", &found, {std::to_string(id)});
+  if (found.getCount() < 1) return false;
+  copyMediaInfo(out, *found.getMediaInfo(0));
+  return true;
+}
+
+void refreshLibraryBrowser() {
+  MyMusiceFrameView* menu = gPlayer.mMyMusiceFrameView;
+  if (menu == nullptr || menu->mMeidaView == nullptr || menu->mMeidaView->mListView == nullptr) {
+    return;
+  }
+  if (BaseAdapter* shown = menu->mMeidaView->mListView->getAdapter()) shown->refresh();
 }
 
 }  // namespace zelio

@@ -26,8 +26,21 @@ std::string folderOf(const char* path);
 // terminator.
 void utf8ToWide(const char* text, WCHAR* wide, int capacity);
 
+// Replaces the playing list by `tracks`, makes `start` current and starts it.
+void playTracks(const ArrayMediaInfo& tracks, const mediainfo& start);
+
 // Replaces the playing list by the tracks of `track`'s folder, makes `track` current and
-// starts it (the playing list is created when it does not exist yet).
+// starts it.
 void playTrackInItsFolder(const mediainfo& track);
+
+// Starts the playing list's current track.
+void playCurrentTrack();
+
+// The library's record of track `id`, deep-copied into `out` (freed by the caller with
+// freeMediaInfo); false when there is none.
+bool readTrackById(int id, mediainfo& out);
+
+// Re-reads the list the library browser shows, when it exists.
+void refreshLibraryBrowser();
 
 }  // namespace zelio

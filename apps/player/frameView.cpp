@@ -15,14 +15,14 @@ constexpr int kBackCorner = 90;     // a touch-down left of and above this goes 
 constexpr int kSwipeDistance = 96;  // longer horizontal moves are swipes
 constexpr int kImageWidth = 65;
 constexpr int kImageHeight = 111;
-constexpr int kCaptionBelowImage = 83;
+constexpr int kPopupImageInset = 45;
+constexpr int kTallTileImageDrop = 90;
 constexpr COLORREF kTitleColour = 0xb4b4b4;
 constexpr COLORREF kTileEdge = 0xff525252;
 constexpr COLORREF kTileFill = 0xff0f0f0f;
 constexpr COLORREF kTouchedEdge = 0xff969696;
 constexpr COLORREF kTouchedInnerEdge = 0x0f0f0f;  // alpha 0, stored as it is
 constexpr int kTitleTextSize = 36;
-constexpr int kCaptionTextSize = 23;
 
 Rect inset(const Rect& r, int by) { return Rect(r.left + by, r.top + by, r.right - by, r.bottom - by); }
 
@@ -72,25 +72,33 @@ void FrameView::drawTile(const FrameItemData& item, bool touched) {
     frameRectColor(mCanvas, inner, kTouchedInnerEdge);
     fillRectColor(mCanvas, inner, kTouchedEdge);
   }
-  const int imageX = inner.left + (inner.width() - kImageWidth) / 2;
-  const int imageY = inner.top + (inner.height() - kImageHeight) / 2;
-  mCanvas.drawImageResource(touched ? item.selectedImageId : item.imageId, imageX, imageY, true);
-  mCanvas.setTextSize(kCaptionTextSize);
+  const Point image = imagePosition(item, inner);
+  mCanvas.drawImageResource(touched ? item.selectedImageId : item.imageId, image.x, image.y, true);
+  mCanvas.setTextSize(mCaptionTextSize);
   mCanvas.setTextColor(touched ? 0x000000 : 0xffffff);
-  Rect caption(inner.left, imageY + kCaptionBelowImage, inner.right, inner.bottom);
+  Rect caption(inner.left, image.y + mCaptionBelowImage, inner.right, inner.bottom);
   mCanvas.drawTextResource(item.textId, caption, TEXT_FORMAT_CENTER);
 }
 
-int FrameView::onDraw() {
-  Bitmap* bitmap = beginDraw();
-  if (bitmap == nullptr) return 0;
+Point FrameView::imagePosition(const FrameItemData&, const Rect& inner) const {
+  return Point(inner.left + (inner.width() - kImageWidth) / 2,
+               inner.top + (inner.height() - kImageHeight) / 2);
+}
+
+void FrameView::drawBackground() {
   mCanvas.clear(0xff000000);
-  mCanvas.setBkMode(TEXT_BK_TRANSPARENT);
   drawScreenWallpaper(mCanvas);
   mCanvas.drawImageResource(mIitleImageId, 0, 0, true);
   mCanvas.setTextColor(kTitleColour);
   mCanvas.setTextSize(kTitleTextSize);
   mCanvas.drawTextResource(mTitleTextId, 8, 38);
+}
+
+int FrameView::onDraw() {
+  Bitmap* bitmap = beginDraw();
+  if (bitmap == nullptr) return 0;
+  mCanvas.setBkMode(TEXT_BK_TRANSPARENT);
+  drawBackground();
   for (int i = 0; i < mItemCount; ++i) drawTile(mItems[i], &mItems[i] == mSelectedItem);
   mTexture.create(*bitmap);
   return 0;
@@ -147,6 +155,30 @@ int FrameView::onTouchUp(int x, int y, uint32_t flags) {
   }
   mTouchDownPoint.set(-1, -1);
   return 0;
+}
+
+// ---- pop-ups ----
+
+int FramePopupView::onCommand(uint32_t id, uint32_t, View*) {
+  if (id == kSwipeCommand) close();
+  return 0;
+}
+
+void FramePopupView::close() {
+  if (mClosed) return;
+  mClosed = true;
+  hide();
+  postMessage(this, VM_DESTROY, 0, 0);
+}
+
+void FramePopupView::drawBackground() {
+  mCanvas.clear(0xc8000000);
+  mCanvas.setTextColor(kTitleColour);
+}
+
+Point FramePopupView::imagePosition(const FrameItemData& item, const Rect& inner) const {
+  const int drop = item.id == mTallTileId ? kTallTileImageDrop : 0;
+  return Point(inner.left + kPopupImageInset, inner.top + kPopupImageInset + drop);
 }
 
 }  // namespace zelio

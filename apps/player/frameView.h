@@ -48,9 +48,38 @@ class FrameView : public View {
  protected:
   // The first tile whose inside (edges excluded) holds the point, or null.
   FrameItemData* itemAt(int x, int y) const;
+  // What lies under the tiles: the wallpaper, the title image and the title text.
+  virtual void drawBackground();
+  // Where a tile's image goes inside its innermost frame: centred by default.
+  virtual Point imagePosition(const FrameItemData& item, const Rect& inner) const;
+
+  int mCaptionBelowImage = 83;  // from the image's top to the caption's
+  int mCaptionTextSize = 23;
 
  private:
   void drawTile(const FrameItemData& item, bool touched);
+};
+
+// The pop-ups of tiles over a track, a group of tracks or a saved playlist: translucent,
+// closed by any touch-up (after the tile's function when the touch was a tap on a tile).
+class FramePopupView : public FrameView {
+ public:
+  using FrameView::FrameView;
+
+  int onCommand(uint32_t id, uint32_t code, View* fromView) override;
+
+ protected:
+  // Asks the application to hide the pop-up, and destroys it.
+  void close();
+  // The application's hide operation of this pop-up.
+  virtual void hide() = 0;
+  void drawBackground() override;
+  Point imagePosition(const FrameItemData& item, const Rect& inner) const override;
+
+  int mTallTileId = -1;  // the image of this (tall) tile sits 90 pixels lower
+
+ private:
+  bool mClosed = false;  // a tap closes through its tile and its touch-up: once is enough
 };
 
 // The horizontal speed a touch-up carries in the low byte of its flags (0 when the flags

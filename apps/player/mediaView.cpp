@@ -20,7 +20,6 @@ namespace {
 constexpr int kTitleHeight = 72;
 constexpr uint32_t kListStyle = 3;
 constexpr uint32_t kSwipeCommand = 4096;
-constexpr int kWidePath = 1024;
 constexpr int kMaxPlaylistEntries = 8;  // the new-playlist entry works up to this many entries
 constexpr int kFastBarThreshold = 30;
 constexpr int kFastBarThresholdAfterRemoval = 29;
@@ -214,16 +213,8 @@ const mediainfo* MediaView::rowRecord(int row) {
 void MediaView::playTrackList(int row) {
   auto* tracks = dynamic_cast<MediaAdapter*>(shownAdapter());
   const mediainfo* tapped = rowRecord(row);
-  if (tracks == nullptr || tapped == nullptr || gPlaylist == nullptr) return;
-  mediainfo chosen;
-  copyMediaInfo(chosen, *tapped);
-  gPlaylist->clearAllSong();
-  gPlaylist->addArrayItem(tracks->mMusicArrayList);
-  auto wide = std::make_unique<WCHAR[]>(kWidePath);
-  utf8ToWide(chosen.path, wide.get(), kWidePath);
-  gPlaylist->playMediaInfo(chosen, wide.get());
-  gPlaylist->play(wide.get());
-  freeMediaInfo(chosen);
+  if (tracks == nullptr || tapped == nullptr) return;
+  playTracks(tracks->mMusicArrayList, *tapped);
   gPlayer.showPlayingView();
   refreshShown();
 }
@@ -301,10 +292,7 @@ void MediaView::onTap(int row) {
   if (kind == PLAYING_TYPE) {
     if (gPlaylist == nullptr) return;
     gPlaylist->moveToPosition(row);
-    const mediainfo* current = gPlaylist->getPlayingItem();
-    auto wide = std::make_unique<WCHAR[]>(kWidePath);
-    utf8ToWide(current != nullptr ? current->path : "", wide.get(), kWidePath);
-    gPlaylist->play(wide.get());
+    playCurrentTrack();
     gPlayer.showPlayingView();
     return;
   }
