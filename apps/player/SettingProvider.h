@@ -16,6 +16,10 @@ enum EqButtonId {
   EQ_DANCE = 3,
   EQ_ROCK = 4,
   EQ_BASS = 5,
+  EQ_END = 6,
+  FUN_OFF = 7,    // the equaliser screen's on/off button
+  FUN_RESET = 8,  // ... and its reset button
+  SETTING_TITLE = 9,
 };
 
 constexpr int kEqPresetCount = 6;
