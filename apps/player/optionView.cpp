@@ -3,7 +3,9 @@
 #include "BitmapFactory.h"
 #include "Player.h"
 #include "ScreenDraw.h"
+#include "brightnessView.h"
 #include "messageView.h"
+#include "systemInfoView.h"
 #include "party/Log.h"
 #include "playlist.h"
 #include "titleView.h"
@@ -207,10 +209,10 @@ const OptionItem rescanItems[] = {
 int advancedSelected(OptionView* view, const OptionHead*, const OptionItem* item) {
   switch (item->mTextResourceId) {
     case 32:
-      ZLOGI("advancedSelected: the brightness view is not built yet");
+      view->openSubView(new BrightnessView(L"Brightness", view, &view->mRect, VS_FULLSCREEN));
       break;
     case 34:
-      ZLOGI("advancedSelected: the system information view is not built yet");
+      view->openSubView(new SystemInfoView(L"systemInfoView", view, &view->mRect, VS_FULLSCREEN));
       break;
     case 97:
       if (gPlayer.messageView(view, 98, 1) == VIEW_ID_YES) Environment::recovery();
@@ -314,6 +316,14 @@ int OptionView::onDraw() {
 }
 
 int OptionView::onRender() { return View::onRender(); }
+
+void OptionView::openSubView(View* subView) {
+  delete mSubView;
+  mSubView = subView;
+  mSubView->onCreate();
+  mSubView->invalidateRect(nullptr);
+  mSubView->setFocus();
+}
 
 void OptionView::markRow(int row) {
   if (mListView != nullptr) mListView->selectItem(row);

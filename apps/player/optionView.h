@@ -79,6 +79,8 @@ class OptionView : public View {
   void setHead(const OptionHead* head);
   // Marks `row` as the choice in force.
   void markRow(int row);
+  // Shows a screen opened from the list (it replaces an earlier one).
+  void openSubView(View* subView);
 
   const OptionHead* mHead = nullptr;
   int mLevel = -1;

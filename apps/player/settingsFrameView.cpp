@@ -2,7 +2,11 @@
 
 #include "Player.h"
 #include "ScreenDraw.h"
+#include "MusicInfoView.h"
+#include "balanceView.h"
+#include "eqView.h"
 #include "optionView.h"
+#include "playlist.h"
 #include "party/DeviceRoot.h"
 #include "party/Log.h"
 #include "party/Session.h"
@@ -43,7 +47,30 @@ SettingsFrameView::SettingsFrameView(const WCHAR* title, View* parent, const Rec
   mTitleTextId = 1;
 }
 
-SettingsFrameView::~SettingsFrameView() { delete mOptionView; }
+SettingsFrameView::~SettingsFrameView() {
+  delete mOptionView;
+  delete mEqView;
+  delete mBalanceView;
+  delete mMusicInfoView;
+}
+
+namespace {
+
+// Brings the kept child screen to the top, or makes it with `make` (then onCreate); then
+// invalidates and focuses it.
+template <typename T, typename Make>
+void showChild(T*& child, Make make) {
+  if (child != nullptr) {
+    gSession.mViewZAxis.bringViewToTop(child);
+  } else {
+    child = make();
+    child->onCreate();
+  }
+  child->invalidateRect(nullptr);
+  child->setFocus();
+}
+
+}  // namespace
 
 void SettingsFrameView::showOptionView(const tagOptionHead* head) {
   ZLOGI("showOptionView");
@@ -64,14 +91,22 @@ void SettingsFrameView::showOptionView(const tagOptionHead* head) {
 int SettingsFrameView::onFunction(FrameItemData* item) {
   switch (item->id) {
     case SETTINGS_EQ:
-      ZLOGI("SettingsFrameView: the equaliser view is not built yet");
+      showChild(mEqView, [this] { return new EqView(L"EQ", this, &mRect, VS_FULLSCREEN); });
       break;
     case SETTINGS_BALANCE:
-      ZLOGI("SettingsFrameView: the balance view is not built yet");
+      showChild(mBalanceView,
+                [this] { return new BalanceView(L"Balance", this, &mRect, VS_FULLSCREEN); });
       break;
-    case SETTINGS_MUSIC_INFO:
-      ZLOGI("SettingsFrameView: the track information view is not built yet");
+    case SETTINGS_MUSIC_INFO: {
+      const bool made = mMusicInfoView == nullptr;
+      showChild(mMusicInfoView, [this] {
+        auto* info = new MusicInfoView(L"MusicInfoView", this, &mRect, VS_FULLSCREEN);
+        info->setMusicInfo(gPlaylist != nullptr ? gPlaylist->getPlayingItem() : nullptr);
+        return info;
+      });
+      if (made) mMusicInfoView->initView();
       break;
+    }
     case SETTINGS_GAPLESS:
       showOptionView(&gaplessHead);
       break;
@@ -110,7 +145,10 @@ int SettingsFrameView::onCommand(uint32_t id, uint32_t code, View*) {
 }
 
 int SettingsFrameView::onDelete(View* view, uint32_t) {
-  return deleteChild(mOptionView, view) ? 0 : -1;
+  return deleteChild(mOptionView, view) || deleteChild(mEqView, view) ||
+                 deleteChild(mBalanceView, view) || deleteChild(mMusicInfoView, view)
+             ? 0
+             : -1;
 }
 
 }  // namespace zelio
