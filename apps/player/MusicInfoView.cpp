@@ -58,7 +58,9 @@ MusicInfoView::~MusicInfoView() {
   freeMediaInfo(mCurrentInfo);
 }
 
+// Makes the children that are missing (all of them the first time).
 int MusicInfoView::onCreate() {
+  if (mTitle != nullptr) return 0;
   const Rect titleRect(0, 0, width(), kTitleHeight);
   mTitle = new TitleView(L"Title", this, &titleRect, 0);
   mTitle->setTitle(kTitleText);

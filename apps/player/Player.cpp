@@ -7,10 +7,19 @@
 
 #include "BitmapFactory.h"
 #include "LanguageSelectedView.h"
+#include "MusicGroupOption.h"
+#include "MusicInfoView.h"
+#include "MusicOptionView.h"
 #include "MediaScannerView.h"
+#include "PlaylistOperateView.h"
+#include "PlaylistViewHome.h"
 #include "SDInsertView.h"
 #include "SettingProvider.h"
+#include "dropDownView.h"
+#include "finderView.h"
+#include "mediaView.h"
 #include "messageView.h"
+#include "myMusiceFrameView.h"
 #include "party/DeviceRoot.h"
 #include "party/KernelListener.h"
 #include "party/Log.h"
@@ -20,6 +29,7 @@
 #include "playingView.h"
 #include "playlist.h"
 #include "powerOffView.h"
+#include "settingsFrameView.h"
 #include "usbView.h"
 #include "view/ViewZAxis.h"
 #include "volumeView.h"
@@ -57,6 +67,7 @@ constexpr int kDropDownMoveMinY = 80;
 constexpr uint32_t kScanStopWaitMs = 3000;
 
 const Rect kDialogRect(32, 200, 32 + 416, 200 + 300);
+const Rect kScreenRect(0, 0, 480, 800);
 
 // The mount point of card m (bits 8 to 15 of a card event's value), or null.
 const char* cardMountPoint(int card) {
@@ -232,6 +243,7 @@ int Player::defaultMessageProcess(Message& message) {
           mDeviceManager.getUSBComputerConnectionMode() == USB_COMPUTER_CONNECTION_AS_STORAGE) {
         return 0;
       }
+      setSceneSwitchType(SCENE_SWITCH_DROP_DOWN);
       showDropDownView();
       return 0;
     }
@@ -287,7 +299,6 @@ int Player::defaultKeyProcess(uint32_t keyCode, uint32_t flags, int result) {
   return 0;
 }
 
-// The pull-down panel is not built yet, so no drop scene switch has a panel to slide.
 // Previous and next: a quick release skips, a hold over 2 s seeks on every repeat, and any
 // other report (the first repeats, a late release) hides the seek time.
 void Player::skipOrSeek(uint32_t flags, void (PlayingView::*skip)(), void (Playlist::*seek)()) {
@@ -306,7 +317,7 @@ void Player::skipOrSeek(uint32_t flags, void (PlayingView::*skip)(), void (Playl
   }
 }
 
-View* Player::getDropDownView() { return nullptr; }
+View* Player::getDropDownView() { return mDropDownView; }
 
 int Player::deviceChange(uint32_t code, uint32_t value) {
   ZLOGI("deviceChange id=%d", static_cast<int>(code));
@@ -422,8 +433,12 @@ void Player::cardRemoved(int card) {
     mPlayingView->ViewInit();
     mPlayingView->updateViewParameter();
   }
-  // The music menu (and its library browser, which refreshes here) is not built yet.
-  if (mMyMusiceFrameView != nullptr) ZLOGI("  gpLayer mMediaView ");
+  if (mMyMusiceFrameView != nullptr) {
+    ZLOGI("  gpLayer mMediaView ");
+    if (mMyMusiceFrameView->mMeidaView != nullptr) {
+      mMyMusiceFrameView->mMeidaView->onNotify(nullptr, 2, 0);
+    }
+  }
   if (mSDinsertViewShow && mSDInsertView != nullptr && mSDInsertView->getSDType() == card) {
     hideSDInsertView();
   }
@@ -495,21 +510,75 @@ void Player::showPlayingView() {
   mPlayingView->setFocus();
 }
 
-// The screens of the music menu, the settings, the option lists and the track screens
-// come with their own work; until then their show operations leave the current screen.
-void Player::showMyMusiceFrameView() { ZLOGI("showMyMusiceFrameView: not built yet"); }
-void Player::showSettingsFrameView() { ZLOGI("showSettingsFrameView: not built yet"); }
-void Player::showMusicGroupOptionView() { ZLOGI("showMusicGroupOptionView: not built yet"); }
-void Player::showMusicOperateView(const mediainfo*) { ZLOGI("showMusicOperateView: not built yet"); }
-void Player::showPlaylistOperateView(const PlaylistItem*) {
-  ZLOGI("showPlaylistOperateView: not built yet");
+void Player::showMyMusiceFrameView() {
+  bool created = false;
+  raise(mMyMusiceFrameView, L"My Music", nullptr, VS_FULLSCREEN, created);
+  if (!created) {
+    View* browser = mMyMusiceFrameView->mMeidaView;
+    if (browser == nullptr) browser = mMyMusiceFrameView->mFinderView;
+    if (browser != nullptr) zAxis().bringViewToTop(browser);
+  }
+  mMyMusiceFrameView->invalidateRect(nullptr);
+  mMyMusiceFrameView->setFocus();
 }
-void Player::showPlaylistViewHome(const mediainfo*, int) {
-  ZLOGI("showPlaylistViewHome: not built yet");
+
+void Player::showSettingsFrameView() {
+  bool created = false;
+  raise(mSettingsFrameView, L"Settings", nullptr, VS_FULLSCREEN, created);
+  if (created) mSettingsFrameView->onActivate();
+  present(mSettingsFrameView);
 }
-void Player::showMusicInfoView(const mediainfo*) { ZLOGI("showMusicInfoView: not built yet"); }
-// The pull-down panel sets the drop-down scene switch before it is shown, once it exists.
-void Player::showDropDownView() { ZLOGI("showDropDownView: not built yet"); }
+
+void Player::showMusicGroupOptionView() {
+  bool created = false;
+  raise(mMusicOptionView, L"My MusicOption", nullptr, VS_MODAL, created);
+  mMusicOptionView->invalidateRect(nullptr);
+  mMusicOptionView->setFocus();
+}
+
+void Player::showMusicOperateView(const mediainfo* info) {
+  bool created = false;
+  raise(mMusicOperateView, L"My MusicOperate", &kScreenRect, VS_MODAL, created);
+  mMusicOperateView->setMusicInfo(info);
+  mMusicOperateView->mType = OPERATE_TYPE_MUSIC_NORMAL;
+  present(mMusicOperateView);
+}
+
+void Player::showPlaylistOperateView(const PlaylistItem* item) {
+  bool created = false;
+  raise(mPlaylistOperateView, L"mChosenView", nullptr, 0, created);
+  if (item != nullptr) mPlaylistOperateView->mPlayListItem = *item;
+  mPlaylistOperateView->invalidateRect(nullptr);
+  mPlaylistOperateView->setFocus();
+}
+
+void Player::showPlaylistViewHome(const mediainfo* info, int singleSong) {
+  bool created = false;
+  raise(mPlaylistViewHome, L"My Playlist", nullptr, VS_FULLSCREEN, created);
+  mPlaylistViewHome->initPlayList();
+  mPlaylistViewHome->setMusicInfo(info);
+  mPlaylistViewHome->mSingleSong = singleSong != 0;
+  present(mPlaylistViewHome);
+}
+
+void Player::showMusicInfoView(const mediainfo* info) {
+  if (mMusicInfoView == nullptr) {
+    mMusicInfoView = new MusicInfoView(L"MusicInfo", nullptr, nullptr, VS_FULLSCREEN);
+  }
+  mMusicInfoView->onCreate();  // again after its back button destroyed its lines
+  mMusicInfoView->setMusicInfo(info);
+  mMusicInfoView->initView();
+  zAxis().bringViewToTop(mMusicInfoView);
+  mMusicInfoView->invalidateRect(nullptr);
+  mMusicInfoView->setFocus();
+}
+
+// The caller has set the drop-down scene switch.
+void Player::showDropDownView() {
+  bool created = false;
+  raise(mDropDownView, L"DropDown", &kScreenRect, VS_MODAL, created);
+  present(mDropDownView);
+}
 
 void Player::showLanguageOptionView() {
   bool created = false;
@@ -544,12 +613,11 @@ void Player::showSDInsertView(int mmc) {
   present(mSDInsertView);
 }
 
-// Screens of later work cannot be open yet: nothing to hide.
-void Player::hideMusicInfoView() {}
-void Player::hideMusicGroupOptionView() {}
-void Player::hidePlaylistOperateView() {}
-void Player::hideMusicOperateView() {}
-void Player::hidePlayingView() {}
+void Player::hideMusicInfoView() { lower(mMusicInfoView); }
+void Player::hideMusicGroupOptionView() { lower(mMusicOptionView); }
+void Player::hidePlaylistOperateView() { lower(mPlaylistOperateView); }
+void Player::hideMusicOperateView() { lower(mMusicOperateView); }
+void Player::hidePlayingView() { lower(mPlaylistViewHome); }
 
 void Player::hideSDInsertView() {
   mSDinsertViewShow = false;

@@ -164,9 +164,9 @@ int FramePopupView::onCommand(uint32_t id, uint32_t, View*) {
   return 0;
 }
 
+// A tap closes through its tile and again through its touch-up; both are harmless: the
+// application keeps the pop-up (it has no parent to delete it) and lowers it twice.
 void FramePopupView::close() {
-  if (mClosed) return;
-  mClosed = true;
   hide();
   postMessage(this, VM_DESTROY, 0, 0);
 }

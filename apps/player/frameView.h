@@ -77,9 +77,6 @@ class FramePopupView : public FrameView {
   Point imagePosition(const FrameItemData& item, const Rect& inner) const override;
 
   int mTallTileId = -1;  // the image of this (tall) tile sits 90 pixels lower
-
- private:
-  bool mClosed = false;  // a tap closes through its tile and its touch-up: once is enough
 };
 
 // The horizontal speed a touch-up carries in the low byte of its flags (0 when the flags

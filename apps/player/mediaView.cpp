@@ -4,6 +4,8 @@
 #include <memory>
 
 #include "LibraryPlay.h"
+#include "MusicGroupOption.h"
+#include "MusicOptionView.h"
 #include "Player.h"
 #include "ScreenDraw.h"
 #include "party/Log.h"
@@ -322,10 +324,11 @@ void MediaView::onTap(int row) {
 // ---- long presses ----
 
 void MediaView::showGroupOptions(const std::string& where, const SqlArgs& args) {
-  ArrayMediaInfo tracks;
-  gmediaprovider.queryMusicArray(where.c_str(), &tracks, args);
-  ZLOGI("group options: %d tracks", tracks.getCount());
   gPlayer.showMusicGroupOptionView();
+  MusicGroupOption* group = gPlayer.mMusicOptionView;
+  if (group == nullptr) return;
+  group->mArrayMediaInfo.clear();
+  gmediaprovider.queryMusicArray(where.c_str(), &group->mArrayMediaInfo, args);
 }
 
 void MediaView::initGroupView(const char* artist, const char* album, const char* genre) {
@@ -358,8 +361,12 @@ void MediaView::onLongPress(int row) {
   if (info == nullptr || kind == PLAYING_TYPE) return;
   switch (kind) {
     case MUSIC_TYPE:
-      if (mMode == MEDIA_MUSIC_PLAYLIST_MEM) ZLOGI("mCurrentPlaylistId=%d", mCurrentPlaylistId);
       gPlayer.showMusicOperateView(info);
+      if (mMode == MEDIA_MUSIC_PLAYLIST_MEM && gPlayer.mMusicOperateView != nullptr) {
+        ZLOGI("mCurrentPlaylistId=%d", mCurrentPlaylistId);
+        gPlayer.mMusicOperateView->mType = OPERATE_TYPE_MUSIC_PLAYLIST;
+        gPlayer.mMusicOperateView->mPlaylistnum = mCurrentPlaylistId;
+      }
       break;
     case ALBUM_TYPE:
       if (mMode == MEDIA_MUSIC_GENERARTISTALBLUM && mGenreArtistAlbumAdapter) {
