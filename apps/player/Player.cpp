@@ -2,7 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string>
 
 #include "BitmapFactory.h"
@@ -211,6 +213,10 @@ void Player::shutDownForTest() {
   mPlaylistHost.reset();
   mPowerManager.uninitialize();
   mDeviceManager.uninitialize();
+  // The next start-up is a fresh power-on: no card, USB disk or cable is known yet, so a
+  // card arrival after it changes a slot again.
+  std::fill(std::begin(mDeviceManager.mHotplugDeviceStatus),
+            std::end(mDeviceManager.mHotplugDeviceStatus), 0);
   gSettingProvider.uninitialize();
   gmediaprovider.close();
   mPowerOff = false;
