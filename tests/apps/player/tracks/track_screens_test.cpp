@@ -1,0 +1,269 @@
+// The track, group and playlist pop-ups, the playlist chooser, the track information and
+// the wallpaper list, opened through the application shell with a recording engine.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../PlaybackFakes.h"
+#include "PlayerFixture.h"
+#include "player/LibraryPlay.h"
+#include "player/MusicInfoView.h"
+#include "player/MusicOptionView.h"
+#include "player/Player.h"
+#include "player/PlaylistOperateView.h"
+#include "player/PlaylistViewHome.h"
+#include "player/TrackFiles.h"
+#include "player/ValueTextView.h"
+#include "player/brightnessView.h"
+#include "player/mediaView.h"
+#include "player/messageView.h"
+#include "player/playlist.h"
+#include "view/ListView.h"
+
+namespace zelio {
+namespace {
+
+// Middles of the pop-up tiles: the dialogs they ask run inside the loop the taps go through.
+constexpr int kDeleteX = 248 + 78, kDeleteY = 408 + 78;
+constexpr int kExportX = 248 + 78, kExportY = 236 + 78;
+
+class TrackScreensTest : public test::PlayerTest {
+ protected:
+  void SetUp() override {
+    PlayerTest::SetUp();
+    swap = std::make_unique<test::PlayerSwap>(&engine);
+    setNote("system_language_id", 0);
+    insertCard(2);
+    start();
+    ASSERT_TRUE(pumpUntilIdle());
+  }
+  void TearDown() override {
+    PlayerTest::TearDown();
+    swap.reset();
+  }
+  // A track file on the external card and its library row; returns the row as read back.
+  mediainfo addTrack(const std::string& name) {
+    const std::string path = "/mnt/external_sd/album/" + name;
+    writeCardFile(2, "album/" + name, "not really audio");
+    mediainfo info = test::track(-1, path, "MD5-" + name);
+    gmediaprovider.insert("music", &info);
+    freeMediaInfo(info);
+    ArrayMediaInfo found;
+    queryTrackByPath(path.c_str(), found);
+    mediainfo row{};
+    copyMediaInfo(row, *found.getMediaInfo(0));
+    return row;
+  }
+  bool inLibrary(const mediainfo& track) {
+    ArrayMediaInfo found;
+    queryTrackByPath(track.path, found);
+    return found.getCount() == 1;
+  }
+  bool onCard(const mediainfo& track) {
+    struct stat st {};
+    return ::stat(hostPath(track.path).c_str(), &st) == 0;
+  }
+  int playlistId(const char* name) {
+    gPlaylist->newPlaylist(name);
+    ArrayPlayListItem lists;
+    gPlaylist->queryPlaylist(&lists, " where name = ? ", {name});
+    return lists.getCount() > 0 ? lists.mList[0].id : -1;
+  }
+
+  test::FakePlayer engine;
+  std::unique_ptr<test::PlayerSwap> swap;
+};
+
+TEST_F(TrackScreensTest, DeletingThePlayingTrackStopsItAndRemovesItEverywhere) {
+  mediainfo first = addTrack("01.flac");
+  mediainfo second = addTrack("02.flac");
+  ArrayMediaInfo album;  // takes the records' texts over: give it copies
+  for (const mediainfo* track : {&first, &second}) {
+    mediainfo copy{};
+    copyMediaInfo(copy, *track);
+    album.addMediaInfo(&copy);
+  }
+  playTracks(album, second);
+  ASSERT_EQ(gPlaylist->isPlaying(), 1);
+
+  gPlayer.showMusicOperateView(&second);
+  ASSERT_TRUE(pumpUntilIdle());
+  answerDialogs({VIEW_ID_YES});
+  tap(kDeleteX, kDeleteY);
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_EQ(dialogsAnswered(), 1);
+  EXPECT_TRUE(engine.called("stop"));
+  EXPECT_EQ(gPlaylist->isPlaying(), 0);
+  ASSERT_EQ(gPlaylist->getCount(), 1);
+  EXPECT_STREQ(gPlaylist->getItem(0)->path, first.path);
+  EXPECT_FALSE(inLibrary(second));
+  EXPECT_FALSE(onCard(second));
+  EXPECT_TRUE(inLibrary(first));
+  EXPECT_TRUE(onCard(first));
+  freeMediaInfo(first);
+  freeMediaInfo(second);
+}
+
+TEST_F(TrackScreensTest, DeletingInsideASavedPlaylistKeepsTheFile) {
+  mediainfo track = addTrack("keep.flac");
+  const int list = playlistId("Keepers");
+  ASSERT_GT(list, 0);
+  gPlaylist->insertToPlaylist(list, track.md5);
+  gPlayer.showMusicOperateView(&track);
+  gPlayer.mMusicOperateView->mType = OPERATE_TYPE_MUSIC_PLAYLIST;
+  gPlayer.mMusicOperateView->mPlaylistnum = list;
+  ASSERT_TRUE(pumpUntilIdle());
+  answerDialogs({VIEW_ID_YES});
+  tap(kDeleteX, kDeleteY);
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_EQ(dialogsAnswered(), 1);
+  ArrayMediaInfo members;
+  gPlaylist->queryPlaylistMem(&members, list);
+  EXPECT_EQ(members.getCount(), 0);
+  EXPECT_TRUE(inLibrary(track));
+  EXPECT_TRUE(onCard(track));
+  freeMediaInfo(track);
+}
+
+TEST_F(TrackScreensTest, AnswersOtherThanYesDeleteNothing) {
+  mediainfo track = addTrack("stay.flac");
+  gPlayer.showMusicOperateView(&track);
+  ASSERT_TRUE(pumpUntilIdle());
+  answerDialogs({VIEW_ID_NO});
+  tap(kDeleteX, kDeleteY);
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_EQ(dialogsAnswered(), 1);
+  EXPECT_TRUE(inLibrary(track));
+  EXPECT_TRUE(onCard(track));
+  freeMediaInfo(track);
+}
+
+TEST_F(TrackScreensTest, AFileAlreadyGoneStillLeavesTheLibrary) {
+  mediainfo track = addTrack("gone.flac");
+  ASSERT_EQ(::remove(hostPath(track.path).c_str()), 0);
+  EXPECT_TRUE(deleteTrackFromCard(track));
+  EXPECT_FALSE(inLibrary(track));
+  freeMediaInfo(track);
+}
+
+TEST_F(TrackScreensTest, ExportingRoadWritesOnePathPerLineWithCrLf) {
+  mediainfo a = addTrack("a.flac");
+  mediainfo b = addTrack("b.flac");
+  const int road = playlistId("Road");
+  gPlaylist->insertToPlaylist(road, a.md5);
+  gPlaylist->insertToPlaylist(road, b.md5);
+  PlaylistItem item;
+  item.id = road;
+  item.setName("Road");
+  gPlayer.showPlaylistOperateView(&item);
+  ASSERT_TRUE(pumpUntilIdle());
+  tap(kExportX, kExportY);
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_EQ(readFile("/mnt/external_sd/m3u/Road.m3u"),
+            std::string(a.path) + "\r\n" + b.path + "\r\n");
+  freeMediaInfo(a);
+  freeMediaInfo(b);
+}
+
+TEST_F(TrackScreensTest, ExportNamesStayInsideTheExportFolder) {
+  struct Case {
+    const char* name;
+    const char* file;
+  };
+  const Case cases[] = {
+      {"../../etc/passwd", "_.._etc_passwd.m3u"},
+      {"a/b\\c", "a_b_c.m3u"},
+      {"..", "playlist.m3u"},
+      {"\"Quote's\"", "\"Quote's\".m3u"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(playlistExportName(c.name), c.file) << c.name;
+  const std::string longName(300, 'x');
+  EXPECT_EQ(playlistExportName(longName.c_str()).size(), 200u + 4u);
+  const std::string wide = std::string(99, 'x') + "\xc3\xa9\xc3\xa9";  // cut inside an é
+  EXPECT_EQ(playlistExportName((wide + std::string(150, 'y')).c_str()).substr(99, 4),
+            "\xc3\xa9\xc3\xa9");
+  ArrayMediaInfo none;
+  EXPECT_EQ(exportPlaylist("../x", none), "/mnt/external_sd/m3u/_x.m3u");
+  // A file where the folder should be: the export is refused, nothing is written.
+  ::remove(hostPath("/mnt/external_sd/m3u/_x.m3u").c_str());
+  ::rmdir(hostPath("/mnt/external_sd/m3u").c_str());
+  writeFile("/mnt/external_sd/m3u", "in the way");
+  EXPECT_EQ(exportPlaylist("Road", none), "");
+}
+
+TEST_F(TrackScreensTest, TheChooserMakesPlaylistsUpToEightRowsAndAddsTheTrack) {
+  mediainfo track = addTrack("add.flac");
+  gPlayer.showPlaylistViewHome(&track, 0);
+  PlaylistViewHome* chooser = gPlayer.mPlaylistViewHome;
+  ASSERT_NE(chooser, nullptr);
+  auto rows = [&] { return chooser->mListView->getItemCount(); };
+  auto newRow = [&] {
+    for (int i = 0; i < rows(); ++i) {
+      if (chooser->mPlayListAdapter->mArrayPlayList.mList[i].id < 0) return i;
+    }
+    return -1;
+  };
+  EXPECT_EQ(rows(), 1);
+  while (rows() < 8) chooser->onNotify(chooser->mListView, 1, static_cast<uint32_t>(newRow()));
+  chooser->onNotify(chooser->mListView, 1, static_cast<uint32_t>(newRow()));
+  EXPECT_EQ(rows(), 9);
+  chooser->onNotify(chooser->mListView, 1, static_cast<uint32_t>(newRow()));
+  EXPECT_EQ(rows(), 9);
+
+  const int target = newRow() == 0 ? 1 : 0;
+  const int id = chooser->mPlayListAdapter->mArrayPlayList.mList[target].id;
+  chooser->onNotify(chooser->mListView, 1, static_cast<uint32_t>(target));
+  ArrayMediaInfo members;
+  gPlaylist->queryPlaylistMem(&members, id);
+  ASSERT_EQ(members.getCount(), 1);
+  EXPECT_STREQ(members.getMediaInfo(0)->path, track.path);
+  freeMediaInfo(track);
+}
+
+TEST_F(TrackScreensTest, InformationOfATrackNotPlayingShowsASpaceForItsFormat) {
+  mediainfo track = addTrack("info.flac");
+  gPlayer.showMusicInfoView(&track);
+  MusicInfoView* info = gPlayer.mMusicInfoView;
+  ASSERT_NE(info, nullptr);
+  for (ValueTextView* line : {info->mSimpleRate, info->mSimpleBit, info->mSimpleBps}) {
+    ASSERT_NE(line->mText, nullptr);
+    EXPECT_STREQ(line->mText, " ");
+  }
+  EXPECT_STREQ(info->mFilename->mText, "info.flac");
+  ASSERT_TRUE(pumpUntilIdle());
+  freeMediaInfo(track);
+}
+
+TEST_F(TrackScreensTest, TheWallpaperListOffersTheUserPictureOnlyWhenItDecodes) {
+  BrightnessView brightness(L"Brightness", nullptr, nullptr, VS_FULLSCREEN);
+  brightness.onCreate();
+  EXPECT_EQ(brightness.mListwallView->getItemCount(), 3);
+
+  writeCardFile(2, "wallpaper.png", "not a picture at all");
+  brightness.mWallPaperListAdapter->refresh();
+  EXPECT_EQ(brightness.mListwallView->getItemCount(), 3);
+  EXPECT_TRUE(gWallpaperBitmap.isEmpty());
+
+  // A real picture: a 4 x 4 PNG written by the image decoder's counterpart in the tests.
+  ASSERT_EQ(std::system(("ffmpeg -nostdin -loglevel error -y -f lavfi -i color=c=red:s=64x64 "
+                         "-frames:v 1 '" + cardFolder(2) + "/wallpaper.png'").c_str()),
+            0);
+  brightness.mWallPaperListAdapter->refresh();
+  EXPECT_EQ(brightness.mListwallView->getItemCount(), 4);
+  brightness.onNotify(brightness.mListwallView, 1, 3);
+  EXPECT_EQ(gPlayer.WallPaperID, WALLPAPER_USER);
+  EXPECT_EQ(note("system_wallper_id"), WALLPAPER_USER);
+
+  ::remove((cardFolder(2) + "/wallpaper.png").c_str());
+  brightness.mWallPaperListAdapter->refresh();  // gone: the default picture is drawn again
+  EXPECT_EQ(brightness.mListwallView->getItemCount(), 3);
+  EXPECT_TRUE(gWallpaperBitmap.isEmpty());
+  ASSERT_TRUE(pumpUntilIdle());
+}
+
+}  // namespace
+}  // namespace zelio
