@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "Convert.h"
 #include "Dsp.h"
 #include "Sink.h"
 #include "Source.h"
@@ -31,12 +32,51 @@ struct Block {
   int64_t startFrame = 0;  // position of the first frame in its track
   uint64_t serial = 0;     // which track (a new number for every start of a track)
   bool continues = false;  // kEnd: the successor's samples follow
+  PcmFormat format;        // kData: the format of `pcm` (its track's own)
 };
 
 struct TrackInfo {
   std::string path;
   int64_t durationMs = 0;
   SourceInfo info;
+  PcmFormat format;  // what its samples are decoded to
+};
+
+// What the output thread does to a track's samples on their way to the sink, set up for the
+// track's format and the format the sink took.
+struct OutputStage {
+  PcmFormat format;      // of the track's samples
+  PcmFormat sinkFormat;  // what the sink was opened at
+  int64_t chunkFrames = 0;
+  Equalizer equalizer;
+  Spectrum spectrum;
+  FormatConverter converter;
+  std::vector<uint8_t> converted;
+
+  void configure(const PcmFormat& track, const PcmFormat& sink, bool paced) {
+    format = track;
+    sinkFormat = sink;
+    // 50 ms steps when paced: 20 wake-ups a second, still prompt to pause and seek;
+    // unpaced, bigger steps spare hand-overs.
+    chunkFrames = std::max(1, paced ? track.rate / 20 : track.rate / 4);
+    equalizer.configure(track.rate, track.channels);
+    spectrum.configure(track.rate, track.channels, track.bits);
+    if (!converter.configure(track, sink)) {
+      __android_log_print(ANDROID_LOG_ERROR, kTag,
+                          "cannot convert %d Hz %d ch %d bit to %d Hz %d ch %d bit", track.rate,
+                          track.channels, track.bits, sink.rate, sink.channels, sink.bits);
+    }
+  }
+  void reset() {
+    equalizer.reset();
+    spectrum.reset();
+    converter.reset();
+  }
+  // Sink frames as frames of the track.
+  int64_t trackFrames(int64_t sinkFrames) const {
+    return sinkFormat.rate == format.rate ? sinkFrames
+                                          : sinkFrames * format.rate / std::max(sinkFormat.rate, 1);
+  }
 };
 
 }  // namespace
@@ -55,6 +95,10 @@ class PlayerCore : public std::enable_shared_from_this<PlayerCore> {
   XAresult seek(int64_t ms);
   XAresult gaplessPlay(const char* url);
   XAresult setNextSong(const char* url);
+
+  std::unique_ptr<Source> openSource(const std::string& path, XAresult* result) const;
+  // Output thread: opens the sink anew for a track of another format.
+  void reopenSink(OutputStage& stage, const PcmFormat& format);
 
   void writePlayFlag() {
     if (mPlayFlag) *mPlayFlag = mState == XA_PLAYSTATE_PLAYING ? 1 : 0;
@@ -85,14 +129,15 @@ class PlayerCore : public std::enable_shared_from_this<PlayerCore> {
   int mChannel = XA_CHANNEL_STEREO;
   int mOutputInterface = XA_OUTPUT_INTERFACE_I2S;
   int mMinRate = 0;
+  int mOpenMinRate = 0;  // mMinRate as realize() found it (read by the decode thread)
   int* mPlayFlag = nullptr;
   int* mPositionOut = nullptr;
   XAmillisecond mGaplessMs = 0;
   std::string mNextPath;    // the successor armed by setNextSongForGapless
   std::string mFailedNext;  // a successor that could not be opened (not retried)
 
-  PcmFormat mFormat;
-  std::unique_ptr<Sink> mSink;
+  PcmFormat mFormat;            // what the sink is open at
+  std::unique_ptr<Sink> mSink;  // output thread (after realize)
   std::deque<Block> mQueue;
   int64_t mQueuedFrames = 0;
   int64_t mMaxQueued = 0;
@@ -138,20 +183,20 @@ class PlayerCore : public std::enable_shared_from_this<PlayerCore> {
 XAresult PlayerCore::realize() {
   std::unique_lock<std::mutex> lock(mMutex);
   if (mRealized) return XA_RESULT_PRECONDITIONS_VIOLATED;
-  const int minRate = mMinRate;
+  mOpenMinRate = mMinRate;
   lock.unlock();
   XAresult result = XA_RESULT_SUCCESS;
-  std::unique_ptr<Source> source = Source::open(mUri, &result);
+  std::unique_ptr<Source> source = openSource(mUri, &result);
   if (!source) return result;
-  const PcmFormat format = source->naturalFormat(minRate);
-  source->setOutput(format);
+  const PcmFormat format = source->output();
   std::unique_ptr<Sink> sink = makeSink(format);
   // The first block is decoded here, so a start finds audio waiting.
   Block first;
+  first.format = format;
   first.startFrame = source->nextFrame();
   first.frames = source->decode(first.pcm);
   lock.lock();
-  mFormat = format;
+  mFormat = sink->format();
   mSink = std::move(sink);
   mMaxQueued = std::max(format.rate, 16384);  // one second
   mPaced = audioSpeed() > 0 || std::string(mSink->name()) == "alsa";
@@ -211,9 +256,17 @@ void PlayerCore::shutdown() {
   if (mOutput.joinable()) mOutput.join();
 }
 
+std::unique_ptr<Source> PlayerCore::openSource(const std::string& path, XAresult* result) const {
+  std::unique_ptr<Source> source = Source::open(path, result);
+  // Every track is decoded at its own format; the output follows it.
+  if (source) source->setOutput(source->naturalFormat(mOpenMinRate));
+  return source;
+}
+
 void PlayerCore::startTrack(std::unique_ptr<Source> source) {
   ++mSerial;
-  mTracks[mSerial] = TrackInfo{source->path(), source->durationMs(), source->info()};
+  mTracks[mSerial] =
+      TrackInfo{source->path(), source->durationMs(), source->info(), source->output()};
   mDecodingPath = source->path();
   mDecodingSerial = mSerial;
   mSource = std::move(source);
@@ -355,7 +408,7 @@ void PlayerCore::prepareNext(const std::string& path, XAmillisecond windowMs) {
   }
   mNext.reset();
   XAresult result = XA_RESULT_SUCCESS;
-  std::unique_ptr<Source> next = Source::open(path, &result);
+  std::unique_ptr<Source> next = openSource(path, &result);
   if (!next) {
     __android_log_print(ANDROID_LOG_ERROR, kTag, "gapless successor %s cannot be played (%u)",
                         path.c_str(), static_cast<unsigned>(result));
@@ -363,7 +416,6 @@ void PlayerCore::prepareNext(const std::string& path, XAmillisecond windowMs) {
     mFailedNext = path;
     return;
   }
-  next->setOutput(mFormat);
   mNext = std::move(next);
 }
 
@@ -374,10 +426,8 @@ void PlayerCore::handleRequest(const std::string& path, int64_t ms) {
       fresh = std::move(mNext);
     } else if (path != mSource->path()) {
       XAresult result = XA_RESULT_SUCCESS;
-      fresh = Source::open(path, &result);
-      if (fresh) {
-        fresh->setOutput(mFormat);
-      } else {
+      fresh = openSource(path, &result);
+      if (!fresh) {
         __android_log_print(ANDROID_LOG_ERROR, kTag, "cannot switch to %s, ending the track",
                             path.c_str());
       }
@@ -447,6 +497,7 @@ void PlayerCore::decodeLoop() {
     if (gapless) prepareNext(nextPath, gaplessMs);
 
     Block block;
+    block.format = mSource->output();
     block.pcm = std::move(spare);
     block.pcm.clear();
     block.startFrame = mSource->nextFrame();
@@ -456,7 +507,17 @@ void PlayerCore::decodeLoop() {
       push(std::move(block), generation);
       continue;
     }
-    // The end of the file.
+    // The end of the file. With gapless on but no successor armed yet (a short track: the
+    // client arms the next one when this one is heard), wait while the output still has
+    // audio to play, so the join can still be seamless.
+    if (!gapless && gaplessMs > 0) {
+      std::unique_lock<std::mutex> lock(mMutex);
+      mDecodeWake.wait(lock, [&] {
+        return mQuit || mRequest || mGeneration != generation || !mNextPath.empty() ||
+               mGaplessMs == 0 || mQueuedFrames == 0;
+      });
+      if (!mNextPath.empty() && !mRequest && !mQuit && mGeneration == generation) continue;
+    }
     if (gapless) prepareNext(nextPath, 0);
     Block end;
     end.kind = Block::kEnd;
@@ -487,23 +548,39 @@ void PlayerCore::deliver(XAuint32 event) {
     mask = mMask;
   }
   if (!callback) return;
-  if (event == XA_PLAYEVENT_GAPLESS_HEADATEND || (mask & event)) callback(mOwner, context, event);
+  const bool always = event == XA_PLAYEVENT_GAPLESS_HEADATEND || event == XA_PLAYEVENT_OUTPUTFORMAT;
+  if (always || (mask & event)) callback(mOwner, context, event);
+}
+
+void PlayerCore::reopenSink(OutputStage& stage, const PcmFormat& format) {
+  const PcmFormat was = stage.format;
+  mSink->drain();  // the track before is heard to its last sample
+  const auto begin = std::chrono::steady_clock::now();
+  mSink.reset();
+  mSink = makeSink(format);
+  const PcmFormat taken = mSink->format();
+  stage.configure(format, taken, mPaced);
+  const double ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
+  __android_log_print(ANDROID_LOG_INFO, kTag,
+                      "format change from %d Hz %d ch %d bit to %d Hz %d ch %d bit: the %s sink "
+                      "reopened in %.1f ms",
+                      was.rate, was.channels, was.bits, format.rate, format.channels, format.bits,
+                      mSink->name(), ms);
+  std::lock_guard<std::mutex> lock(mMutex);
+  mFormat = taken;
+  if (!(taken == format)) mEvents.push_back(XA_PLAYEVENT_OUTPUTFORMAT);
 }
 
 void PlayerCore::outputLoop() {
-  const PcmFormat format = mFormat;
-  const int bpf = format.bytesPerFrame();
-  // 20 ms steps keep pause and seek prompt; unpaced, bigger steps spare hand-overs.
-  const int64_t chunkFrames = std::max(1, mPaced ? format.rate / 50 : format.rate / 4);
-  Equalizer equalizer;
-  equalizer.configure(format.rate, format.channels);
-  Spectrum spectrum;
-  spectrum.configure(format.rate, format.channels, format.bits);
+  OutputStage stage;
   CodecLevel codec;
   std::vector<uint8_t> chunk;
   bool sinkFailed = false;
+  int64_t heardEnd = -1;  // frames of the heard track handed to the sink, -1 none since a jump
 
   std::unique_lock<std::mutex> lock(mMutex);
+  stage.configure(mHeard.format, mFormat, mPaced);
   uint64_t generation = mGeneration;
   for (;;) {
     mOutputWake.wait(lock, [&] {
@@ -513,10 +590,10 @@ void PlayerCore::outputLoop() {
     if (mQuit) return;
     if (mGeneration != generation) {
       generation = mGeneration;
+      heardEnd = -1;
       lock.unlock();
       mSink->drop();
-      equalizer.reset();
-      spectrum.reset();
+      stage.reset();
       lock.lock();
       continue;
     }
@@ -546,9 +623,21 @@ void PlayerCore::outputLoop() {
         mSink->drain();
         lock.lock();
         if (mGeneration != generation || mQuit) continue;
-        if (mHeard.durationMs > 0) mPositionMs = mHeard.durationMs;
+        // The end is where the audio ended: a cut or damaged file ends before its stated
+        // length, and the time shown must not jump to that.
+        if (heardEnd >= 0) {
+          const int64_t endMs = heardEnd * 1000 / stage.format.rate;
+          if (mHeard.durationMs > 0 && endMs + 500 < mHeard.durationMs) {
+            __android_log_print(ANDROID_LOG_WARN, kTag,
+                                "%s: the audio ends at %lld ms, before its stated %lld ms",
+                                mHeard.path.c_str(), static_cast<long long>(endMs),
+                                static_cast<long long>(mHeard.durationMs));
+          }
+          mPositionMs = endMs;
+        }
         __android_log_print(ANDROID_LOG_INFO, kTag, "%s: end of track", mHeard.path.c_str());
       }
+      heardEnd = -1;
       writePosition();
       lock.unlock();
       deliver(XA_PLAYEVENT_HEADATEND);
@@ -565,7 +654,18 @@ void PlayerCore::outputLoop() {
         mEvents.push_back(XA_PLAYEVENT_GAPLESS_HEADATEND);
       }
     }
-    const int64_t frames = std::min(front.frames - front.offset, chunkFrames);
+    if (!(front.format == stage.format)) {
+      // The next track has another rate, depth or channel count: the output follows it
+      // instead of converting it to the format of the track before.
+      const PcmFormat next = front.format;
+      lock.unlock();
+      reopenSink(stage, next);
+      lock.lock();
+      continue;
+    }
+    const PcmFormat format = stage.format;
+    const int bpf = format.bytesPerFrame();
+    const int64_t frames = std::min(front.frames - front.offset, stage.chunkFrames);
     const uint8_t* from = front.pcm.data() + front.offset * bpf;
     chunk.assign(from, from + frames * bpf);
     const int64_t chunkStart = front.startFrame + front.offset;
@@ -577,7 +677,7 @@ void PlayerCore::outputLoop() {
     }
     if (mQueuedFrames <= mMaxQueued / 2) mDecodeWake.notify_all();
     if (mLevelsChanged) {
-      equalizer.setLevels(mLevels);
+      stage.equalizer.setLevels(mLevels);
       mLevelsChanged = false;
     }
     const bool eqOn = mEqEnabled;
@@ -586,24 +686,32 @@ void PlayerCore::outputLoop() {
     lock.unlock();
 
     if (swap) swapChannels(chunk.data(), frames, format.channels, format.bits);
-    if (eqOn) equalizer.process(chunk.data(), frames, format.bits);
-    const bool spectrumReady = spectrumOn && spectrum.feed(chunk.data(), frames);
+    if (eqOn) stage.equalizer.process(chunk.data(), frames, format.bits);
+    const bool spectrumReady = spectrumOn && stage.spectrum.feed(chunk.data(), frames);
     codec.refresh();
     codec.apply(chunk.data(), frames, format.channels, format.bits, format.rate);
-    if (!mSink->write(chunk.data(), frames) && !sinkFailed) {
+    const uint8_t* out = chunk.data();
+    int64_t outFrames = frames;
+    if (stage.converter.active()) {
+      outFrames = stage.converter.convert(chunk.data(), frames, stage.converted);
+      out = stage.converted.data();
+    }
+    if (outFrames > 0 && !mSink->write(out, outFrames) && !sinkFailed) {
       sinkFailed = true;
       __android_log_print(ANDROID_LOG_ERROR, kTag, "the %s sink failed, going on without sound",
                           mSink->name());
-      mSink = makeNullSink(format);
+      mSink = makeNullSink(stage.sinkFormat);
     }
-    const int64_t heard = std::max<int64_t>(chunkStart + frames - mSink->delayFrames(), 0);
+    heardEnd = chunkStart + frames;
+    const int64_t heard = std::max<int64_t>(heardEnd - stage.trackFrames(mSink->delayFrames()), 0);
 
     lock.lock();
     if (mGeneration == generation && !mQuit) {
       mPositionMs = heard * 1000 / format.rate;
       writePosition();
       if (spectrumReady && mSpectrumEnabled) {
-        std::copy(spectrum.values(), spectrum.values() + XA_SPECTRUM_BANDS, spectrumOut());
+        std::copy(stage.spectrum.values(), stage.spectrum.values() + XA_SPECTRUM_BANDS,
+                  spectrumOut());
       }
     }
   }

@@ -3,6 +3,8 @@
 #include <alsa/asoundlib.h>
 #include <android/log.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -57,7 +59,7 @@ class Pacer {
 
 class NullSink : public Sink {
  public:
-  NullSink(const PcmFormat& format, double speed) : mPacer(format.rate, speed) {}
+  NullSink(const PcmFormat& format, double speed) : mFormat(format), mPacer(format.rate, speed) {}
   bool write(const uint8_t*, int64_t frames) override {
     mPacer.beforeWrite(frames);
     return true;
@@ -66,15 +68,32 @@ class NullSink : public Sink {
   void drop() override { mPacer.drop(); }
   void drain() override { mPacer.drain(); }
   const char* name() const override { return "null"; }
+  PcmFormat format() const override { return mFormat; }
 
  private:
+  PcmFormat mFormat;
   Pacer mPacer;
 };
 
 // Which capture files this process has started: later players append to a file of the
-// same format, so one file holds a whole session of tracks.
+// same format, so one file holds a whole session of tracks. A track of another format
+// starts the next file of the series (NAME.wav, NAME.2.wav, NAME.3.wav ...), so a session
+// across a format change is kept whole too.
+struct CaptureSeries {
+  PcmFormat format;  // of the newest file
+  int files = 0;
+};
 std::mutex gCaptureMutex;
-std::map<std::string, PcmFormat> gCaptureFiles;
+std::map<std::string, CaptureSeries> gCaptureFiles;
+
+std::string seriesFile(const std::string& path, int number) {
+  if (number <= 1) return path;
+  const size_t slash = path.rfind('/');
+  const size_t dot = path.rfind('.');
+  const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  const std::string suffix = "." + std::to_string(number);
+  return hasExtension ? path.substr(0, dot) + suffix + path.substr(dot) : path + suffix;
+}
 
 void putLe(uint8_t* p, uint32_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
@@ -84,15 +103,17 @@ void putLe(uint8_t* p, uint32_t v, int bytes) {
 class CaptureSink : public Sink {
  public:
   CaptureSink(const PcmFormat& format, double speed, std::string path)
-      : mFormat(format), mPacer(format.rate, speed), mPath(std::move(path)) {}
+      : mFormat(format), mPacer(format.rate, speed), mSeries(std::move(path)) {}
   ~CaptureSink() override {
     if (mFile) std::fclose(mFile);
   }
 
   bool open() {
     std::lock_guard<std::mutex> lock(gCaptureMutex);
-    auto known = gCaptureFiles.find(mPath);
-    if (known != gCaptureFiles.end() && known->second == mFormat) {
+    auto known = gCaptureFiles.find(mSeries);
+    const int files = known != gCaptureFiles.end() ? known->second.files : 0;
+    if (files > 0 && known->second.format == mFormat) {
+      mPath = seriesFile(mSeries, files);
       mFile = std::fopen(mPath.c_str(), "r+b");
       if (mFile && std::fseek(mFile, 0, SEEK_END) == 0) {
         const long size = std::ftell(mFile);
@@ -104,13 +125,19 @@ class CaptureSink : public Sink {
       if (mFile) std::fclose(mFile);
       mFile = nullptr;
     }
+    const int number = files > 0 && known->second.format != mFormat ? files + 1 : 1;
+    mPath = seriesFile(mSeries, number);
     mFile = std::fopen(mPath.c_str(), "w+b");
     if (!mFile) {
       __android_log_print(ANDROID_LOG_ERROR, kTag, "cannot create capture file %s: %s",
                           mPath.c_str(), std::strerror(errno));
       return false;
     }
-    gCaptureFiles[mPath] = mFormat;
+    if (number > 1) {
+      __android_log_print(ANDROID_LOG_INFO, kTag, "capture at %d Hz %d ch %d bit goes on in %s",
+                          mFormat.rate, mFormat.channels, mFormat.bits, mPath.c_str());
+    }
+    gCaptureFiles[mSeries] = CaptureSeries{mFormat, number};
     mDataBytes = 0;
     return writeHeader();
   }
@@ -129,6 +156,7 @@ class CaptureSink : public Sink {
   void drop() override { mPacer.drop(); }
   void drain() override { mPacer.drain(); }
   const char* name() const override { return "capture"; }
+  PcmFormat format() const override { return mFormat; }
 
  private:
   static constexpr long kHeaderSize = 44;
@@ -159,7 +187,8 @@ class CaptureSink : public Sink {
 
   PcmFormat mFormat;
   Pacer mPacer;
-  std::string mPath;
+  std::string mSeries;  // the name the environment gave
+  std::string mPath;    // the file of the series this sink writes
   std::FILE* mFile = nullptr;
   uint64_t mDataBytes = 0;
 };
@@ -173,6 +202,8 @@ class AlsaSink : public Sink {
     if (mPcm) snd_pcm_close(mPcm);
   }
 
+  // Asks for the track's own format with alsa-lib's resampling off; a device that refuses
+  // it is opened at the nearest format it takes (the engine converts, and says so).
   bool open(const char* device) {
     snd_lib_error_set_handler(quietAlsa);
     int err = snd_pcm_open(&mPcm, device, SND_PCM_STREAM_PLAYBACK, 0);
@@ -182,13 +213,19 @@ class AlsaSink : public Sink {
                           snd_strerror(err));
       return false;
     }
-    const snd_pcm_format_t fmt = mFormat.bits == 16 ? SND_PCM_FORMAT_S16_LE : SND_PCM_FORMAT_S32_LE;
-    err = snd_pcm_set_params(mPcm, fmt, SND_PCM_ACCESS_RW_INTERLEAVED, mFormat.channels,
-                             mFormat.rate, 1, 100000);
+    const PcmFormat wanted = mFormat;
+    err = configure();
     if (err < 0) {
-      __android_log_print(ANDROID_LOG_ERROR, kTag, "ALSA %s refuses %d Hz %d ch %d bit: %s", device,
-                          mFormat.rate, mFormat.channels, mFormat.bits, snd_strerror(err));
+      __android_log_print(ANDROID_LOG_ERROR, kTag,
+                          "ALSA %s takes none of the formats offered for %d Hz %d ch %d bit: %s",
+                          device, wanted.rate, wanted.channels, wanted.bits, snd_strerror(err));
       return false;
+    }
+    if (!(mFormat == wanted)) {
+      __android_log_print(ANDROID_LOG_WARN, kTag,
+                          "ALSA %s refuses %d Hz %d ch %d bit: opened at %d Hz %d ch %d bit",
+                          device, wanted.rate, wanted.channels, wanted.bits, mFormat.rate,
+                          mFormat.channels, mFormat.bits);
     }
     return true;
   }
@@ -224,8 +261,55 @@ class AlsaSink : public Sink {
     snd_pcm_prepare(mPcm);
   }
   const char* name() const override { return "alsa"; }
+  PcmFormat format() const override { return mFormat; }
 
  private:
+  // Periods of 50 ms in a 200 ms buffer: few wake-ups, still prompt to pause and seek.
+  static constexpr unsigned kPeriodUs = 50000, kBufferUs = 200000;
+
+  int configure() {
+    snd_pcm_hw_params_t* hw = nullptr;
+    snd_pcm_hw_params_alloca(&hw);
+    int err = snd_pcm_hw_params_any(mPcm, hw);
+    if (err < 0) return err;
+    if ((err = snd_pcm_hw_params_set_rate_resample(mPcm, hw, 0)) < 0) return err;
+    if ((err = snd_pcm_hw_params_set_access(mPcm, hw, SND_PCM_ACCESS_RW_INTERLEAVED)) < 0) {
+      return err;
+    }
+    const int order[2] = {mFormat.bits, mFormat.bits == 16 ? 32 : 16};
+    err = -EINVAL;
+    for (int bits : order) {
+      const snd_pcm_format_t f = bits == 16 ? SND_PCM_FORMAT_S16_LE : SND_PCM_FORMAT_S32_LE;
+      if (snd_pcm_hw_params_set_format(mPcm, hw, f) == 0) {
+        mFormat.bits = bits;
+        err = 0;
+        break;
+      }
+    }
+    if (err < 0) return err;
+    unsigned channels = static_cast<unsigned>(mFormat.channels);
+    if ((err = snd_pcm_hw_params_set_channels_near(mPcm, hw, &channels)) < 0) return err;
+    unsigned rate = static_cast<unsigned>(mFormat.rate);
+    if ((err = snd_pcm_hw_params_set_rate_near(mPcm, hw, &rate, nullptr)) < 0) return err;
+    unsigned buffer = kBufferUs, period = kPeriodUs;
+    snd_pcm_hw_params_set_buffer_time_near(mPcm, hw, &buffer, nullptr);
+    snd_pcm_hw_params_set_period_time_near(mPcm, hw, &period, nullptr);
+    if ((err = snd_pcm_hw_params(mPcm, hw)) < 0) return err;
+    mFormat.channels = static_cast<int>(channels);
+    mFormat.rate = static_cast<int>(rate);
+
+    snd_pcm_uframes_t bufferFrames = 0, periodFrames = 0;
+    snd_pcm_get_params(mPcm, &bufferFrames, &periodFrames);
+    snd_pcm_sw_params_t* sw = nullptr;
+    snd_pcm_sw_params_alloca(&sw);
+    if (snd_pcm_sw_params_current(mPcm, sw) == 0 && periodFrames > 0) {
+      snd_pcm_sw_params_set_start_threshold(mPcm, sw, bufferFrames / periodFrames * periodFrames);
+      snd_pcm_sw_params_set_avail_min(mPcm, sw, periodFrames);
+      snd_pcm_sw_params(mPcm, sw);
+    }
+    return 0;
+  }
+
   PcmFormat mFormat;
   snd_pcm_t* mPcm = nullptr;
 };

@@ -28,10 +28,14 @@ class Sink {
   // Waits until everything handed over has been heard.
   virtual void drain() = 0;
   virtual const char* name() const = 0;
+  // The format the sink was opened at: the one asked for, or the nearest one a device takes.
+  virtual PcmFormat format() const = 0;
 };
 
 // Builds the sink the environment asks for (ZELIO_AUDIO_SINK, ZELIO_AUDIO_SPEED,
-// ZELIO_AUDIO_DEVICE); falls back to the null sink when a device or file cannot be opened.
+// ZELIO_AUDIO_DEVICE) for `format`; falls back to the null sink when a device or file cannot
+// be opened or a device takes no format near it. A device that refuses `format` itself is
+// opened at the nearest format it takes (format() says which, and a log line).
 std::unique_ptr<Sink> makeSink(const PcmFormat& format);
 
 // A sink that only keeps time (used when a device fails while playing).

@@ -2,6 +2,7 @@
 
 #include <android/log.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -38,6 +39,31 @@ bool isInteger16(int format) {
 bool isLossless(AVCodecID id) {
   const AVCodecDescriptor* d = avcodec_descriptor_get(id);
   return d && (d->props & AV_CODEC_PROP_LOSSLESS) && !(d->props & AV_CODEC_PROP_LOSSY);
+}
+
+// How much audio before a seek target the decoder must see for the target's samples to come
+// out right: the Opus mapping states 80 ms; MP3 and AAC need the frames that fill the
+// transform's overlap and (MP3) the bit reservoir; Vorbis its longest block. Lossless
+// codecs decode every frame on its own.
+int64_t prerollMs(const AVCodecParameters* par) {
+  if (par->seek_preroll > 0 && par->sample_rate > 0) {
+    return std::max<int64_t>(80, par->seek_preroll * 1000 / par->sample_rate);
+  }
+  const int rate = par->sample_rate > 0 ? par->sample_rate : 44100;
+  auto frames = [rate](int64_t samples) { return (samples * 1000 + rate - 1) / rate; };
+  switch (par->codec_id) {
+    case AV_CODEC_ID_OPUS:
+      return 80;
+    case AV_CODEC_ID_MP3:
+    case AV_CODEC_ID_MP2:
+      return frames(4 * 1152 + par->initial_padding);
+    case AV_CODEC_ID_AAC:
+      return frames(3 * 2048 + par->initial_padding);
+    case AV_CODEC_ID_VORBIS:
+      return frames(2 * 8192);
+    default:
+      return 0;
+  }
 }
 
 }  // namespace
@@ -111,6 +137,7 @@ XAresult Source::openFile() {
   }
 
   mStartPts = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+  mPrerollMs = prerollMs(par);
   if (mFormatContext->duration > 0) {
     mDurationMs = mFormatContext->duration / (AV_TIME_BASE / 1000);
   } else if (stream->duration > 0) {
@@ -278,6 +305,14 @@ int64_t Source::decode(std::vector<uint8_t>& out) {
     mHaveFrame = false;
     if (!mSwr || mFrame->sample_rate != mSwrInRate || mFrame->format != mSwrInFormat ||
         mFrame->ch_layout.nb_channels != mSwrInChannels) {
+      if (mSwr &&
+          (mFrame->sample_rate != mSwrInRate || mFrame->ch_layout.nb_channels != mSwrInChannels)) {
+        __android_log_print(ANDROID_LOG_WARN, kTag,
+                            "%s: the format changes within the file (%d Hz %d ch to %d Hz %d ch); "
+                            "the rest is converted to the track's %d Hz %d ch",
+                            mPath.c_str(), mSwrInRate, mSwrInChannels, mFrame->sample_rate,
+                            mFrame->ch_layout.nb_channels, mOut.rate, mOut.channels);
+      }
       if (!configureResampler()) {
         av_frame_unref(mFrame);
         mEnded = true;
@@ -327,7 +362,10 @@ bool Source::seek(int64_t ms) {
     return true;
   }
   const AVStream* stream = mFormatContext->streams[mStream];
-  const int64_t ts = av_rescale_q(ms, AVRational{1, 1000}, stream->time_base) + mStartPts;
+  // The decoder starts early enough before the target to have settled when it gets there;
+  // the samples before the target are dropped.
+  const int64_t from = std::max<int64_t>(ms - mPrerollMs, 0);
+  const int64_t ts = av_rescale_q(from, AVRational{1, 1000}, stream->time_base) + mStartPts;
   int err = avformat_seek_file(mFormatContext, mStream, INT64_MIN, ts, ts, 0);
   if (err < 0) err = av_seek_frame(mFormatContext, mStream, ts, AVSEEK_FLAG_BACKWARD);
   if (err < 0) {

@@ -41,6 +41,7 @@ class Source {
   // 16 bits for 8/16-bit integer sources, else 32.
   PcmFormat naturalFormat(int minRate) const;
   bool setOutput(const PcmFormat& format);
+  const PcmFormat& output() const { return mOut; }
 
   // Appends the next decoded PCM to `out`; returns the frame count, 0 at the end of the
   // file (errors inside the file are logged and end it).
@@ -73,6 +74,7 @@ class Source {
   PcmFormat mOut;
   int64_t mDurationMs = 0;
   int64_t mStartPts = 0;
+  int64_t mPrerollMs = 0;  // decoded before a seek target and dropped
   int64_t mNextFrame = 0;
   int64_t mSeekTargetFrame = -1;  // after a seek: frames before it are dropped
   bool mSeekAnchored = false;

@@ -92,13 +92,16 @@ constexpr XAuint32 XA_PLAYSTATE_PLAYING = 3;
 // Play events (callback event ids and mask bits). XA_PLAYEVENT_HEADATEND is reported when
 // the last sample of a track has been delivered (with a gapless successor: when the output
 // crosses into it). The vendor event XA_PLAYEVENT_GAPLESS_HEADATEND is reported after
-// gaplessPlay switched to the successor; it is always reported, whatever the mask.
+// gaplessPlay switched to the successor; it is always reported, whatever the mask. So is
+// the vendor event XA_PLAYEVENT_OUTPUTFORMAT: the output was opened at another format than
+// the track's own (the device refused it; getAudioParameter tells the output's format).
 constexpr XAuint32 XA_PLAYEVENT_HEADATEND = 0x1;
 constexpr XAuint32 XA_PLAYEVENT_HEADATMARKER = 0x2;
 constexpr XAuint32 XA_PLAYEVENT_HEADATNEWPOS = 0x4;
 constexpr XAuint32 XA_PLAYEVENT_HEADMOVING = 0x8;
 constexpr XAuint32 XA_PLAYEVENT_HEADSTALLED = 0x10;
 constexpr XAuint32 XA_PLAYEVENT_GAPLESS_HEADATEND = 0x10000000;
+constexpr XAuint32 XA_PLAYEVENT_OUTPUTFORMAT = 0x20000000;
 
 constexpr XAuint32 XA_SEEKMODE_FAST = 1;
 constexpr XAuint32 XA_SEEKMODE_ACCURATE = 2;
