@@ -123,7 +123,7 @@ int MediaPlayerService::build() {
   mPlayer->enableSpectrum(mSpectrumEnable);
   if (gMediaServiceData != nullptr) mPlayer->setSpectrumBuffer(gMediaServiceData->mSpectrumData);
   mPlayer->enableEqualizer(mAudioEqEnable);
-  for (int band = 0; band < 8; ++band) mPlayer->setBandLevel(band, mEqualizerBandLevel[band]);
+  for (int band = 0; band < kBands; ++band) mPlayer->setBandLevel(band, mEqualizerBandLevel[band]);
   if (mOutMinSampleRate > 0) mPlayer->setOutMinSampleRate(mOutMinSampleRate);
   if (mGaplessDuration > 0) mPlayer->setGaplessDuration(mGaplessDuration);
   if (mAudioChunnel != 0) mPlayer->selectChannel(mAudioChunnel);
@@ -146,7 +146,21 @@ int MediaPlayerService::build() {
     mSeek = nullptr;
     return 0;
   }
+  reportOutputFormat(mPlayer);
   return 1;
+}
+
+void MediaPlayerService::reportOutputFormat(omxal::PlayerInterface* player) {
+  int bits = 0, rate = 0, bitRate = 0, mode = 0, outRate = 0, outBits = 0;
+  if (player == nullptr || player->getAudioParameter(&bits, &rate, &bitRate, &mode, &outRate,
+                                                     &outBits) != omxal::XA_RESULT_SUCCESS) {
+    return;
+  }
+  // A DSD track is always heard as PCM; a 24-bit track travels in 32-bit words.
+  if (bits <= 1 || (outRate == rate && outBits >= bits)) return;
+  __android_log_print(ANDROID_LOG_WARN, kTag,
+                      "the output takes %d Hz %d bits, not the track's %d Hz %d bits", outRate,
+                      outBits, rate, bits);
 }
 
 int MediaPlayerService::prepare() {
@@ -232,7 +246,7 @@ int MediaPlayerService::audioEqualizerEnable(bool enable) {
 
 int MediaPlayerService::equalizerSetBandLevel(int bandIndex, int level) {
   Locked lock(mMutex);
-  if (bandIndex >= 0 && bandIndex < 8) mEqualizerBandLevel[bandIndex] = level;
+  if (bandIndex >= 0 && bandIndex < kBands) mEqualizerBandLevel[bandIndex] = level;
   if (mPlayer == nullptr) return 0;
   return mPlayer->setBandLevel(bandIndex, level) == omxal::XA_RESULT_SUCCESS ? 1 : 0;
 }
@@ -340,7 +354,6 @@ void MediaPlayerService::callClient(int eventId, int param0, int param1) {
 
 void MediaPlayerService::playerCallback(omxal::PlayerInterface* caller, void* context,
                                         omxal::XAuint32 event) {
-  (void)caller;
   auto* service = static_cast<MediaPlayerService*>(context);
   switch (event) {
     case omxal::XA_PLAYEVENT_HEADATEND:
@@ -362,6 +375,9 @@ void MediaPlayerService::playerCallback(omxal::PlayerInterface* caller, void* co
       break;
     case omxal::XA_PLAYEVENT_HEADSTALLED:
       VLOGI("playback stalled.");
+      break;
+    case omxal::XA_PLAYEVENT_OUTPUTFORMAT:
+      reportOutputFormat(caller);
       break;
     default:
       VLOGI("bogus callback event : %u", static_cast<unsigned>(event));

@@ -14,6 +14,9 @@ namespace vantrel {
 class MediaPlayerService : public MediaPlayerInterface {
  public:
   static constexpr int kUriSize = 780;
+  // Every band of the engine's equaliser is remembered, so a preset's 8 kHz and 16 kHz
+  // settings survive a track change too.
+  static constexpr int kBands = omxal::XA_EQUALIZER_BANDS;
 
   MediaPlayerService();
   ~MediaPlayerService() override;
@@ -52,7 +55,9 @@ class MediaPlayerService : public MediaPlayerInterface {
   // Remembered settings, for tests and the screens.
   bool spectrumEnabled() const { return mSpectrumEnable; }
   bool equalizerEnabled() const { return mAudioEqEnable; }
-  int bandLevel(int band) const { return band >= 0 && band < 8 ? mEqualizerBandLevel[band] : 0; }
+  int bandLevel(int band) const {
+    return band >= 0 && band < kBands ? mEqualizerBandLevel[band] : 0;
+  }
   int gaplessDuration() const { return mGaplessDuration; }
   int outMinSampleRate() const { return mOutMinSampleRate; }
   int audioOutputInterface() const { return mAudioOutputInterface; }
@@ -61,6 +66,8 @@ class MediaPlayerService : public MediaPlayerInterface {
  private:
   static void playerCallback(omxal::PlayerInterface* caller, void* context, omxal::XAuint32 event);
   void callClient(int eventId, int param0, int param1);
+  // Logs when the output runs at another format than the track's (the device refused it).
+  static void reportOutputFormat(omxal::PlayerInterface* player);
   bool playing();  // caller holds mMutex
   int build();     // caller holds mMutex
   void mediaDeinit();
@@ -75,7 +82,7 @@ class MediaPlayerService : public MediaPlayerInterface {
   std::atomic<void*> mCallbackData{nullptr};
   bool mSpectrumEnable = false;
   bool mAudioEqEnable = false;
-  int mEqualizerBandLevel[8] = {};
+  int mEqualizerBandLevel[kBands] = {};
   bool mSpdifOut = false;
   int mOutMinSampleRate = 0;
   int mGaplessDuration = 0;

@@ -150,6 +150,8 @@ TEST_F(PlayerServiceTest, SettingsAreRememberedWithinTheirRanges) {
   service->equalizerSetBandLevel(-1, 12);
   EXPECT_EQ(service->bandLevel(3), 6);
   for (int band : {0, 7}) EXPECT_EQ(service->bandLevel(band), 0);
+  EXPECT_EQ(service->bandLevel(9), 12) << "all ten bands are remembered";
+  EXPECT_EQ(service->bandLevel(10), 0);
   EXPECT_EQ(service->selectAudioOutputinterface(vantrel::AUDIO_OUTPUT_INTERFACE_SPIF), 0);
   EXPECT_EQ(service->selectAudioOutputinterface(vantrel::AUDIO_OUTPUT_INTERFACE_I2S),
             vantrel::AUDIO_OUTPUT_INTERFACE_SPIF);
@@ -382,6 +384,58 @@ TEST_F(PlayerServiceTest, EqualiserSetBeforeTheTrackShapesWhatIsPlayed) {
   ASSERT_GT(flat, 0.01);
   EXPECT_LT(cut, flat / 2) << "-12 dB on the tone's band";
   EXPECT_NEAR(again, flat, flat * 0.01) << "switched off, the samples pass unchanged";
+}
+
+// A 16-bit stereo 44.1 kHz WAV of a 12 kHz tone at half scale, between the two top bands.
+std::string highToneWav(double seconds) {
+  const auto frames = static_cast<uint32_t>(seconds * 44100);
+  std::string out = "RIFF";
+  auto put32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+  };
+  put32(36 + frames * 4);
+  out += "WAVEfmt ";
+  put32(16);
+  out += std::string("\x01\x00\x02\x00", 4);
+  put32(44100);
+  put32(44100 * 4);
+  out += std::string("\x04\x00\x10\x00", 4);
+  out += "data";
+  put32(frames * 4);
+  for (uint32_t i = 0; i < frames; ++i) {
+    const auto s = static_cast<int16_t>(16384 * std::sin(i * 2 * M_PI * 12000 / 44100));
+    for (int c = 0; c < 2; ++c) {
+      out.push_back(static_cast<char>(s & 0xff));
+      out.push_back(static_cast<char>((s >> 8) & 0xff));
+    }
+  }
+  return out;
+}
+
+TEST_F(PlayerServiceTest, TheTopBandsReachEveryNewPlayer) {
+  writeFile("/mnt/firstsd/high.wav", highToneWav(0.5));
+  setenv("ZELIO_AUDIO_SPEED", "0", 1);
+  auto playTo = [&](const std::string& capture) {
+    setenv("ZELIO_AUDIO_SINK", ("capture:" + hostPath(capture)).c_str(), 1);
+    Events ended;
+    service->setEventCallback(&Events::callback, &ended);
+    EXPECT_TRUE(open("/mnt/firstsd/high.wav"));
+    EXPECT_EQ(service->start(), 1);
+    EXPECT_TRUE(ended.waitFor(vantrel::MEDIA_PLAYER_EOF));
+    service->stop();
+    return captureLevel(readFile(capture));
+  };
+  const double flat = playTo("/flat.wav");
+  service->equalizerSetBandLevel(8, -12);
+  service->equalizerSetBandLevel(9, -12);
+  EXPECT_EQ(service->bandLevel(8), -12);
+  EXPECT_EQ(service->bandLevel(9), -12);
+  service->audioEqualizerEnable(true);
+  // Each round is a new engine and player: the levels come from the service alone.
+  for (const char* capture : {"/first.wav", "/second.wav"}) {
+    SCOPED_TRACE(capture);
+    EXPECT_LT(playTo(capture), flat / 2) << "8 kHz and 16 kHz at -12 dB";
+  }
 }
 
 // The playing list over the real service: messages come back through the queue as they do
