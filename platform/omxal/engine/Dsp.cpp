@@ -88,6 +88,19 @@ bool Equalizer::active() const {
 
 void Equalizer::reset() { std::fill(mState.begin(), mState.end(), 0.0); }
 
+double Equalizer::responseDb(double hz) const {
+  if (mRate <= 0) return 0;
+  const std::complex<double> z1 = std::polar(1.0, -2.0 * M_PI * hz / mRate);
+  const std::complex<double> z2 = z1 * z1;
+  double db = 0;
+  for (const Biquad& b : mBands) {
+    if (!b.on) continue;
+    const std::complex<double> h = (b.b0 + b.b1 * z1 + b.b2 * z2) / (1.0 + b.a1 * z1 + b.a2 * z2);
+    db += 20.0 * std::log10(std::abs(h));
+  }
+  return db;
+}
+
 void Equalizer::design() {
   constexpr double kQ = 1.41;
   for (int i = 0; i < kBands; ++i) {
@@ -105,48 +118,142 @@ void Equalizer::design() {
     b.a2 = (1.0 - alpha / a) / a0;
     b.on = true;
   }
+  // Headroom: the largest boost of the combined response (overlapping bands add up), found
+  // on a grid of 1/200 octave from 10 Hz to the Nyquist frequency.
+  double peak = 0;
+  if (active()) {
+    for (double hz = 10.0; hz < mRate / 2.0; hz *= std::exp2(1.0 / 200)) {
+      peak = std::max(peak, responseDb(hz));
+    }
+  }
+  mPreGainDb = -peak;
+  mPreGain = std::pow(10.0, mPreGainDb / 20.0);
+}
+
+double Equalizer::dither() {
+  // xorshift32: two 16-bit uniforms from one draw; their difference is triangular.
+  mNoise ^= mNoise << 13;
+  mNoise ^= mNoise >> 17;
+  mNoise ^= mNoise << 5;
+  return (static_cast<double>(mNoise & 0xFFFF) - static_cast<double>(mNoise >> 16)) / 65536.0;
 }
 
 void Equalizer::process(uint8_t* data, int64_t frames, int bits) {
   if (!active() || frames <= 0) return;
-  const int64_t samples = frames * mChannels;
-  mWork.resize(static_cast<size_t>(samples));
-  toDouble(data, samples, bits, mWork.data());
   // Sample by sample through all bands: each band's recursion only waits for its own last
   // output, so consecutive samples overlap in the processor (band by band over a block
   // would wait on every step of one recursion).
-  Biquad q[kBands];
   int used[kBands];
   int n = 0;
   for (int band = 0; band < kBands; ++band) {
-    if (mBands[band].on) {
-      q[n] = mBands[band];
-      used[n++] = band;
+    if (mBands[band].on) used[n++] = band;
+  }
+  if (mChannels == 2) {
+    processStereo(data, frames, bits, used, n);
+  } else {
+    processChannels(data, frames, bits, used, n);
+  }
+}
+
+namespace {
+
+// Two channels in the lanes of one vector: the same arithmetic per channel as one at a time,
+// in half the instructions (SSE2 on x86-64).
+using Lanes = double __attribute__((vector_size(16)));
+
+template <typename Sample>
+inline double toUnit(Sample s, double k) {
+  return static_cast<double>(s) * k;
+}
+
+inline int16_t to16(double v, double noise) {
+  return static_cast<int16_t>(std::lrint(std::clamp(v * 32768.0 + noise, -32768.0, 32767.0)));
+}
+
+inline int32_t to32(double v) {
+  return static_cast<int32_t>(
+      std::llrint(std::clamp(v * 2147483648.0, -2147483648.0, 2147483647.0)));
+}
+
+}  // namespace
+
+void Equalizer::processStereo(uint8_t* data, int64_t frames, int bits, const int* used, int n) {
+  Lanes b0[kBands], b1[kBands], b2[kBands], a1[kBands], a2[kBands], z1[kBands], z2[kBands];
+  for (int i = 0; i < n; ++i) {
+    const Biquad& q = mBands[used[i]];
+    b0[i] = Lanes{q.b0, q.b0};
+    b1[i] = Lanes{q.b1, q.b1};
+    b2[i] = Lanes{q.b2, q.b2};
+    a1[i] = Lanes{q.a1, q.a1};
+    a2[i] = Lanes{q.a2, q.a2};
+    for (int c = 0; c < 2; ++c) {
+      z1[i][c] = mState[(static_cast<size_t>(c) * kBands + used[i]) * 2];
+      z2[i][c] = mState[(static_cast<size_t>(c) * kBands + used[i]) * 2 + 1];
     }
   }
+  const double k = mPreGain / scaleOf(bits);
+  auto run = [&](Lanes v) {
+    for (int i = 0; i < n; ++i) {
+      const Lanes out = b0[i] * v + z1[i];
+      z1[i] = b1[i] * v - a1[i] * out + z2[i];
+      z2[i] = b2[i] * v - a2[i] * out;
+      v = out;
+    }
+    return v;
+  };
+  if (bits == 16) {
+    auto* s = reinterpret_cast<int16_t*>(data);
+    for (int64_t f = 0; f < frames; ++f, s += 2) {
+      const Lanes v = run(Lanes{toUnit(s[0], k), toUnit(s[1], k)});
+      s[0] = to16(v[0], dither());
+      s[1] = to16(v[1], dither());
+    }
+  } else {
+    auto* s = reinterpret_cast<int32_t*>(data);
+    for (int64_t f = 0; f < frames; ++f, s += 2) {
+      const Lanes v = run(Lanes{toUnit(s[0], k), toUnit(s[1], k)});
+      s[0] = to32(v[0]);
+      s[1] = to32(v[1]);
+    }
+  }
+  for (int i = 0; i < n; ++i) {
+    for (int c = 0; c < 2; ++c) {
+      mState[(static_cast<size_t>(c) * kBands + used[i]) * 2] = z1[i][c];
+      mState[(static_cast<size_t>(c) * kBands + used[i]) * 2 + 1] = z2[i][c];
+    }
+  }
+}
+
+void Equalizer::processChannels(uint8_t* data, int64_t frames, int bits, const int* used, int n) {
+  const double k = mPreGain / scaleOf(bits);
   for (int c = 0; c < mChannels; ++c) {
     double z1[kBands], z2[kBands];
     for (int i = 0; i < n; ++i) {
       z1[i] = mState[(static_cast<size_t>(c) * kBands + used[i]) * 2];
       z2[i] = mState[(static_cast<size_t>(c) * kBands + used[i]) * 2 + 1];
     }
-    double* x = mWork.data() + c;
-    for (int64_t f = 0; f < frames; ++f, x += mChannels) {
-      double v = *x;
+    for (int64_t f = 0; f < frames; ++f) {
+      const int64_t at = f * mChannels + c;
+      double v = bits == 16 ? toUnit(reinterpret_cast<int16_t*>(data)[at], k)
+                            : toUnit(reinterpret_cast<int32_t*>(data)[at], k);
       for (int i = 0; i < n; ++i) {
-        const double out = q[i].b0 * v + z1[i];
-        z1[i] = q[i].b1 * v - q[i].a1 * out + z2[i];
-        z2[i] = q[i].b2 * v - q[i].a2 * out;
+        const Biquad& q = mBands[used[i]];
+        const double out = q.b0 * v + z1[i];
+        z1[i] = q.b1 * v - q.a1 * out + z2[i];
+        z2[i] = q.b2 * v - q.a2 * out;
         v = out;
       }
-      *x = v;
+      if (bits == 16) {
+        reinterpret_cast<int16_t*>(data)[at] = to16(v, dither());
+      } else {
+        reinterpret_cast<int32_t*>(data)[at] = to32(v);
+      }
     }
     for (int i = 0; i < n; ++i) {
       mState[(static_cast<size_t>(c) * kBands + used[i]) * 2] = z1[i];
       mState[(static_cast<size_t>(c) * kBands + used[i]) * 2 + 1] = z2[i];
     }
   }
-  fromDouble(mWork.data(), samples, bits, data);
 }
 
 void Spectrum::configure(int rate, int channels, int bits) {

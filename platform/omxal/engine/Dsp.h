@@ -14,7 +14,10 @@ namespace omxal {
 void swapChannels(uint8_t* data, int64_t frames, int channels, int bits);
 
 // Ten peaking biquads (RBJ) at octave centres 31 Hz .. 16 kHz, Q 1.41. Bands at 0 dB (and
-// above 0.45 of the sample rate) are skipped, so all levels at 0 change no sample.
+// above 0.45 of the sample rate) are skipped, so all levels at 0 change no sample. While a
+// band is raised the input is first lowered by the largest boost of the ten filters'
+// combined response, so no setting clips a full-scale signal; 16-bit output is then given
+// triangular (TPDF) dither instead of being rounded.
 class Equalizer {
  public:
   static constexpr int kBands = XA_EQUALIZER_BANDS;
@@ -27,19 +30,29 @@ class Equalizer {
   void reset();
   void process(uint8_t* data, int64_t frames, int bits);
 
+  // The combined response of the bands in dB at `hz`, without the pre-gain.
+  double responseDb(double hz) const;
+  // The gain applied before the bands, in dB (0 or below).
+  double preGainDb() const { return mPreGainDb; }
+
  private:
   struct Biquad {
     double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
     bool on = false;
   };
   void design();
+  void processStereo(uint8_t* data, int64_t frames, int bits, const int* used, int n);
+  void processChannels(uint8_t* data, int64_t frames, int bits, const int* used, int n);
+  double dither();  // TPDF in [-1, 1) of an output step
 
   int mRate = 0;
   int mChannels = 0;
   int mLevels[kBands] = {};
   Biquad mBands[kBands];
+  double mPreGainDb = 0;
+  double mPreGain = 1;
   std::vector<double> mState;  // per channel and band: z1, z2
-  std::vector<double> mWork;
+  uint32_t mNoise = 0x1234567u;
 };
 
 // Spectrum of the output: a Hann-windowed FFT of the channel mix every 50 ms of audio,

@@ -73,11 +73,14 @@ TEST_F(DspTest, EqualiserShapesWhiteNoiseInItsBands) {
     auto gainDb = [&](double hz) {
       return 10 * std::log10(powerAt(out, 44100, hz) / powerAt(in, 44100, hz));
     };
-    EXPECT_NEAR(gainDb(62.5), -12, 1.5);
-    EXPECT_NEAR(gainDb(1000), 12, 1.0);
-    EXPECT_NEAR(gainDb(8000), 6, 1.0);
-    EXPECT_NEAR(gainDb(250), 0, 1.0);    // between the cut and the boost
-    EXPECT_NEAR(gainDb(16000), 0, 2.5);  // above the 8 kHz band's skirt
+    // The whole output is lowered by the largest boost (12 dB at 1 kHz) for headroom; the
+    // bands shape it relative to that.
+    const double preGain = gainDb(250);  // between the cut and the boost
+    EXPECT_NEAR(preGain, -12, 1.0);
+    EXPECT_NEAR(gainDb(62.5) - preGain, -12, 1.5);
+    EXPECT_NEAR(gainDb(1000) - preGain, 12, 1.0);
+    EXPECT_NEAR(gainDb(8000) - preGain, 6, 1.0);
+    EXPECT_NEAR(gainDb(16000) - preGain, 0, 2.5);  // above the 8 kHz band's skirt
   }
 }
 
@@ -122,9 +125,10 @@ TEST_F(DspTest, SpectrumFollowsTheSoundAndTheEqualiser) {
     p.play();
     (eq ? boosted : flat) = averageSpectrum(p);
   }
-  EXPECT_NEAR(boosted[18] - flat[18], 12, 3);
-  EXPECT_NEAR(boosted[28] - flat[28], 0, 2);
-  EXPECT_NEAR(boosted[5] - flat[5], 0, 2);
+  // 12 dB of headroom lowers everything; the 1 kHz band stands 12 dB above the rest.
+  EXPECT_NEAR(boosted[28] - flat[28], -12, 2);
+  EXPECT_NEAR(boosted[5] - flat[5], -12, 2);
+  EXPECT_NEAR((boosted[18] - flat[18]) - (boosted[28] - flat[28]), 12, 3);
 }
 
 TEST_F(DspTest, ChannelSelectionSwapsLeftAndRight) {
