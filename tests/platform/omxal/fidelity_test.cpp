@@ -5,7 +5,7 @@
 // raised; and bad input (a format change inside a file, a very short track between two long
 // ones, a cut last track, a device that takes none of the formats offered).
 //
-// Every case adds a line to the report (fidelity-report.txt in the working folder), which
+// Every case adds a line to the report (fidelity-TEST.txt in the working folder), which
 // ./scripts/test prints.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -29,18 +29,16 @@ namespace {
 
 using zelio::test::TempDir;
 
-constexpr const char* kReport = "fidelity-report.txt";
+// Each test writes its own part (the tests may run in parallel processes).
+std::string reportFile() {
+  return std::string("fidelity-") +
+         ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".txt";
+}
 
 void report(const std::string& line) {
   std::printf("fidelity: %s\n", line.c_str());
-  std::ofstream(kReport, std::ios::app) << line << "\n";
+  std::ofstream(reportFile(), std::ios::app) << line << "\n";
 }
-
-class ReportFile : public ::testing::Environment {
- public:
-  void SetUp() override { std::ofstream(kReport, std::ios::trunc); }
-};
-const auto* const gReportFile = ::testing::AddGlobalTestEnvironment(new ReportFile);
 
 // Interleaved samples of a WAV file the capture sink wrote (16 or 32 bits) or raw PCM.
 struct Pcm {
@@ -105,6 +103,7 @@ double dbfs(double linear) { return linear > 0 ? 20 * std::log10(linear) : -200;
 
 class FidelityTest : public ::testing::Test {
  protected:
+  void SetUp() override { std::ofstream(reportFile(), std::ios::trunc); }
   std::string file(const std::string& name) const { return mDir.path() + "/" + name; }
 
   // Plays `path` to the capture file `out`, optionally seeking first; returns the PCM.
