@@ -3,6 +3,7 @@
 // start to the first sample handed to the sink.
 #include <benchmark/benchmark.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -140,9 +141,8 @@ void BM_EngineDecode(benchmark::State& state) { engineDecode(state, false); }
 void BM_EngineDecodeEqualiser(benchmark::State& state) { engineDecode(state, true); }
 
 // The floor: open, decode and convert to the engine's output format on one thread.
-void BM_DirectDecode(benchmark::State& state) {
-  const std::string& path = files().path(static_cast<int>(state.range(0)));
-  for (auto _ : state) {
+void directDecode(const std::string& path, benchmark::State& state) {
+  {
     AVFormatContext* fmt = nullptr;
     if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) < 0 ||
         avformat_find_stream_info(fmt, nullptr) < 0) {
@@ -193,7 +193,87 @@ void BM_DirectDecode(benchmark::State& state) {
     avcodec_free_context(&ctx);
     avformat_close_input(&fmt);
   }
+}
+
+void BM_DirectDecode(benchmark::State& state) {
+  const std::string& path = files().path(static_cast<int>(state.range(0)));
+  for (auto _ : state) directDecode(path, state);
   state.SetLabel(state.range(0) == 0 ? "flac" : "mp3");
+}
+
+double cpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+// The engine (unpaced, to the null sink) against the in-process FFmpeg decode, alternated in
+// one run: engine time / FFmpeg time. Goals: 1.1 with the equaliser off, 1.25 with it on.
+void BM_EngineVersusFfmpeg(benchmark::State& state) {
+  const std::string& path = files().path(static_cast<int>(state.range(0)));
+  const bool eq = state.range(1) != 0;
+  using Clock = std::chrono::steady_clock;
+  Clock::duration engineTime{}, directTime{};
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    directDecode(path, state);
+    const auto t1 = Clock::now();
+    EndWaiter waiter;
+    {
+      Built b;
+      if (!build(b, path, eq, &waiter, nullptr)) {
+        state.SkipWithError("cannot build the player");
+        return;
+      }
+      b.player->setPlayState(XA_PLAYSTATE_PLAYING);
+      waiter.wait();
+    }
+    const auto t2 = Clock::now();
+    directTime += t1 - t0;
+    engineTime += t2 - t1;
+  }
+  state.counters["engine/ffmpeg"] = std::chrono::duration<double>(engineTime).count() /
+                                    std::chrono::duration<double>(directTime).count();
+  state.counters["goal"] = eq ? 1.25 : 1.1;
+  state.SetLabel(std::string(state.range(0) == 0 ? "flac" : "mp3") + (eq ? " eq on" : " eq off"));
+}
+
+// Real-time playback (paced at eight times real time, so a run is short; the work per second
+// of music is the same: 50 ms steps): CPU time of the whole process per second of music,
+// against FFmpeg's decode alone of the same file. Goals: 1.5 ms/s with the equaliser off,
+// 2.0 ms/s on, for a decode of 1.2 ms/s (1.25x and 1.67x of the floor).
+void BM_RealTimeCpu(benchmark::State& state) {
+  const std::string& path = files().flac;
+  const bool eq = state.range(0) != 0;
+  const double musicSeconds = 60;
+  double engineCpu = 0, directCpu = 0;
+  setenv("ZELIO_AUDIO_SPEED", "8", 1);
+  for (auto _ : state) {
+    const double c0 = cpuSeconds();
+    directDecode(path, state);
+    const double c1 = cpuSeconds();
+    EndWaiter waiter;
+    {
+      Built b;
+      if (!build(b, path, eq, &waiter, nullptr)) {
+        state.SkipWithError("cannot build the player");
+        break;
+      }
+      b.player->setPlayState(XA_PLAYSTATE_PLAYING);
+      waiter.wait();
+    }
+    const double c2 = cpuSeconds();
+    directCpu += c1 - c0;
+    engineCpu += c2 - c1;
+  }
+  setenv("ZELIO_AUDIO_SPEED", "unpaced", 1);
+  const double runs = static_cast<double>(state.iterations());
+  state.counters["engine_ms_per_s"] = engineCpu * 1000 / (runs * musicSeconds);
+  state.counters["ffmpeg_ms_per_s"] = directCpu * 1000 / (runs * musicSeconds);
+  state.counters["engine/ffmpeg"] = engineCpu / directCpu;
+  state.counters["goal"] = eq ? 2.0 / 1.2 : 1.5 / 1.2;
+  state.SetLabel(eq ? "flac 16/44.1 eq on" : "flac 16/44.1 eq off");
 }
 
 // From the play call to the first sample handed to the sink (the position moves when the
@@ -223,6 +303,23 @@ void BM_StartToFirstSample(benchmark::State& state) { startToFirstSample(state, 
 void BM_BuildAndStartToFirstSample(benchmark::State& state) { startToFirstSample(state, true); }
 
 BENCHMARK(BM_DirectDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EngineVersusFfmpeg)
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_RealTimeCpu)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(BM_EngineDecode)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EngineDecodeEqualiser)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_StartToFirstSample)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseManualTime();
