@@ -120,8 +120,8 @@ int MediaScannerView::onInactivate() {
 int MediaScannerView::onNotify(View* fromView, uint32_t code, uint32_t value) {
   if (fromView == nullptr) {
     if (code == kNotifyProgress) {
-      // The scanner's count may overshoot when a card holds a backup of its library.
-      showProgress(std::min(static_cast<int>(value), kFullProgress));
+      // Anything above 100 shows as full; the value is read unsigned, so none below 0.
+      showProgress(static_cast<int>(std::min<uint32_t>(value, kFullProgress)));
     } else if (code == kNotifyScanning) {
       showScanningLine();
     }

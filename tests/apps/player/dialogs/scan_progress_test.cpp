@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Corpus.h"
@@ -95,7 +97,8 @@ TEST_F(ScanProgressTest, ProgressIsShownAndCappedAtOneHundred) {
     uint32_t value;
     int shown;
   };
-  for (const Case& c : {Case{0, 0}, Case{42, 42}, Case{100, 100}, Case{150, 100}, Case{7, 7}}) {
+  for (const Case& c : {Case{0, 0}, Case{42, 42}, Case{100, 100}, Case{150, 100},
+                        Case{0xFFFFFFFF, 100}, Case{7, 7}}) {
     notify(kNotifyProgress, c.value);
     EXPECT_EQ(view->mPlayingTrackbar->getPosition(), c.shown) << c.value;
     EXPECT_EQ(textOf(view->mScannerProgress), std::to_wstring(c.shown) + L"%") << c.value;
@@ -164,32 +167,49 @@ TEST_F(ScanProgressTest, InactivationAndDestructionLog) {
 }
 
 TEST_F(ScanProgressTest, BackButtonStopsTheScanAndKeepsTheRowsScanned) {
-  const int kFiles = 300;
+  const int kFiles = 100;
   ASSERT_TRUE(corpus::makeFormat(hostPath("/mnt/external_sd/t/seed.flac"), "flac16"));
   for (int i = 0; i < kFiles - 1; ++i) {
     fs::copy_file(hostPath("/mnt/external_sd/t/seed.flac"),
                   hostPath("/mnt/external_sd/t/f" + std::to_string(i) + ".flac"));
   }
+  // The scanner looks its progress target up on its own thread for every file: the fifth
+  // look-up holds it there until the back button has been pressed, so the stop lands in
+  // the middle of the card whatever the machine's speed.
+  constexpr int kHeldAt = 5;
+  std::atomic<int> lookups{0};
+  std::atomic<bool> pressed{false};
+  MediaScannerView* target = view.get();
+  mediaprovider::setNotifyTargets(nullptr, [&, target] {
+    if (++lookups == kHeldAt) {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (!pressed && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+    }
+    return target;
+  });
   gmediaprovider.externVolumeScanner("/mnt/external_sd");
-  // Wait, with a deadline, until the display shows progress.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (view->mPlayingTrackbar->getPosition() == 0 &&
-         std::chrono::steady_clock::now() < deadline) {
-    runLoop();
+  while (lookups < kHeldAt && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-  ASSERT_GT(view->mPlayingTrackbar->getPosition(), 0);
+  ASSERT_EQ(lookups, kHeldAt);
+  runLoop();
+  EXPECT_EQ(view->mPlayingTrackbar->getPosition(), kHeldAt - 1);  // one per file of 100
   ASSERT_TRUE(gmediaprovider.mediaCanStop());
 
   test::LogCapture log;
   tap(view->mTitleView, 40, 40, 30);
   runLoop();
+  pressed = true;
   EXPECT_TRUE(log.contains("stopMediaScanner"));
   gmediaprovider.waitForScanners();
   const int scanned = rows();
-  EXPECT_GT(scanned, 0);
-  EXPECT_LT(scanned, kFiles);
-  runLoop();  // the rest of the scanner's messages
+  EXPECT_EQ(scanned, kHeldAt);  // the file it was on is finished
+  runLoop();                    // the rest of the scanner's messages
   EXPECT_EQ(rows(), scanned);
+  EXPECT_TRUE(log.contains("sendMsgEnd"));
 }
 
 TEST_F(ScanProgressTest, BackButtonResetsTheDisplay) {
