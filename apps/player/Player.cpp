@@ -110,6 +110,12 @@ void present(View* screen) {
   screen->setFocus();
 }
 
+template <typename T>
+void deleteScreen(T*& screen) {
+  delete screen;
+  screen = nullptr;
+}
+
 }  // namespace
 
 Player::Player() = default;
@@ -191,18 +197,21 @@ void Player::applyLanguageNote() {
 }
 
 void Player::shutDownForTest() {
-  delete mPlayingView;
-  delete mVolumeView;
-  delete mUSBView;
-  delete mSDInsertView;
-  delete mMediaScannerView;
-  delete mLanguageSelectedView;
-  mPlayingView = nullptr;
-  mVolumeView = nullptr;
-  mUSBView = nullptr;
-  mSDInsertView = nullptr;
-  mMediaScannerView = nullptr;
-  mLanguageSelectedView = nullptr;
+  // Pop-ups and browsers first: they may sit on the frames and screens below.
+  deleteScreen(mMusicOptionView);
+  deleteScreen(mMusicOperateView);
+  deleteScreen(mPlaylistOperateView);
+  deleteScreen(mPlaylistViewHome);
+  deleteScreen(mMusicInfoView);
+  deleteScreen(mDropDownView);
+  deleteScreen(mMyMusiceFrameView);
+  deleteScreen(mSettingsFrameView);
+  deleteScreen(mPlayingView);
+  deleteScreen(mVolumeView);
+  deleteScreen(mUSBView);
+  deleteScreen(mSDInsertView);
+  deleteScreen(mMediaScannerView);
+  deleteScreen(mLanguageSelectedView);
   mMessageView = nullptr;
   mPowerOffView.reset();
   gmediaprovider.stopMediaScanner();

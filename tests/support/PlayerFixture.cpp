@@ -15,7 +15,10 @@
 
 #include "player/Player.h"
 #include "SurfaceEngine.h"
+#include "player/mediaprovider.h"
 #include "player/messageView.h"
+#include "player/playlist.h"
+#include "view/Button.h"
 #include "party/DeviceRoot.h"
 #include "party/MessageQueue.h"
 #include "party/Session.h"
@@ -99,9 +102,15 @@ class PlayerTest::Probe : public View {
  public:
   Probe() : View(nullptr, nullptr, &kNoArea, 0, VIEW_SHOW_HIDE) {}
 
-  void post() { gMessageQueue.post(this, VM_NOTIFY, 0, 0); }
+  // At most one notification is queued: a pass ends at the first.
+  void post() {
+    if (mPending) return;
+    mPending = true;
+    gMessageQueue.post(this, VM_NOTIFY, 0, 0);
+  }
 
   int onNotify(View*, uint32_t, uint32_t) override {
+    mPending = false;
     MessageView* dialog = gPlayer.mMessageView;
     if (gPlayer.messageViesShow && dialog != nullptr) {
       if (dialog != mAnswered) {
@@ -114,7 +123,15 @@ class PlayerTest::Probe : public View {
           mAnswers.pop_front();
         }
         ++mAnsweredCount;
-        dialog->onCommand(static_cast<uint32_t>(answer), 0, nullptr);
+        Button* button = dialog->mButton[answer == VIEW_ID_YES ? 0 : 1];
+        if (button != nullptr) {
+          const Point middle((button->mRect.left + button->mRect.right) / 2,
+                             (button->mRect.top + button->mRect.bottom) / 2);
+          gSession.dispatchTouch(middle, true);
+          gSession.dispatchTouch(middle, false);
+        } else {
+          dialog->onCommand(static_cast<uint32_t>(answer), 0, nullptr);
+        }
       }
       post();  // again once the dialog's loop has ended
       return 0;
@@ -129,6 +146,7 @@ class PlayerTest::Probe : public View {
  private:
   static inline const Rect kNoArea{0, 0, 0, 0};
   const MessageView* mAnswered = nullptr;
+  bool mPending = false;
 };
 
 PlayerTest::PlayerTest() = default;
@@ -146,6 +164,8 @@ void PlayerTest::SetUp() {
     std::ofstream(reboot) << kRebootStub;
     ::chmod(reboot.c_str(), 0755);
   }
+  // Playback keeps time without a sound device unless a test asks for another sink.
+  setenv("ZELIO_AUDIO_SINK", "null", 0);
   mPreviousRoot = deviceRoot();
   setDeviceRoot(mRoot);
   gMessageQueue.clear();
@@ -155,6 +175,7 @@ void PlayerTest::SetUp() {
 }
 
 void PlayerTest::TearDown() {
+  if (!mProbe) return;  // SetUp failed before touching the player
   if (mStarted) {
     pumpUntilIdle(2000);
     gPlayer.shutDownForTest();
@@ -267,6 +288,29 @@ void PlayerTest::answerDialogs(const std::vector<int>& answers) {
 }
 
 int PlayerTest::dialogsAnswered() const { return mProbe->mAnsweredCount; }
+
+int PlayerTest::messageView(int textId, uint32_t style) {
+  mProbe->post();
+  return gPlayer.messageView(nullptr, textId, style);
+}
+
+void PlayerTest::scanCard(int slot) {
+  gmediaprovider.externVolumeScanner(slot == 1 ? "/mnt/firstsd" : "/mnt/external_sd");
+  gmediaprovider.waitForScanners();
+  EXPECT_TRUE(pumpUntilIdle(10000));
+}
+
+int PlayerTest::loadLibrary(int playIndex) {
+  ArrayMediaInfo library;
+  gmediaprovider.queryMusicArray("order by path", &library);
+  gPlaylist->clearAllSong();
+  gPlaylist->addArrayItem(library);
+  if (playIndex >= 0 && playIndex < gPlaylist->getCount()) {
+    gPlaylist->moveToPosition(playIndex);
+    gPlaylist->startPlay();
+  }
+  return gPlaylist->getCount();
+}
 
 bool PlayerTest::step() {
   ViewZAxis& zAxis = gSession.mViewZAxis;

@@ -95,10 +95,21 @@ class PlayerTest : public ::testing::Test {
   void holdKey(uint32_t keyCode, int holdMs);
   // VM_SYSDEVICECHANGE without a target, as the hotplug listener posts it.
   static void deviceEvent(uint32_t code, uint32_t value);
-  // Answers for the next message dialogs (VIEW_ID_YES / VIEW_ID_NO), in order; a dialog
-  // that finds none is answered NO and fails the test.
+  // Answers for the next message dialogs (VIEW_ID_YES / VIEW_ID_NO), in order, given by a
+  // touch on the dialog's button; a dialog that finds none is answered NO and fails the test.
   void answerDialogs(const std::vector<int>& answers);
   int dialogsAnswered() const;
+  // Player::messageView called from the test itself (answered as above).
+  int messageView(int textId, uint32_t style);
+
+  // ---- library and playing list ----
+  // Scans the card's mount point as the card question's YES does, waits for the scan's
+  // worker to end and handles what it posted. The card must be mounted: inserted before
+  // start(), or announced with a card event.
+  void scanCard(int slot);
+  // Replaces the playing list with the whole library in path order; starts row `playIndex`
+  // when it is 0 or more. Returns the list's length.
+  int loadLibrary(int playIndex = -1);
 
   // ---- the loop ----
   // Runs the loop until nothing is queued and nothing waits to be drawn; false when the

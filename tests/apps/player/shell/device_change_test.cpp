@@ -1,0 +1,259 @@
+// Device changes reaching the application without a target: cards arriving and leaving
+// (with the playing list, the library, the scan and the card question), headphones and
+// line out, USB storage, USB audio, the optical output, the battery and a computer.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Corpus.h"
+#include "LogCapture.h"
+#include "PlayerFixture.h"
+#include "party/KernelListener.h"
+#include "party/Session.h"
+#include "player/Player.h"
+#include "player/SDInsertView.h"
+#include "player/mediaprovider.h"
+#include "player/playingView.h"
+#include "player/playlist.h"
+#include "player/usbView.h"
+
+namespace zelio {
+namespace {
+
+// A plain view that records the device changes broadcast to every view.
+class BroadcastRecorder : public View {
+ public:
+  BroadcastRecorder() : View(L"recorder", nullptr, &kNoArea, 0, VIEW_SHOW_HIDE) {}
+  int onDeviceChange(uint32_t code, uint32_t value) override {
+    seen.push_back({code, value});
+    return 0;
+  }
+  struct Change {
+    uint32_t code;
+    uint32_t value;
+    bool operator==(const Change&) const = default;
+  };
+  std::vector<Change> seen;
+
+ private:
+  static inline const Rect kNoArea{0, 0, 0, 0};
+};
+
+class DeviceChangeTest : public test::PlayerTest {
+ protected:
+  void SetUp() override {
+    PlayerTest::SetUp();
+    setNote("system_language_id", 0);
+  }
+  void startOnNowPlaying() {
+    start();
+    ASSERT_TRUE(pumpUntilIdle());
+    recorder = std::make_unique<BroadcastRecorder>();
+  }
+  void TearDown() override {
+    recorder.reset();
+    PlayerTest::TearDown();
+  }
+  int slot(int id) const { return gPlayer.mDeviceManager.mHotplugDeviceStatus[id]; }
+  std::string fileValue(const std::string& devicePath) const {
+    std::string text = readFile(devicePath);
+    while (!text.empty() && (text.back() == '\0' || text.back() == '\n')) text.pop_back();
+    return text;
+  }
+
+  std::unique_ptr<BroadcastRecorder> recorder;
+};
+
+TEST_F(DeviceChangeTest, ACardArrivalAsksOnceAndARepeatedEventShowsNothing) {
+  startOnNowPlaying();
+  insertCard(2);
+  test::LogCapture log;
+  deviceEvent(DBT_SDCARD_ARRIVAL, cardEventValue(2));
+  ASSERT_TRUE(pumpUntil([] { return gPlayer.mSDInsertView != nullptr; }));
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_TRUE(log.contains("sdcard arrive"));
+  EXPECT_EQ(slot(HOTPLUG_DEVICE_SDCARD2), 1);
+  EXPECT_TRUE(gPlayer.mSDinsertViewShow);
+  EXPECT_EQ(gPlayer.mSDInsertView->getSDType(), 2);
+  EXPECT_EQ(gSession.mViewZAxis.getFocus(), gPlayer.mSDInsertView);
+  const std::vector<BroadcastRecorder::Change> once{{DBT_SDCARD_ARRIVAL, cardEventValue(2)}};
+  EXPECT_EQ(recorder->seen, once);
+
+  log.clear();
+  deviceEvent(DBT_SDCARD_ARRIVAL, cardEventValue(2));
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_TRUE(log.contains("deviceChange id=1"));
+  EXPECT_FALSE(log.contains("sdcard arrive"));
+  EXPECT_EQ(recorder->seen, once);
+}
+
+class CardRemovalTest : public DeviceChangeTest {
+ protected:
+  void SetUp() override {
+    DeviceChangeTest::SetUp();
+    insertCard(1);
+    insertCard(2);
+    ASSERT_TRUE(corpus::makeFormat(cardFolder(1) + "/keep.wav", "wav16", 20.0));
+    for (const char* name : {"a.wav", "b.wav"}) {
+      ASSERT_TRUE(corpus::makeFormat(cardFolder(2) + "/album/" + name, "wav16", 20.0));
+    }
+    startOnNowPlaying();
+    scanCard(1);
+    scanCard(2);
+    ASSERT_EQ(loadLibrary(-1), 3);
+  }
+  // Index of the first list row on the card.
+  static int rowOn(const char* mount) {
+    for (int i = 0; i < gPlaylist->getCount(); ++i) {
+      if (std::string(gPlaylist->getItem(i)->path).starts_with(mount)) return i;
+    }
+    return -1;
+  }
+};
+
+TEST_F(CardRemovalTest, RemovingThePlayingCardStopsDropsItsTracksAndClosesItsQuestion) {
+  gPlaylist->moveToPosition(rowOn("/mnt/external_sd"));
+  gPlaylist->startPlay();
+  ASSERT_TRUE(pumpUntil([] { return gPlaylist->isPlaying() == 1; }));
+  gPlayer.mSDinsertViewShow = true;
+  gPlayer.showSDInsertView(2);
+  ASSERT_TRUE(pumpUntilIdle());
+
+  test::LogCapture log;
+  removeCard(2);
+  deviceEvent(DBT_SDCARD_REMOVE, cardEventValue(2));
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_TRUE(log.contains("callShell: umount /mnt/external_sd"));
+  EXPECT_EQ(gPlaylist->isPlaying(), 0);
+  EXPECT_EQ(gPlaylist->inPause, 0);
+  ASSERT_EQ(gPlaylist->getCount(), 1);
+  EXPECT_EQ(std::string(gPlaylist->getItem(0)->path), "/mnt/firstsd/keep.wav");
+  EXPECT_EQ(gmediaprovider.queryMusicNum(), 1);
+  EXPECT_EQ(slot(HOTPLUG_DEVICE_SDCARD2), 0);
+  EXPECT_EQ(slot(HOTPLUG_DEVICE_SDCARD1), 1);
+  EXPECT_FALSE(gPlayer.mSDinsertViewShow);
+  EXPECT_NE(gSession.mViewZAxis.getFocus(), gPlayer.mSDInsertView);
+  const std::vector<BroadcastRecorder::Change> removed{{DBT_SDCARD_REMOVE, 2u << 8}};
+  EXPECT_EQ(recorder->seen, removed);
+}
+
+TEST_F(CardRemovalTest, RemovingTheOtherCardKeepsPlayingAndKeepsTheQuestionOfThePlayingCard) {
+  gPlaylist->moveToPosition(rowOn("/mnt/firstsd"));
+  gPlaylist->startPlay();
+  ASSERT_TRUE(pumpUntil([] { return gPlaylist->isPlaying() == 1; }));
+  gPlayer.mSDinsertViewShow = true;
+  gPlayer.showSDInsertView(1);
+  ASSERT_TRUE(pumpUntilIdle());
+  removeCard(2);
+  deviceEvent(DBT_SDCARD_REMOVE, cardEventValue(2));
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_EQ(gPlaylist->isPlaying(), 1);
+  EXPECT_EQ(gPlaylist->getCount(), 1);
+  EXPECT_TRUE(gPlayer.mSDinsertViewShow);
+  EXPECT_EQ(gSession.mViewZAxis.getFocus(), gPlayer.mSDInsertView);
+}
+
+TEST_F(CardRemovalTest, ACardRemovedDuringItsScanLeavesNoRowOfIt) {
+  // A large card keeps the scan busy while it is pulled.
+  ASSERT_GT(corpus::makeLibrary(cardFolder(2) + "/many", 400, 20), 0);
+  gmediaprovider.externVolumeScanner("/mnt/external_sd");
+  ASSERT_TRUE(pumpUntil([] { return gmediaprovider.mediaCanStop(); }, 10000));
+  test::LogCapture log;
+  removeCard(2);
+  deviceEvent(DBT_SDCARD_REMOVE, cardEventValue(2));
+  ASSERT_TRUE(pumpUntilIdle(10000));
+  EXPECT_TRUE(log.contains("stopMediaScanner"));
+  gmediaprovider.waitForScanners();
+  ASSERT_TRUE(pumpUntilIdle());
+  ArrayMediaInfo rows;
+  gmediaprovider.queryMusicArray("where path like ?", &rows, {"/mnt/external_sd/%"});
+  EXPECT_EQ(rows.getCount(), 0);
+  EXPECT_EQ(gmediaprovider.queryMusicNum(), 1);
+}
+
+TEST_F(DeviceChangeTest, HeadphonesAndLineOut) {
+  startOnNowPlaying();
+  test::LogCapture log;
+  writeFile("/sys/class/switch/h2w/state", "2");
+  deviceEvent(DBT_CHANGE_HEADSET, 0);
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_TRUE(log.contains("DBT_CHANGE_HEADSET paramter2=2"));
+  EXPECT_EQ(gPlayer.mDeviceManager.mLineoutVolume, 255);
+  writeFile("/sys/class/switch/h2w/state", "1");
+  deviceEvent(DBT_CHANGE_HEADSET, 0);
+  ASSERT_TRUE(pumpUntilIdle());
+  const std::vector<BroadcastRecorder::Change> seen{{DBT_CHANGE_HEADSET, 2},
+                                                    {DBT_CHANGE_HEADSET, 1}};
+  EXPECT_EQ(recorder->seen, seen);
+}
+
+TEST_F(DeviceChangeTest, SlotsAndClockOfUsbStorageUsbAudioAndOpticalOutput) {
+  startOnNowPlaying();
+  struct Case {
+    uint32_t code;
+    int slotId;
+    int present;
+    const char* minFreq;  // null: left alone
+    const char* maxFreq;
+  };
+  const Case cases[] = {
+      {DBT_OTG_AUDIO_ARRIVAL, HOTPLUG_DEVICE_OTG_AUDIO, 1, "1320000", "1320000"},
+      {DBT_OTG_AUDIO_REMOVE, HOTPLUG_DEVICE_OTG_AUDIO, 0, "216000", "408000"},
+      {DBT_SPIF_ARRIVAL, HOTPLUG_DEVICE_SPIF, 1, nullptr, nullptr},
+      {DBT_SPIF_REMOVE, HOTPLUG_DEVICE_SPIF, 0, nullptr, nullptr},
+      {DBT_OTG_STORAGE_ARRIVAL, HOTPLUG_DEVICE_USB_OTG, 1, nullptr, nullptr},
+      {DBT_OTG_STORAGE_REMOVE, HOTPLUG_DEVICE_USB_OTG, 0, nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    recorder->seen.clear();
+    deviceEvent(c.code, 7);
+    ASSERT_TRUE(pumpUntilIdle());
+    EXPECT_EQ(slot(c.slotId), c.present) << "code " << c.code;
+    const std::vector<BroadcastRecorder::Change> once{{c.code, 7}};
+    EXPECT_EQ(recorder->seen, once) << "code " << c.code;
+    if (c.minFreq != nullptr) {
+      EXPECT_EQ(fileValue("/sys/devices/system/cpu/cpu0/cpufreq/scaling_min_freq"), c.minFreq);
+      EXPECT_EQ(fileValue("/sys/devices/system/cpu/cpu0/cpufreq/scaling_max_freq"), c.maxFreq);
+    }
+  }
+  test::LogCapture log;
+  deviceEvent(DBT_BATTERY_CHANGE, 0);
+  deviceEvent(DBT_COMPUTER_ARRIVAL, 0);
+  deviceEvent(99, 0);
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_TRUE(log.contains("DBT_BATTERY_CHANGE"));
+  // The last of the table, then the battery; nothing for the computer or an unknown code.
+  const std::vector<BroadcastRecorder::Change> last{{DBT_OTG_STORAGE_REMOVE, 7},
+                                                    {DBT_BATTERY_CHANGE, 0}};
+  EXPECT_EQ(recorder->seen, last);
+}
+
+TEST_F(DeviceChangeTest, AComputerInCardReaderModeShowsTheUsbScreenUntilItLeaves) {
+  startOnNowPlaying();
+  writeFile("/sys/class/android_usb/android0/state", "CONFIGURED\n");
+  deviceEvent(DBT_ANDROID_USB_CHANGE, 0);
+  ASSERT_TRUE(pumpUntilIdle());
+  ASSERT_NE(gPlayer.mUSBView, nullptr);
+  EXPECT_EQ(gSession.mViewZAxis.findToppestFullView(), gPlayer.mUSBView);
+  EXPECT_EQ(fileValue("/sys/devices/system/cpu/cpu0/cpufreq/scaling_max_freq"), "1320000");
+
+  writeFile("/sys/class/android_usb/android0/state", "DISCONNECTED\n");
+  deviceEvent(DBT_ANDROID_USB_CHANGE, 0);
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_EQ(gSession.mViewZAxis.findToppestFullView(), gPlayer.mPlayingView);
+  EXPECT_EQ(fileValue("/sys/devices/system/cpu/cpu0/cpufreq/scaling_max_freq"), "408000");
+}
+
+TEST_F(DeviceChangeTest, ARemovalOfAnUnknownCardIsLoggedAndIgnored) {
+  startOnNowPlaying();
+  test::LogCapture log;
+  deviceEvent(DBT_SDCARD_REMOVE, 7u << 8);
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_TRUE(log.contains("card removal for unknown card 7 ignored"));
+  EXPECT_TRUE(recorder->seen.empty());
+}
+
+}  // namespace
+}  // namespace zelio
