@@ -229,6 +229,7 @@ void PlayerTest::writeCardFile(int slot, const std::string& relativePath,
 }
 
 void PlayerTest::start() {
+  if (!mProbe) return;  // SetUp failed
   gPlayer.mDeviceManager.setTimingTaskManger(&devicePollManager());
   gPlayer.startUp(false);
   mStarted = true;
@@ -313,6 +314,7 @@ int PlayerTest::loadLibrary(int playIndex) {
 }
 
 bool PlayerTest::step() {
+  if (!mProbe) return true;  // SetUp failed
   ViewZAxis& zAxis = gSession.mViewZAxis;
   const bool drawPending = zAxis.isExistInvalidateView() != 0 && !gSessionLocal.isScreenBlank();
   const bool idle = gMessageQueue.count() == 0 && !drawPending;
