@@ -159,7 +159,9 @@ TEST_F(CardRemovalTest, ACardRemovedDuringItsScanLeavesNoRowOfIt) {
   // A large card keeps the scan busy while it is pulled.
   ASSERT_GT(corpus::makeLibrary(cardFolder(2) + "/many", 400, 20), 0);
   gmediaprovider.externVolumeScanner("/mnt/external_sd");
-  ASSERT_TRUE(pumpUntil([] { return gmediaprovider.mediaCanStop(); }, 10000));
+  // Into its file loop (a stop asked before the loop starts is not kept by the scanner).
+  ASSERT_TRUE(pumpUntil(
+      [] { return gmediaprovider.mediaCanStop() && gmediaprovider.queryMusicNum() > 0; }, 10000));
   test::LogCapture log;
   removeCard(2);
   deviceEvent(DBT_SDCARD_REMOVE, cardEventValue(2));
