@@ -17,6 +17,7 @@
 #include "SurfaceEngine.h"
 #include "player/mediaprovider.h"
 #include "player/messageView.h"
+#include "player/playingView.h"
 #include "player/playlist.h"
 #include "view/Button.h"
 #include "party/DeviceRoot.h"
@@ -233,6 +234,13 @@ void PlayerTest::start() {
   gPlayer.mDeviceManager.setTimingTaskManger(&devicePollManager());
   gPlayer.startUp(false);
   mStarted = true;
+}
+
+void PlayerTest::startOnNowPlaying() {
+  if (note("system_language_id") < 0) setNote("system_language_id", 0);
+  start();
+  ASSERT_TRUE(pumpUntilIdle());
+  ASSERT_EQ(gSession.mViewZAxis.findToppestFullView(), gPlayer.mPlayingView);
 }
 
 void PlayerTest::restart() {

@@ -74,6 +74,9 @@ class PlayerTest : public ::testing::Test {
   static uint32_t cardEventValue(int slot) { return static_cast<uint32_t>(slot << 8 | slot); }
   // gPlayer's start-up sequence up to the first screen (no threads, no endless loop).
   void start();
+  // The usual case: a language already chosen (0 unless a note says otherwise), started,
+  // the loop idle with the now-playing screen on top.
+  void startOnNowPlaying();
   // Takes gPlayer apart and starts it again on the same root, as the next power-on.
   void restart();
   bool started() const { return mStarted; }

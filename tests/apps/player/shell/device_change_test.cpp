@@ -43,13 +43,8 @@ class BroadcastRecorder : public View {
 
 class DeviceChangeTest : public test::PlayerTest {
  protected:
-  void SetUp() override {
-    PlayerTest::SetUp();
-    setNote("system_language_id", 0);
-  }
-  void startOnNowPlaying() {
-    start();
-    ASSERT_TRUE(pumpUntilIdle());
+  void startWithRecorder() {
+    startOnNowPlaying();
     recorder = std::make_unique<BroadcastRecorder>();
   }
   void TearDown() override {
@@ -67,7 +62,7 @@ class DeviceChangeTest : public test::PlayerTest {
 };
 
 TEST_F(DeviceChangeTest, ACardArrivalAsksOnceAndARepeatedEventShowsNothing) {
-  startOnNowPlaying();
+  startWithRecorder();
   insertCard(2);
   test::LogCapture log;
   deviceEvent(DBT_SDCARD_ARRIVAL, cardEventValue(2));
@@ -92,14 +87,14 @@ TEST_F(DeviceChangeTest, ACardArrivalAsksOnceAndARepeatedEventShowsNothing) {
 class CardRemovalTest : public DeviceChangeTest {
  protected:
   void SetUp() override {
-    DeviceChangeTest::SetUp();
+    PlayerTest::SetUp();
     insertCard(1);
     insertCard(2);
     ASSERT_TRUE(corpus::makeFormat(cardFolder(1) + "/keep.wav", "wav16", 20.0));
     for (const char* name : {"a.wav", "b.wav"}) {
       ASSERT_TRUE(corpus::makeFormat(cardFolder(2) + "/album/" + name, "wav16", 20.0));
     }
-    startOnNowPlaying();
+    startWithRecorder();
     scanCard(1);
     scanCard(2);
     ASSERT_EQ(loadLibrary(-1), 3);
@@ -176,7 +171,7 @@ TEST_F(CardRemovalTest, ACardRemovedDuringItsScanLeavesNoRowOfIt) {
 }
 
 TEST_F(DeviceChangeTest, HeadphonesAndLineOut) {
-  startOnNowPlaying();
+  startWithRecorder();
   test::LogCapture log;
   writeFile("/sys/class/switch/h2w/state", "2");
   deviceEvent(DBT_CHANGE_HEADSET, 0);
@@ -192,7 +187,7 @@ TEST_F(DeviceChangeTest, HeadphonesAndLineOut) {
 }
 
 TEST_F(DeviceChangeTest, SlotsAndClockOfUsbStorageUsbAudioAndOpticalOutput) {
-  startOnNowPlaying();
+  startWithRecorder();
   struct Case {
     uint32_t code;
     int slotId;
@@ -233,7 +228,7 @@ TEST_F(DeviceChangeTest, SlotsAndClockOfUsbStorageUsbAudioAndOpticalOutput) {
 }
 
 TEST_F(DeviceChangeTest, AComputerInCardReaderModeShowsTheUsbScreenUntilItLeaves) {
-  startOnNowPlaying();
+  startWithRecorder();
   writeFile("/sys/class/android_usb/android0/state", "CONFIGURED\n");
   deviceEvent(DBT_ANDROID_USB_CHANGE, 0);
   ASSERT_TRUE(pumpUntilIdle());
@@ -249,7 +244,7 @@ TEST_F(DeviceChangeTest, AComputerInCardReaderModeShowsTheUsbScreenUntilItLeaves
 }
 
 TEST_F(DeviceChangeTest, ARemovalOfAnUnknownCardIsLoggedAndIgnored) {
-  startOnNowPlaying();
+  startWithRecorder();
   test::LogCapture log;
   deviceEvent(DBT_SDCARD_REMOVE, 7u << 8);
   ASSERT_TRUE(pumpUntilIdle());

@@ -33,15 +33,6 @@ int count(const std::string& text, const std::string& part) {
 
 class KeysTest : public test::PlayerTest {
  protected:
-  void SetUp() override {
-    PlayerTest::SetUp();
-    setNote("system_language_id", 0);
-  }
-  void startOnNowPlaying() {
-    start();
-    ASSERT_TRUE(pumpUntilIdle());
-    ASSERT_EQ(gSession.mViewZAxis.findToppestFullView(), gPlayer.mPlayingView);
-  }
   // A press, the key task's repeats up to `lastMs` (held reports, 100 ms of the loop
   // apart as they arrive), then the release at `releaseMs` when it is not 0.
   void pressHeld(uint32_t code, uint32_t lastMs, uint32_t releaseMs) {

@@ -27,9 +27,7 @@ class ScreensTest : public test::PlayerTest {
  protected:
   void SetUp() override {
     PlayerTest::SetUp();
-    setNote("system_language_id", 0);
-    start();
-    ASSERT_TRUE(pumpUntilIdle());
+    startOnNowPlaying();
   }
   static View* topScreen() { return gSession.mViewZAxis.findToppestFullView(); }
   static View* focus() { return gSession.mViewZAxis.getFocus(); }
