@@ -21,6 +21,7 @@ set(ZELIO_TOOLS_DIR ${PROJECT_BINARY_DIR}/tools/bin CACHE INTERNAL "")
 function(zelio_add_tool name)
   add_executable(${name} ${ARGN})
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${ZELIO_TOOLS_DIR})
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/tools)
   add_dependencies(zelio_tools ${name})
 endfunction()
 

@@ -80,6 +80,8 @@ struct Display::Impl {
   bool open(std::string& error);
   void handle(const SDL_Event& event);
   void readState();
+  void toggleCard(int slot);
+  void restart();
   void render();
   void drawText(int x, int y, const std::string& text, SDL_Color color);
   void saveWindow(const char* path);
@@ -95,6 +97,7 @@ struct Display::Impl {
   const std::vector<uint32_t> black = std::vector<uint32_t>(kFramePixels, 0xFF000000);
   int backlight = kBacklightHigh;
   bool poweredOff = false;
+  bool powerKeyRestarts = false;
   std::set<int> heldKeys;  // a powered-off device shows a dark screen
   bool closed = false;
   bool dirty = true;
@@ -161,8 +164,17 @@ void Display::Impl::handle(const SDL_Event& event) {
     case SDL_KEYUP: {
       // Auto-repeat is the framework's job (the kernel reports presses and releases).
       if (event.key.repeat != 0) break;
-      const int code = deviceKeyFor(event.key.keysym.sym);
+      const int sym = event.key.keysym.sym;
+      if (sym == SDLK_1 || sym == SDLK_2) {
+        if (event.type == SDL_KEYDOWN) toggleCard(sym == SDLK_1 ? 1 : 2);
+        break;
+      }
+      const int code = deviceKeyFor(sym);
       if (code == 0) break;
+      if (code == KEY_CODE_POWER && powerKeyRestarts && program.hasEnded()) {
+        if (event.type == SDL_KEYDOWN) restart();
+        break;
+      }
       if (event.type == SDL_KEYDOWN)
         hardware.keys().press(code);
       else
@@ -175,6 +187,23 @@ void Display::Impl::handle(const SDL_Event& event) {
     default:
       break;
   }
+}
+
+void Display::Impl::toggleCard(int slot) {
+  std::string error;
+  if (!hardware.toggleCard(slot, error)) fprintf(stderr, "player-sim: %s\n", error.c_str());
+  dirty = true;
+}
+
+void Display::Impl::restart() {
+  std::string error;
+  if (powerOnAgain(hardware, program, error)) {
+    fprintf(stderr, "player-sim: powered on again (pid %d)\n", static_cast<int>(program.pid()));
+    poweredOff = false;
+  } else {
+    fprintf(stderr, "player-sim: %s\n", error.c_str());
+  }
+  dirty = true;
 }
 
 void Display::Impl::readState() {
@@ -221,10 +250,12 @@ void Display::Impl::readState() {
                                             : frames.hasFrame() ? "ON"
                                                                 : "NO FRAME"));
   lines.push_back("FRAME " + std::to_string(frames.frameNumber()));
+  poweredOff = false;
   if (program.hasEnded()) {
     std::string power;
     poweredOff = hardware.readDeviceFile("/sim/power", power) && power.rfind("poweroff", 0) == 0;
     lines.push_back(poweredOff ? "POWERED OFF" : "PROGRAM ENDED");
+    if (powerKeyRestarts) lines.push_back("P POWERS ON");
   }
   lines.push_back("");
   lines.push_back("KEYS");
@@ -233,6 +264,7 @@ void Display::Impl::readState() {
   lines.push_back("LEFT PREVIOUS");
   lines.push_back("SPACE PLAY");
   lines.push_back("RIGHT NEXT");
+  lines.push_back("1 2 CARD OUT/IN");
   for (std::string& line : lines) {
     if (line.size() > kPanelColumns) line.resize(kPanelColumns);
   }
@@ -292,6 +324,8 @@ Display::~Display() {
 }
 
 bool Display::open(std::string& error) { return mImpl->open(error); }
+
+void Display::setPowerKeyRestarts(bool restarts) { mImpl->powerKeyRestarts = restarts; }
 
 void Display::Impl::saveWindow(const char* path) {
   int width = 0;

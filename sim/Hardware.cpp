@@ -17,6 +17,8 @@
 #include <sstream>
 #include <thread>
 
+#include "Program.h"
+
 namespace zelio::sim {
 
 namespace fs = std::filesystem;
@@ -145,7 +147,21 @@ void Hardware::powerOn() {
         ignored);
   }
   fs::remove(hostPath(mRoot, "/dev/block/sda"), ignored);
-  fs::remove(hostPath(mRoot, kPlaybackNode), ignored);
+  powerOnAgain();
+}
+
+void Hardware::powerOnAgain() {
+  std::error_code ignored;
+  fs::remove(hostPath(mRoot, "/sim/power"), ignored);
+  forgetUeventSocket();
+  {
+    // The bridge enumerates again once the new run selects its mode; an attached USB
+    // audio device keeps its node.
+    std::lock_guard<std::mutex> lock(mCardMutex);
+    if (!mUsbAudio) fs::remove(hostPath(mRoot, kPlaybackNode), ignored);
+    mBridgeNode = false;
+    mMuxHostPolls = 0;
+  }
   for (const char* mountPoint : {"/mnt/firstsd", "/mnt/external_sd", "/mnt/usb_storage"}) {
     const fs::path path = hostPath(mRoot, mountPoint);
     if (fs::is_symlink(fs::symlink_status(path, ignored))) {
@@ -271,6 +287,7 @@ bool Hardware::insertCard(int slot, const std::string& folder, bool announce, st
       }
     }
     mCardFolder[slot - 1] = target.string();
+    mSpareFolder[slot - 1] = target.string();
   }
   if (!announce) return true;
   return sendUevent(
@@ -308,6 +325,27 @@ bool Hardware::removeCard(int slot, std::string& error) {
 bool Hardware::isCardInserted(int slot) const {
   std::lock_guard<std::mutex> lock(mCardMutex);
   return slot >= 1 && slot <= kCardCount && !mCardFolder[slot - 1].empty();
+}
+
+void Hardware::placeCardBeside(int slot, const std::string& folder) {
+  if (slot < 1 || slot > kCardCount) return;
+  std::error_code ignored;
+  std::lock_guard<std::mutex> lock(mCardMutex);
+  mSpareFolder[slot - 1] = fs::absolute(folder, ignored).string();
+}
+
+bool Hardware::toggleCard(int slot, std::string& error) {
+  if (isCardInserted(slot)) return removeCard(slot, error);
+  std::string folder;
+  {
+    std::lock_guard<std::mutex> lock(mCardMutex);
+    if (slot >= 1 && slot <= kCardCount) folder = mSpareFolder[slot - 1];
+  }
+  if (folder.empty()) {
+    error = "no card for slot " + std::to_string(slot);
+    return false;
+  }
+  return insertCard(slot, folder, true, error);
 }
 
 bool Hardware::insertUsbStorage(const std::string& folder, std::string& error) {
@@ -453,6 +491,17 @@ bool Hardware::readDeviceFile(const std::string& devicePath, std::string& text) 
   content << in.rdbuf();
   text = content.str();
   std::erase(text, '\0');
+  return true;
+}
+
+bool powerOnAgain(Hardware& hardware, Program& program, std::string& error) {
+  if (!program.hasEnded()) {
+    error = "the device is still on";
+    return false;
+  }
+  hardware.powerOnAgain();
+  if (!program.restart(error)) return false;
+  hardware.setListenerPid(program.pid());
   return true;
 }
 

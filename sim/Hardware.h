@@ -91,6 +91,10 @@ class Hardware {
   // What a device starts with: empty card slots and nothing mounted (block-node links,
   // mount-point links and mount table entries left by an earlier run are dropped).
   void powerOn();
+  // The device powered on again after a power-off: the cards stay in their slots, while
+  // what the last run left (mounts, the bridge's node, the power record, the uevent
+  // socket) goes.
+  void powerOnAgain();
   // Opens the input FIFOs (made by the device image).
   bool openInputs(std::string& error);
   TouchScreen& touch() { return mTouch; }
@@ -112,6 +116,11 @@ class Hardware {
   bool insertCard(int slot, const std::string& folder, bool announce, std::string& error);
   bool removeCard(int slot, std::string& error);
   bool isCardInserted(int slot) const;
+  // A card that lies beside slot `slot`, for toggleCard.
+  void placeCardBeside(int slot, const std::string& folder);
+  // Takes the card out of the slot, or puts back in the last card the slot held (or the
+  // one placed beside it), with its uevent. False when there is no such card.
+  bool toggleCard(int slot, std::string& error);
 
   // USB storage on the OTG port: ROOT/dev/block/sda links to the host folder.
   bool insertUsbStorage(const std::string& folder, std::string& error);
@@ -146,11 +155,18 @@ class Hardware {
   KeyPad mKeys;
   std::atomic<pid_t> mListenerPid{0};
   std::string mCardFolder[kCardCount];
+  std::string mSpareFolder[kCardCount];  // what toggleCard puts in
   bool mUsbStorage = false;
   bool mUsbAudio = false;    // a USB audio device is attached
   bool mBridgeNode = false;  // the playback node was made for the XMOS bridge
   int mMuxHostPolls = 0;     // polls seen in the XMOS host mode
   mutable std::mutex mCardMutex;
 };
+
+class Program;
+
+// Powers the device on again once the program powered it off: the hardware as after
+// powerOnAgain, and the program started again with its listener.
+bool powerOnAgain(Hardware& hardware, Program& program, std::string& error);
 
 }  // namespace zelio::sim

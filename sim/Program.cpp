@@ -47,6 +47,26 @@ bool Program::start(const std::string& path, const std::vector<std::string>& arg
     error = "cannot write the log " + logPath + ": " + strerror(errno);
     return false;
   }
+  mPath = path;
+  mArgs = args;
+  mRoot = root;
+  return spawn(error);
+}
+
+bool Program::restart(std::string& error) {
+  if (mPid <= 0 || !mEnded) {
+    error = mPid <= 0 ? "the program was never started" : "the program still runs";
+    return false;
+  }
+  // The collector stops soon after the end; both threads are done before the next run.
+  if (mWatcher.joinable()) mWatcher.join();
+  if (mCollector.joinable()) mCollector.join();
+  mEnded = false;
+  mStatus = 0;
+  return spawn(error);
+}
+
+bool Program::spawn(std::string& error) {
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) {
     error = std::string("pipe: ") + strerror(errno);
@@ -56,12 +76,12 @@ bool Program::start(const std::string& path, const std::vector<std::string>& arg
   for (char** entry = environ; *entry != nullptr; ++entry) {
     if (strncmp(*entry, "ZELIO_ROOT=", 11) != 0) env.emplace_back(*entry);
   }
-  env.push_back("ZELIO_ROOT=" + root);
+  env.push_back("ZELIO_ROOT=" + mRoot);
   std::vector<char*> envp;
   for (std::string& item : env) envp.push_back(item.data());
   envp.push_back(nullptr);
-  std::vector<std::string> argStorage{path};
-  argStorage.insert(argStorage.end(), args.begin(), args.end());
+  std::vector<std::string> argStorage{mPath};
+  argStorage.insert(argStorage.end(), mArgs.begin(), mArgs.end());
   std::vector<char*> argv;
   for (std::string& item : argStorage) argv.push_back(item.data());
   argv.push_back(nullptr);
@@ -70,12 +90,12 @@ bool Program::start(const std::string& path, const std::vector<std::string>& arg
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
   pid_t pid = -1;
-  const int result = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), envp.data());
+  const int result = posix_spawn(&pid, mPath.c_str(), &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
   ::close(pipeFds[1]);
   if (result != 0) {
     ::close(pipeFds[0]);
-    error = "cannot start " + path + ": " + strerror(result);
+    error = "cannot start " + mPath + ": " + strerror(result);
     return false;
   }
   mPid = pid;

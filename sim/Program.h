@@ -39,6 +39,9 @@ class Program {
   // Starts `path` with `args` and ZELIO_ROOT=root; standard error goes to `logPath`.
   bool start(const std::string& path, const std::vector<std::string>& args, const std::string& root,
              const std::string& logPath, std::string& error);
+  // Starts the same program again once it has ended (a device powered on again); its
+  // standard error goes on in the same log file and log book.
+  bool restart(std::string& error);
   pid_t pid() const { return mPid; }
   bool hasEnded() const { return mEnded; }
   // waitpid status once ended.
@@ -50,10 +53,14 @@ class Program {
   LogBook& log() { return mLog; }
 
  private:
+  bool spawn(std::string& error);
   void collect(int fd);
   void watch();
 
-  pid_t mPid = -1;
+  std::string mPath;
+  std::vector<std::string> mArgs;
+  std::string mRoot;
+  std::atomic<pid_t> mPid{-1};
   std::atomic<bool> mEnded{false};
   std::atomic<int> mStatus{0};
   FILE* mLogFile = nullptr;

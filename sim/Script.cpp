@@ -65,6 +65,7 @@ const std::map<std::string, Shape>& shapes() {
       {"expect-log", {1, 2, {1}}},
       {"expect-file", {2, 3, {2}}},
       {"expect-poweroff", {0, 1, {0}}},
+      {"restart", {0, 0, {}}},
       {"quit", {0, 0, {}}},
   };
   return table;
@@ -319,6 +320,20 @@ bool ScriptRunner::runLine(const ScriptLine& line, std::string& error) {
     mExpectedPowerOff = true;
     return true;
   }
+  if (command == "restart") {
+    if (!mContext.program->hasEnded()) {
+      error = "the device is still on";
+      return false;
+    }
+    if (!poweredOff()) return checkProgram(error);  // a crash is no power-off
+    if (!mExpectedPowerOff) {
+      error = "the power-off was not expected (expect-poweroff comes before restart)";
+      return false;
+    }
+    if (!powerOnAgain(hardware, *mContext.program, error)) return false;
+    mExpectedPowerOff = false;
+    return true;
+  }
 
   // Everything below plays the hardware for a running program.
   if (!needsProgram(error)) return false;
@@ -362,13 +377,17 @@ bool ScriptRunner::runLine(const ScriptLine& line, std::string& error) {
     const std::vector<std::string> values(w.begin() + 2, w.end());
     return hardware.sendUevent(w[1], values, Hardware::ueventTimeoutMs(), error);
   }
+  // A relative folder lies below the device root, so one script serves any root.
+  const auto folder = [&hardware](const std::string& dir) {
+    return dir.starts_with("/") ? dir : hardware.root() + "/" + dir;
+  };
   if (command == "card") {
-    if (w[1] == "insert") return hardware.insertCard(number(w[2]), w[3], true, error);
+    if (w[1] == "insert") return hardware.insertCard(number(w[2]), folder(w[3]), true, error);
     return hardware.removeCard(number(w[2]), error);
   }
   if (command == "headset") return hardware.setHeadset(number(w[1]), error);
   if (command == "usb-storage") {
-    return w[1] == "insert" ? hardware.insertUsbStorage(w[2], error)
+    return w[1] == "insert" ? hardware.insertUsbStorage(folder(w[2]), error)
                             : hardware.removeUsbStorage(error);
   }
   if (command == "usb-audio") return hardware.attachUsbAudio(w[1] == "attach", error);

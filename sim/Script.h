@@ -9,8 +9,9 @@
 //   optical STATE                (the optical output's cable, polled by the player)
 //   battery LEVEL [charging|discharging]        screenshot NAME
 //   expect-log REGEX [TIMEOUT_MS]               expect-file PATH REGEX [TIMEOUT_MS]
-//   expect-poweroff [TIMEOUT_MS] quit
-// Arguments are separated by blanks; double quotes keep blanks inside one argument (\" and
+//   expect-poweroff [TIMEOUT_MS] restart (powers the device on again after a power-off)
+//   quit
+// A relative DIR lies below the device root. Arguments are separated by blanks; double quotes keep blanks inside one argument (\" and
 // \\ escape). expect-log searches the program's log from the line after the previous
 // match, so successive expectations also check the order of the lines.
 

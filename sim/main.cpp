@@ -37,48 +37,81 @@ struct Options {
   std::string log;
   std::string program;
   std::vector<std::string> args;
-  std::vector<std::pair<int, std::string>> cards;
+  struct Card {
+    int slot;
+    std::string folder;
+    bool later;  // beside the slot, for the window's keys
+  };
+  std::vector<Card> cards;
 };
 
-void usage() {
-  fprintf(stderr,
-          "usage: player-sim --root DIR [--headless] [--script FILE] [--shots DIR] [--log FILE]\n"
-          "                  [--card N DIR]... [--exec PROGRAM [ARGS...]]\n"
-          "  --root DIR     the device root (made with scripts/device-image when incomplete)\n"
-          "  --headless     no window; needs no display\n"
-          "  --script FILE  plays the commands of FILE, then ends the program\n"
-          "  --shots DIR    where screenshots go (default DIR/sim/shots)\n"
-          "  --log FILE     the program's standard error (default DIR/sim/player.log)\n"
-          "  --card N DIR   card N (1 internal, 2 external) is in its slot from power-on\n"
-          "  --exec PROGRAM the program to run (default: the player of this build)\n");
-}
+constexpr const char* kUsage =
+    "usage: player-sim --root DIR [--headless] [--script FILE] [--shots DIR] [--log FILE]\n"
+    "                  [--card N DIR]... [--card-later N DIR]... [--exec PROGRAM [ARGS...]]\n"
+    "  --root DIR          the device root (made with scripts/device-image when incomplete)\n"
+    "  --headless          no window; needs no display\n"
+    "  --script FILE       plays the commands of FILE, then ends the program\n"
+    "  --shots DIR         where screenshots go (default DIR/sim/shots)\n"
+    "  --log FILE          the program's standard error (default DIR/sim/player.log)\n"
+    "  --card N DIR        card N (1 internal, 2 external) is in its slot from power-on\n"
+    "  --card-later N DIR  card N lies beside its slot: the window's key N inserts it\n"
+    "  --exec PROGRAM      the program to run (default: the player of this build)\n"
+    "  --help              prints this text\n";
 
-bool parse(int argc, char** argv, Options& options) {
+enum class Parsed { Run, Help, Wrong };
+
+// Reads the command line; for a wrong one `error` says what is wrong in one line.
+Parsed parse(int argc, char** argv, Options& options, std::string& error) {
+  const auto card = [&](int& i, const std::string& arg, bool later) {
+    if (i + 2 >= argc) {
+      error = arg + " needs a slot (1 or 2) and a folder";
+      return false;
+    }
+    const std::string slot = argv[++i];
+    if (slot != "1" && slot != "2") {
+      error = arg + ": no card slot \"" + slot + "\" (1 internal, 2 external)";
+      return false;
+    }
+    options.cards.push_back({std::stoi(slot), argv[++i], later});
+    return true;
+  };
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     const bool hasValue = i + 1 < argc;
-    if (arg == "--root" && hasValue)
-      options.root = argv[++i];
-    else if (arg == "--headless")
+    std::string* value = arg == "--root"     ? &options.root
+                         : arg == "--script" ? &options.script
+                         : arg == "--shots"  ? &options.shots
+                         : arg == "--log"    ? &options.log
+                                             : nullptr;
+    if (arg == "--help" || arg == "-h") return Parsed::Help;
+    if (value != nullptr) {
+      if (!hasValue) {
+        error = arg + " needs a value";
+        return Parsed::Wrong;
+      }
+      *value = argv[++i];
+    } else if (arg == "--headless") {
       options.headless = true;
-    else if (arg == "--script" && hasValue)
-      options.script = argv[++i];
-    else if (arg == "--shots" && hasValue)
-      options.shots = argv[++i];
-    else if (arg == "--log" && hasValue)
-      options.log = argv[++i];
-    else if (arg == "--card" && i + 2 < argc) {
-      const std::string slot = argv[++i];
-      if (slot != "1" && slot != "2") return false;
-      options.cards.emplace_back(std::stoi(slot), argv[++i]);
-    } else if (arg == "--exec" && hasValue) {
+    } else if (arg == "--card" || arg == "--card-later") {
+      if (!card(i, arg, arg == "--card-later")) return Parsed::Wrong;
+    } else if (arg == "--exec") {
+      if (!hasValue) {
+        error = "--exec needs a program";
+        return Parsed::Wrong;
+      }
       options.program = argv[++i];
       for (++i; i < argc; ++i) options.args.emplace_back(argv[i]);
     } else {
-      return false;
+      error = arg.starts_with("-") ? "unknown option \"" + arg + "\""
+                                   : "unexpected argument \"" + arg + "\"";
+      return Parsed::Wrong;
     }
   }
-  return !options.root.empty();
+  if (options.root.empty()) {
+    error = "--root DIR is missing";
+    return Parsed::Wrong;
+  }
+  return Parsed::Run;
 }
 
 bool isFifo(const std::string& path) {
@@ -144,9 +177,16 @@ bool isPoweredOff(const Hardware& hardware, const Program& program) {
 
 int main(int argc, char** argv) {
   Options options;
-  if (!parse(argc, argv, options)) {
-    usage();
-    return 2;
+  std::string error;
+  switch (parse(argc, argv, options, error)) {
+    case Parsed::Help:
+      fputs(kUsage, stdout);
+      return 0;
+    case Parsed::Wrong:
+      fprintf(stderr, "player-sim: %s\nplayer-sim --help prints the usage\n", error.c_str());
+      return 2;
+    case Parsed::Run:
+      break;
   }
   std::error_code code;
   fs::create_directories(options.root, code);
@@ -158,7 +198,6 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::vector<ScriptLine> lines;
-  std::string error;
   if (!options.script.empty() && !loadScript(options.script, lines, error)) {
     fprintf(stderr, "player-sim: %s\n", error.c_str());
     return 1;
@@ -179,10 +218,11 @@ int main(int argc, char** argv) {
     fprintf(stderr, "player-sim: %s\n", error.c_str());
     return 1;
   }
-  hardware.forgetUeventSocket();
   hardware.powerOn();
-  for (const auto& [slot, folder] : options.cards) {
-    if (!hardware.insertCard(slot, folder, false, error)) {
+  for (const Options::Card& card : options.cards) {
+    if (card.later) {
+      hardware.placeCardBeside(card.slot, card.folder);
+    } else if (!hardware.insertCard(card.slot, card.folder, false, error)) {
       fprintf(stderr, "player-sim: %s\n", error.c_str());
       return 1;
     }
@@ -220,6 +260,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<Display> display;
   if (!options.headless) {
     display = std::make_unique<Display>(hardware, program);
+    display->setPowerKeyRestarts(options.script.empty());
     if (!display->open(error)) {
       fprintf(stderr, "player-sim: %s (use --headless without a display)\n", error.c_str());
       program.stop();
@@ -253,9 +294,12 @@ int main(int argc, char** argv) {
         if (gInterrupted || (!windowed && program.hasEnded())) break;
         if (windowed && program.hasEnded() && !told) {
           told = true;
-          fprintf(stderr, "player-sim: %s; close the window to end\n",
-                  isPoweredOff(hardware, program) ? "powered off" : "the program ended");
+          const bool off = isPoweredOff(hardware, program);
+          fprintf(stderr, "player-sim: %s; close the window to end%s\n",
+                  off ? "powered off" : "the program ended",
+                  off ? " (P powers the device on again)" : "");
         }
+        if (!program.hasEnded()) told = false;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
       }
       done = true;

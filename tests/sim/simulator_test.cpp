@@ -214,6 +214,34 @@ expect-file /sim/power ^poweroff\b
   EXPECT_NE(mOutput.find("player-sim: powered off"), std::string::npos) << mOutput;
 }
 
+// After a power-off the device powers on again: the program starts anew on the same
+// root, its log goes on in the same file, and the card stays in its slot unmounted.
+TEST_F(SimulatorTest, RestartAfterPowerOff) {
+  fs::create_directories(mRoot + "/sim/cards/spare");
+  const int result = run(R"(expect-log "testapp: ready"
+card insert 2 sim/cards/spare
+expect-log "device change 1 0x202\\b"
+key 116
+expect-poweroff
+restart
+expect-log "testapp: ready" 10000
+tap 30 40
+expect-log "touch up 30 40"
+key 116
+expect-poweroff
+)");
+  EXPECT_EQ(result, 0) << mOutput;
+  const std::string log = readText(logPath());
+  size_t starts = 0;
+  for (size_t at = log.find("testapp: ready"); at != std::string::npos;
+       at = log.find("testapp: ready", at + 1)) {
+    ++starts;
+  }
+  EXPECT_EQ(starts, 2u) << log;
+  EXPECT_EQ(fs::read_symlink(mRoot + "/dev/block/mmcblk2p1"), fs::path(mRoot + "/sim/cards/spare"));
+  EXPECT_FALSE(fs::exists(mRoot + "/sim/power") && readText(mRoot + "/sim/power") != "poweroff");
+}
+
 TEST_F(SimulatorTest, WindowWithTheDummyVideoDriver) {
   const std::string windowShot = mTemp.path() + "/window.png";
   // The lowest backlight level shows the screen dimmed to 90 of 255 in the window.
@@ -300,6 +328,14 @@ INSTANTIATE_TEST_SUITE_P(
                       "expect-log \"testapp: ready\"\nkey 116\nwait 3000\n",
                       {},
                       "the program powered the device off unexpectedly"},
+        FailingScript{"RestartWhileOn",
+                      "expect-log \"testapp: ready\"\nrestart\n",
+                      {},
+                      "test.sim:2: \"restart\" failed: the device is still on"},
+        FailingScript{"RestartWithoutExpectingThePowerOff",
+                      "expect-log \"testapp: ready\"\nkey 116\nwait 2000\nrestart\n",
+                      {},
+                      "test.sim:4: \"restart\" failed: the power-off was not expected"},
         FailingScript{"InputAfterPowerOff",
                       "expect-log \"testapp: ready\"\nkey 116\nwait 3000\ntap 1 1\n",
                       {},

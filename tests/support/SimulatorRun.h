@@ -84,9 +84,11 @@ inline std::string readText(const std::string& path) {
   return text.str();
 }
 
-// Runs the command (no shell) with its standard output and error in `outputPath`; returns
-// its exit code, 128 + the signal when it was killed, -1 when it could not start.
-inline int runCommand(std::vector<std::string> command, const std::string& outputPath) {
+// Runs the command (no shell) with its standard output in `outputPath` and its standard
+// error there too, or in `errorPath` when one is given; returns its exit code, 128 + the
+// signal when it was killed, -1 when it could not start.
+inline int runCommand(std::vector<std::string> command, const std::string& outputPath,
+                      const std::string& errorPath = "") {
   std::vector<char*> argv;
   for (std::string& word : command) argv.push_back(word.data());
   argv.push_back(nullptr);
@@ -94,7 +96,12 @@ inline int runCommand(std::vector<std::string> command, const std::string& outpu
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(),
                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  if (errorPath.empty()) {
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errorPath.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  }
   pid_t pid = -1;
   const int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "Usage.h"
+
 namespace {
 
 constexpr int kEntries = 65792;
@@ -132,10 +134,10 @@ bool writeTable(const std::filesystem::path& path, const std::vector<uint16_t>& 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: zelio-codepage OUTDIR\n");
-    return 2;
-  }
+  zelio::tools::checkOperands(argc, argv, "zelio-codepage",
+                              "usage: zelio-codepage OUTDIR\n"
+                              "  writes the language code page tables into OUTDIR\n",
+                              1);
   std::filesystem::path folder = argv[1];
   std::error_code error;
   std::filesystem::create_directories(folder, error);

@@ -129,8 +129,13 @@ def main():
     # The subsetter reports every table it drops; only errors matter here.
     logging.basicConfig(level=logging.ERROR)
     logging.getLogger("fontTools").setLevel(logging.ERROR)
-    if len(sys.argv) != 2:
-        sys.stderr.write("usage: build_fonts.py OUTPUT_DIR\n")
+    usage = "usage: build_fonts.py OUTPUT_DIR\n  builds the three faces of the text layer in OUTPUT_DIR\n"
+    if any(arg in ("--help", "-h") for arg in sys.argv[1:]):
+        sys.stdout.write(usage)
+        return 0
+    if len(sys.argv) != 2 or sys.argv[1].startswith("-"):
+        problem = "one OUTPUT_DIR is needed" if len(sys.argv) != 2 else "unknown option " + sys.argv[1]
+        sys.stderr.write("build_fonts.py: %s\nbuild_fonts.py --help prints the usage\n" % problem)
         return 2
     build(sys.argv[1])
     return 0

@@ -31,6 +31,8 @@
 #include <string>
 #include <vector>
 
+#include "Usage.h"
+
 extern char** environ;
 
 namespace {
@@ -308,12 +310,22 @@ struct Options {
   int jobs = 0;
 };
 
+constexpr const char* kUsage =
+    "usage: respack --assets DIR --out FILE [--cache DIR] [--manifest FILE] [--jobs N]\n"
+    "  --assets DIR     the catalogue, texts and image sources\n"
+    "  --out FILE       the resource file to write\n"
+    "  --cache DIR      rendered images by content (default: .respack-cache beside FILE)\n"
+    "  --manifest FILE  writes the list of the rendered images (id, width, height, PNG)\n"
+    "  --jobs N         images rendered at once (default: the processors)\n";
+
 Options parseArgs(int argc, char** argv) {
+  using zelio::tools::wrongUsage;
+  if (zelio::tools::wantsHelp(argc, argv)) zelio::tools::printUsage(kUsage);
   Options o;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
     auto value = [&]() -> std::string {
-      if (i + 1 >= argc) fail("missing value after " + a);
+      if (i + 1 >= argc) wrongUsage("respack", "missing value after " + a);
       return argv[++i];
     };
     if (a == "--assets")
@@ -327,11 +339,9 @@ Options parseArgs(int argc, char** argv) {
     else if (a == "--jobs")
       o.jobs = toInt(value(), "--jobs");
     else
-      fail("unknown argument " + a);
+      wrongUsage("respack", "unknown argument \"" + a + "\"");
   }
-  if (o.assets.empty() || o.out.empty()) {
-    fail("usage: respack --assets DIR --out FILE [--cache DIR] [--manifest FILE] [--jobs N]");
-  }
+  if (o.assets.empty() || o.out.empty()) wrongUsage("respack", "--assets and --out are needed");
   if (o.cache.empty()) o.cache = o.out.parent_path() / ".respack-cache";
   if (o.jobs <= 0) o.jobs = std::max(1L, sysconf(_SC_NPROCESSORS_ONLN));
   return o;

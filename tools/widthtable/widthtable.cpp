@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "Usage.h"
+
 namespace {
 
 constexpr int kTableBytes = 65540;
@@ -131,10 +133,10 @@ std::vector<unsigned char> buildTable(Face& rest, Face& han, Face& fallback, int
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::fprintf(stderr, "usage: widthtable FONT_DIR OUTPUT_DIR\n");
-    return 2;
-  }
+  zelio::tools::checkOperands(argc, argv, "widthtable",
+                              "usage: widthtable FONT_DIR OUTPUT_DIR\n"
+                              "  measures the width tables cwidthN.dat of the faces in FONT_DIR\n",
+                              2);
   const std::string fontDir = argv[1];
   const std::string outDir = argv[2];
   FT_Library library;
