@@ -24,6 +24,7 @@ constexpr int kTapMs = 50;
 constexpr int kKeyHoldMs = 50;
 constexpr int kSwipeStepMs = 10;
 constexpr int kPollMs = 10;
+constexpr int kSettleQuietMs = 300;
 
 bool isNumber(const std::string& word) {
   if (word.empty() || word.size() > 9) return false;
@@ -66,6 +67,7 @@ const std::map<std::string, Shape>& shapes() {
       {"expect-file", {2, 3, {2}}},
       {"expect-poweroff", {0, 1, {0}}},
       {"restart", {0, 0, {}}},
+      {"settle", {0, 2, {0, 1}}},
       {"quit", {0, 0, {}}},
   };
   return table;
@@ -266,6 +268,31 @@ bool ScriptRunner::runLine(const ScriptLine& line, std::string& error) {
     if (name.size() < 4 || name.compare(name.size() - 4, 4, ".png") != 0) name += ".png";
     return writePng(mContext.shotsDir + "/" + name, reader.screen(), kScreenWidth, kScreenHeight,
                     error);
+  }
+  if (command == "settle") {
+    const int quiet = w.size() > 1 ? number(w[1]) : kSettleQuietMs;
+    const int timeout = w.size() > 2 ? number(w[2]) : kDefaultExpectMs;
+    const auto end = Clock::now() + std::chrono::milliseconds(timeout);
+    FrameReader reader(hardware.root());
+    reader.poll();
+    uint32_t frame = reader.frameNumber();
+    auto changed = Clock::now();
+    for (;;) {
+      if (!checkProgram(error)) return false;
+      reader.poll();
+      const auto now = Clock::now();
+      if (reader.frameNumber() != frame) {
+        frame = reader.frameNumber();
+        changed = now;
+      } else if (now - changed >= std::chrono::milliseconds(quiet)) {
+        return true;
+      }
+      if (now >= end) {
+        error = "the screen still changed after " + std::to_string(timeout) + " ms";
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+    }
   }
   if (command == "expect-log") {
     const std::regex pattern(w[1]);
