@@ -94,6 +94,18 @@ quit
   EXPECT_NE(log.find("touch move"), std::string::npos);
 }
 
+// settle waits for the frame of a tap without knowing what the program logs.
+TEST_F(SimulatorTest, SettleWaitsForTheNextStillScreen) {
+  const int result = run(R"(expect-log "testapp: ready"
+settle
+tap 300 500
+settle 200 3000
+screenshot settled
+)");
+  ASSERT_EQ(result, 0) << mOutput;
+  EXPECT_EQ(at(shot("settled"), 300, 500), kRed);
+}
+
 TEST_F(SimulatorTest, BlankedScreenShowsDark) {
   const int result = run(R"(expect-log "testapp: ready"
 tap 240 400

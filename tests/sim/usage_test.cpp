@@ -66,7 +66,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Program{"widthtable", {WIDTHTABLE}}, Program{"respack", {RESPACK}},
                       Program{"device-image", {ZELIO_SOURCE_DIR "/scripts/device-image"}},
                       Program{"build_fonts.py",
-                              {"/usr/bin/python3", ZELIO_SOURCE_DIR "/tools/fonts/build_fonts.py"}}),
+                              {"/usr/bin/python3", ZELIO_SOURCE_DIR "/tools/fonts/build_fonts.py"}},
+                      Program{"contact_sheet.py",
+                              {"/usr/bin/python3", ZELIO_SOURCE_DIR "/sim/tour/contact_sheet.py"}}),
     [](const ::testing::TestParamInfo<Program>& info) {
       std::string name = info.param.name;
       for (char& c : name) {
