@@ -8,37 +8,15 @@
 #include <cstring>
 #include <vector>
 
-#include "SurfaceEngine.h"
+#include "CompositorFloor.h"
 
 namespace zelio {
 namespace {
 
-constexpr int W = SurfaceEngine::kScreenWidth;
-constexpr int H = SurfaceEngine::kScreenHeight;
-constexpr size_t kPixels = static_cast<size_t>(W) * H;
-constexpr size_t kTextures = 3;
-
-struct Scene {
-  SurfaceTexture layers[kTextures];
-
-  Scene() {
-    std::vector<uint32_t> pixels(kPixels);
-    for (size_t layer = 0; layer < kTextures; ++layer) {
-      for (size_t i = 0; i < kPixels; ++i) {
-        const uint32_t alpha =
-            layer == 0 ? 0xFF : static_cast<uint32_t>((i * 7 + layer * 50) & 0xFF);
-        pixels[i] = (alpha << 24) | static_cast<uint32_t>(i * 2654435761u & 0x00FFFFFF);
-      }
-      layers[layer].create(W, H, pixels.data());
-    }
-  }
-};
-
-void composeFrame(SurfaceEngine& engine, const Scene& scene) {
-  engine.clear();
-  for (const SurfaceTexture& layer : scene.layers) engine.drawTexture(layer, 0, 0, SE_MODE_BLEND);
-  benchmark::DoNotOptimize(engine.getFrame());
-}
+using bench::composeFloorFrame;
+using bench::FloorScene;
+constexpr size_t kPixels = bench::kFramePixels;
+constexpr size_t kTextures = bench::kFloorTextures;
 
 // What the frame's bytes cost to move: one memcpy of a full screen per texture.
 void copyFrame(std::vector<uint32_t>& frame, const std::vector<uint32_t>& source) {
@@ -50,8 +28,8 @@ void copyFrame(std::vector<uint32_t>& frame, const std::vector<uint32_t>& source
 
 void BM_ComposeThreeFullScreenTextures(benchmark::State& state) {
   SurfaceEngine engine;
-  const Scene scene;
-  for (auto _ : state) composeFrame(engine, scene);
+  const FloorScene scene;
+  for (auto _ : state) composeFloorFrame(engine, scene);
   state.counters["fps"] =
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kTextures * kPixels * 4));
@@ -72,12 +50,12 @@ BENCHMARK(BM_MemcpySameBytes)->Unit(benchmark::kMillisecond);
 void BM_ComposeVersusMemcpy(benchmark::State& state) {
   using Clock = std::chrono::steady_clock;
   SurfaceEngine engine;
-  const Scene scene;
+  const FloorScene scene;
   std::vector<uint32_t> frame(kPixels), source(kPixels, 0xFF123456u);
   Clock::duration composeTime{}, copyTime{};
   for (auto _ : state) {
     const auto t0 = Clock::now();
-    composeFrame(engine, scene);
+    composeFloorFrame(engine, scene);
     const auto t1 = Clock::now();
     copyFrame(frame, source);
     const auto t2 = Clock::now();
