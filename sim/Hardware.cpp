@@ -153,6 +153,8 @@ void Hardware::powerOn() {
 void Hardware::powerOnAgain() {
   std::error_code ignored;
   fs::remove(hostPath(mRoot, "/sim/power"), ignored);
+  // The panel shows nothing until the new run presents its first frame.
+  fs::remove(hostPath(mRoot, "/dev/graphics/fb0.state"), ignored);
   forgetUeventSocket();
   {
     // The bridge enumerates again once the new run selects its mode; an attached USB

@@ -92,8 +92,8 @@ class Hardware {
   // mount-point links and mount table entries left by an earlier run are dropped).
   void powerOn();
   // The device powered on again after a power-off: the cards stay in their slots, while
-  // what the last run left (mounts, the bridge's node, the power record, the uevent
-  // socket) goes.
+  // what the last run left (mounts, the bridge's node, the power record, the presented
+  // frame's state, the uevent socket) goes.
   void powerOnAgain();
   // Opens the input FIFOs (made by the device image).
   bool openInputs(std::string& error);

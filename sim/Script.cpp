@@ -281,7 +281,7 @@ bool ScriptRunner::runLine(const ScriptLine& line, std::string& error) {
       if (!checkProgram(error)) return false;
       reader.poll();
       const auto now = Clock::now();
-      if (reader.frameNumber() != frame) {
+      if (reader.frameNumber() != frame || !reader.hasFrame()) {
         frame = reader.frameNumber();
         changed = now;
       } else if (now - changed >= std::chrono::milliseconds(quiet)) {

@@ -8,7 +8,8 @@
 //   usb-storage insert DIR       usb-storage remove            usb-audio attach|detach
 //   optical STATE                (the optical output's cable, polled by the player)
 //   battery LEVEL [charging|discharging]        screenshot NAME
-//   settle [QUIET_MS] [TIMEOUT_MS]  (until no new frame came for QUIET_MS, default 300)
+//   settle [QUIET_MS] [TIMEOUT_MS]  (until a frame is shown and no new one came for
+//                                    QUIET_MS, default 300)
 //   expect-log REGEX [TIMEOUT_MS]               expect-file PATH REGEX [TIMEOUT_MS]
 //   expect-poweroff [TIMEOUT_MS] restart (powers the device on again after a power-off)
 //   quit
