@@ -1,6 +1,7 @@
 #include "player/AudioId3.h"
 
 #include <android/log.h>
+#include <strings.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -52,7 +53,14 @@ bool copyTag(const AVDictionary* dict, const char* name, char* value) {
   if (entry == nullptr || entry->value == nullptr) return false;
   size_t length = strlen(entry->value);
   while (length > 0 && entry->value[length - 1] == ' ') --length;
-  if (length > static_cast<size_t>(kValueBytes)) length = kValueBytes;
+  if (length > static_cast<size_t>(kValueBytes)) {
+    // Cut at the last whole UTF-8 character: never keep the lead bytes of a character
+    // whose continuation bytes fall beyond the limit.
+    length = kValueBytes;
+    while (length > 0 && (static_cast<unsigned char>(entry->value[length]) & 0xC0) == 0x80) {
+      --length;
+    }
+  }
   memcpy(value, entry->value, length);
   value[length] = '\0';
   return true;
@@ -65,6 +73,17 @@ constexpr int64_t kMaxProbeBytes = 64LL << 20;
 int interruptProbe(void* opaque) {
   const auto* context = static_cast<const AVFormatContext*>(opaque);
   return context->pb != nullptr && context->pb->bytes_read > kMaxProbeBytes ? 1 : 0;
+}
+
+bool isDsdCodec(AVCodecID id) {
+  return id == AV_CODEC_ID_DSD_LSBF || id == AV_CODEC_ID_DSD_MSBF ||
+         id == AV_CODEC_ID_DSD_LSBF_PLANAR || id == AV_CODEC_ID_DSD_MSBF_PLANAR;
+}
+
+// A DSF or DFF file by its extension (case of A-Z ignored).
+bool isDsdFile(const char* path) {
+  const char* dot = path != nullptr ? strrchr(path, '.') : nullptr;
+  return dot != nullptr && (strcasecmp(dot, ".dsf") == 0 || strcasecmp(dot, ".dff") == 0);
 }
 
 void quietFfmpeg() {
@@ -103,11 +122,11 @@ ID3INFO::ID3INFO(const char* path) {
     return;
   }
   mAvCodecContext = format_ctx->streams[audio_stream]->codecpar;
-  readStreamParameters();
+  readStreamParameters(isDsdCodec(mAvCodecContext->codec_id) || isDsdFile(path));
   readPicture(path);
 }
 
-void ID3INFO::readStreamParameters() {
+void ID3INFO::readStreamParameters(bool dsd) {
   const AVCodecParameters* par = mAvCodecContext;
   bitRate = static_cast<int>(format_ctx->bit_rate);
   sampleRate = par->sample_rate;
@@ -120,9 +139,11 @@ void ID3INFO::readStreamParameters() {
       break;
     case AV_SAMPLE_FMT_FLT:
     case AV_SAMPLE_FMT_FLTP:
-      if (first == 8) {
+      if (first == 8 && dsd) {
         // DSD: one bit per sample at the per-channel DSD rate. The stream's own bit rate
-        // is exact; the container's also counts the file's headers.
+        // is exact; the container's also counts the file's headers. Only a DSD stream
+        // qualifies: a large cover can raise another file's container bit rate to 8 bits
+        // per sample too.
         bitDepth = 1;
         const int64_t bits = par->bit_rate > 0 ? par->bit_rate : bitRate;
         sampleRate = channels > 0 ? static_cast<int>(bits / channels) : 0;

@@ -60,7 +60,8 @@ class ID3INFO {
   int sampleRate = 0;
 
  private:
-  void readStreamParameters();
+  // `dsd`: the stream is DSD (a DSD codec, or a DSF or DFF file).
+  void readStreamParameters(bool dsd);
   void readPicture(const char* path);
 };
 

@@ -69,7 +69,8 @@ INSTANTIATE_TEST_SUITE_P(Formats, AudioId3FormatTest,
                                            FormatCase{"a.wav", "wav16", 16, 44100},
                                            FormatCase{"b.wav", "wav32", 32, 44100},
                                            FormatCase{"a.ogg", "ogg", 16, 44100},
-                                           FormatCase{"a.m4a", "m4a", 16, 44100}),
+                                           FormatCase{"a.m4a", "m4a", 16, 44100},
+                                           FormatCase{"a.opus", "opus", 16, 48000}),
                          [](const auto& info) {
                            std::string n = info.param.format;
                            return n;
@@ -83,6 +84,26 @@ TEST_F(AudioId3Test, DsdReportsOneBitAndThePerChannelDsdRate) {
   EXPECT_NEAR(reader.bitRate, 2822400 * 2, 2822400 * 2 / 100);
 }
 
+// Only a DSD stream is DSD: an MP3 whose cover raises the container's bit rate to eight
+// bits per sample and channel keeps its decoder's rate and depth.
+TEST_F(AudioId3Test, LargeCoverInAnMp3IsNotTakenForDsd) {
+  const std::string frames = corpus::rawMp3Frames(1.0);
+  ASSERT_FALSE(frames.empty());
+  ASSERT_TRUE(corpus::makePicture(hostPath("/tmp/c.jpg"), 32, 32));
+  const std::string jpeg = readFile("/tmp/c.jpg");
+  bool eightBits = false;
+  for (size_t pad = 0; pad <= 160000; pad += 4000) {
+    const std::string path = "/mnt/firstsd/big" + std::to_string(pad) + ".mp3";
+    writeFile(path, corpus::id3v2Tag({{"TIT2", "Big"}}, "image/jpeg", jpeg + std::string(pad, 0)) +
+                        frames);
+    AudioId3 reader(path.c_str());
+    EXPECT_EQ(reader.sampleRate, 44100) << path;
+    EXPECT_EQ(reader.bitDepth, 16) << path;
+    eightBits = eightBits || reader.bitRate / 44100 / 2 == 8;
+  }
+  EXPECT_TRUE(eightBits) << "no cover size gave the container 8 bits per sample";
+}
+
 TEST_F(AudioId3Test, TrailingBlanksAreRemovedAndLongTagsCut) {
   const std::string path =
       make("t.flac", "flac16", {{"title", "Blank   "}, {"album", std::string(400, 'x')}});
@@ -90,6 +111,18 @@ TEST_F(AudioId3Test, TrailingBlanksAreRemovedAndLongTagsCut) {
   EXPECT_EQ(tagOf(reader, METADATA_KEY_TITLE), "Blank");
   EXPECT_EQ(tagOf(reader, METADATA_KEY_ALBUM), std::string(255, 'x'));
   EXPECT_EQ(tagOf(reader, METADATA_KEY_COMPOSER), "<none>");
+
+  // A 300-byte text of two-byte characters is cut at the last whole one (254 bytes), and
+  // after the last whole one of a run of an ASCII letter and a three-byte character (253).
+  std::string twoByte, threeByte;
+  for (int i = 0; i < 150; ++i) twoByte += "\xC3\xA9";         // U+00E9
+  for (int i = 0; i < 100; ++i) threeByte += "a\xE3\x81\x82";  // 'a' U+3042
+  const std::string utf8 =
+      make("u.flac", "flac16", {{"title", twoByte}, {"artist", threeByte}, {"album", threeByte}});
+  AudioId3 multi(utf8.c_str());
+  EXPECT_EQ(tagOf(multi, METADATA_KEY_TITLE), twoByte.substr(0, 254));
+  EXPECT_EQ(tagOf(multi, METADATA_KEY_ARTIST), threeByte.substr(0, 253));
+  EXPECT_EQ(tagOf(multi, METADATA_KEY_ALBUM), threeByte.substr(0, 253));
 }
 
 TEST_F(AudioId3Test, ContainerTagsAreFoundAfterTheStreamAndUpperCaseKeysMatch) {
