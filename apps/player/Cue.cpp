@@ -80,9 +80,21 @@ int CCue::parse(const char* text, int length) {
   return 0;
 }
 
+int CCue::lineEnd(int from) const {
+  const int crlf = m_strbuff.Find(kLineEnd, from);
+  const char* text = m_strbuff.getString();
+  const int length = m_strbuff.getLen();
+  if (text == nullptr || from < 0 || from >= length) return crlf;
+  // A bare line feed before the next CR LF ends the line too (sheets saved with Unix line
+  // ends); a line feed that follows a carriage return is that CR LF.
+  const void* lf = memchr(text + from, '\n', static_cast<size_t>(length - from));
+  const int bare = lf != nullptr ? static_cast<int>(static_cast<const char*>(lf) - text) : -1;
+  return bare >= 0 && (crlf < 0 || bare < crlf) ? bare : crlf;
+}
+
 bool CCue::lineValue(int from, CString& value) const {
   const char* text = m_strbuff.getString();
-  const int end = m_strbuff.Find(kLineEnd, from);
+  const int end = lineEnd(from);
   if (end < 0 || text == nullptr) return false;
   const int quote = m_strbuff.Find("\"", from);
   int begin;
@@ -124,7 +136,7 @@ int CCue::song_parser(int offset, int index) {
 
   const int index01 = m_strbuff.Find("INDEX 01", offset);
   if (index01 < 0) return -1;
-  const int end = m_strbuff.Find(kLineEnd, index01 + 8);
+  const int end = lineEnd(index01 + 8);
   const int colon = m_strbuff.Find(":", index01 + 8);
   if (end < 0 || colon < 0 || end - colon < 2) return -1;
   int minutes;

@@ -13,7 +13,7 @@ struct song_t {
   CString m_strpath;  // not filled by the parser
 };
 
-// Parser of CUE sheets (raw bytes, lines ending with CR LF, at most 128 tracks).
+// Parser of CUE sheets (raw bytes, lines ending with CR LF or a bare LF, at most 128 tracks).
 class CCue {
  public:
   static constexpr int kMaxSongs = 128;
@@ -42,6 +42,8 @@ class CCue {
   // The value of a TITLE or PERFORMER line whose keyword ends at `from`; false when the
   // line has no end.
   bool lineValue(int from, CString& value) const;
+  // Position of the end of the line holding `from` (its CR LF or bare LF), -1 when none.
+  int lineEnd(int from) const;
 };
 
 }  // namespace zelio

@@ -97,10 +97,29 @@ TEST(CueTest, MalformedTracksAreSkippedAndTheRestKeepTheirOrder) {
   EXPECT_EQ(p.titles[3], "D");
 }
 
-TEST(CueTest, BareLineFeedsYieldNoTracksAndTheLimitIs128) {
-  std::string lf = kHeader + track(1, "A", "00:00:00") + track(2, "B", "01:00:00");
+// A sheet saved with bare line feeds gives the same tracks as its CR LF twin, quoted and
+// unquoted titles, performers and index times alike; so does one with mixed line ends.
+TEST(CueTest, BareLineFeedsYieldTheTracksOfTheCrLfTwinAndTheLimitIs128) {
+  const std::string crlf = kHeader + track(1, "\"One\"", "00:00:00", "\"P1\"") +
+                           track(2, "Two words", "01:02:03") + track(3, "\"Three", "10:00:74");
+  std::string lf = crlf;
   for (size_t pos; (pos = lf.find("\r\n")) != std::string::npos;) lf.erase(pos, 1);
-  EXPECT_EQ(parse(lf).total, 0);
+  std::string mixed = crlf;
+  mixed.erase(mixed.find("\r\n", mixed.find("Two words")), 1);
+  for (const std::string& sheet : {lf, mixed}) {
+    CCue a, b;
+    ASSERT_EQ(a.parse(crlf.data(), static_cast<int>(crlf.size())), 0);
+    ASSERT_EQ(b.parse(sheet.data(), static_cast<int>(sheet.size())), 0);
+    ASSERT_EQ(a.getTotal(), 3);
+    ASSERT_EQ(b.getTotal(), a.getTotal());
+    for (int i = 0; i < a.getTotal(); ++i) {
+      EXPECT_EQ(b.m_songs[i].star, a.m_songs[i].star) << i;
+      EXPECT_EQ(b.m_songs[i].len, a.m_songs[i].len) << i;
+      EXPECT_STREQ(b.m_songs[i].m_strname.getString(), a.m_songs[i].m_strname.getString()) << i;
+      EXPECT_STREQ(b.m_songs[i].m_strart.getString(), a.m_songs[i].m_strart.getString()) << i;
+    }
+  }
+  EXPECT_EQ(parse(lf).titles, (std::vector<std::string>{"One", "Two words", "Three"}));
   std::string many = kHeader;
   for (int i = 1; i <= 129; ++i) many += track(i, "T", "00:" + std::to_string(10 + i % 50) + ":00");
   EXPECT_EQ(parse(many).total, 128);
@@ -195,12 +214,9 @@ TEST_F(CueLibraryTest, SheetBesideTheFileBecomesOneRowPerTrack) {
   EXPECT_EQ(disc.getItem(0), 1000);
 }
 
-TEST_F(CueLibraryTest, NoSheetWrongCaseBareLineFeedsOrAShortFileKeepTheSingleRow) {
+TEST_F(CueLibraryTest, NoSheetWrongCaseOrAShortFileKeepTheSingleRow) {
   writeFile("/mnt/firstsd/b/a.FLAC", "x");
   writeFile("/mnt/firstsd/b/a.CUE", kHeader + track(1, "A", "00:00:00"));
-  EXPECT_FALSE(
-      media.cueCheckCursor(analysed("/mnt/firstsd/b/a.FLAC", 1000), "/mnt/firstsd/b/a.FLAC"));
-  writeFile("/mnt/firstsd/b/a.cue", "TRACK 01 AUDIO\n  TITLE A\n  INDEX 01 00:00:00\n");
   EXPECT_FALSE(
       media.cueCheckCursor(analysed("/mnt/firstsd/b/a.FLAC", 1000), "/mnt/firstsd/b/a.FLAC"));
   EXPECT_FALSE(
@@ -214,6 +230,21 @@ TEST_F(CueLibraryTest, NoSheetWrongCaseBareLineFeedsOrAShortFileKeepTheSingleRow
   IntegerArray durations;
   media.queryIntegers("select duration from music order by track", &durations);
   EXPECT_EQ(durations.getItem(1), 0);
+}
+
+TEST_F(CueLibraryTest, SheetWithBareLineFeedsSplitsItsFile) {
+  writeFile("/mnt/firstsd/b/a.flac", "x");
+  writeFile("/mnt/firstsd/b/a.cue",
+            "TRACK 01 AUDIO\n  TITLE A\n  INDEX 01 00:00:00\nTRACK 02 AUDIO\n  TITLE \"B\"\n"
+            "  INDEX 01 00:10:00\n");
+  ASSERT_TRUE(
+      media.cueCheckCursor(analysed("/mnt/firstsd/b/a.flac", 30000), "/mnt/firstsd/b/a.flac"));
+  ArrayMediaInfo rows;
+  ASSERT_EQ(media.queryMusicArray("order by track", &rows), 2);
+  EXPECT_STREQ(rows.getMediaInfo(0)->title, "A");
+  EXPECT_STREQ(rows.getMediaInfo(1)->title, "B");
+  EXPECT_EQ(rows.getMediaInfo(0)->duration, 9000);
+  EXPECT_EQ(rows.getMediaInfo(1)->cueStart, 10000);
 }
 
 }  // namespace
