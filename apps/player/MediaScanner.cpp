@@ -4,6 +4,7 @@
 #include <pthread.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -111,13 +112,16 @@ std::string fileNameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The name of the folder holding `path`; empty for a file directly under the root.
+// The name of the folder holding `path`; empty for a file directly in a card's top
+// folder ("/mnt/firstsd/a.mp3": the card root is the text up to the third '/') or above.
 std::string folderNameOf(const std::string& path) {
   const size_t slash = path.rfind('/');
   if (slash == std::string::npos || slash == 0) return "";
   const size_t before = path.rfind('/', slash - 1);
-  return path.substr(before == std::string::npos ? 0 : before + 1,
-                     before == std::string::npos ? slash : slash - before - 1);
+  if (before == std::string::npos || before == 0) return "";
+  const size_t parent = path.rfind('/', before - 1);
+  if (parent == std::string::npos || parent == 0) return "";  // a card's top folder
+  return path.substr(before + 1, slash - before - 1);
 }
 
 // The thumbnail of a file: an embedded picture, else its folder's cover. Sets img and
@@ -155,6 +159,36 @@ void makeThumbnail(AudioId3& reader, const AudioFileInfo& info, std::string& img
   }
 }
 
+// The device path an M3U entry names, looked up by the end of the stored path. Windows
+// back-slashes are separators; an entry relative to the playlist's folder (`base`, ending
+// with '/') is resolved against it, "." and ".." included; a drive letter is dropped, so
+// the rest of the path is matched wherever the card holds it.
+std::string playlistEntryPath(const std::string& base, std::string entry) {
+  for (char& c : entry) {
+    if (c == '\\') c = '/';
+  }
+  const bool drive = entry.size() >= 3 && isalpha(static_cast<unsigned char>(entry[0])) != 0 &&
+                     entry[1] == ':' && entry[2] == '/';
+  if (drive) return entry.substr(2);
+  if (entry[0] != '/') entry = base + entry;
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= entry.size()) {
+    size_t end = entry.find('/', start);
+    if (end == std::string::npos) end = entry.size();
+    const std::string part = entry.substr(start, end - start);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    start = end + 1;
+  }
+  std::string path;
+  for (const std::string& part : parts) path += "/" + part;
+  return path;
+}
+
 // ---- the saved-playlist operations used by the playlist import ----
 
 constexpr const char* kCreatePlaylist =
@@ -186,7 +220,8 @@ PlaylistBridge builtInBridge() {
   b.queryPlaylistId = firstPlaylistId;
   b.queryMusicMd5 = [](mediaprovider& media, const std::string& path) {
     ArrayMediaInfo array;
-    media.queryArrayMedia("select * from music where path like ?", &array, {"%" + path});
+    media.queryArrayMedia("select * from music where path like ? escape '\\'", &array,
+                          {mediaprovider::likeSuffixPattern(path)});
     ZLOGI("array.getCount()=%d", array.getCount());
     const mediainfo* first = array.getMediaInfo(0);
     return std::string(first != nullptr && first->md5 != nullptr ? first->md5 : "");
@@ -217,8 +252,8 @@ ScanFileType scanFileType(const char* name) {
   if (dot == nullptr || dot == name) return SCAN_FILE_OTHER;
   const std::string ext = lowerAscii(dot + 1);
   if (ext.empty() || ext.size() > 4) return SCAN_FILE_OTHER;
-  static const char* const kAudio[] = {"mp3", "wav", "flac", "aac", "ogg", "ape", "m4a",
-                                       "wma", "aif", "aiff", "dsf", "dff", "wv",  "au"};
+  static const char* const kAudio[] = {"mp3", "wav",  "flac", "aac", "ogg", "ape", "m4a", "wma",
+                                       "aif", "aiff", "dsf",  "dff", "wv",  "au",  "opus"};
   for (const char* audio : kAudio) {
     if (ext == audio) return SCAN_FILE_AUDIO;
   }
@@ -559,12 +594,16 @@ void mediaprovider::ReadDataFromFileLBLIntoChar(const char* file) {
   playlists.newPlaylist(*this, name);
   const int playlistId = playlists.queryPlaylistId(*this, name);
   char line[1024];
+  bool first = true;
   while (fgets(line, sizeof line, f) != nullptr) {
-    size_t length = strlen(line);
-    // Lines are taken to end with CR LF.
-    if (length > 0 && line[length - 1] == '\n') length = length >= 2 ? length - 2 : 0;
-    std::string entry(line, length);
-    if (entry.find('/') == std::string::npos) entry = base + entry;
+    std::string entry = line;
+    if (first && entry.compare(0, 3, "\xEF\xBB\xBF") == 0) entry.erase(0, 3);  // UTF-8 mark
+    first = false;
+    // Either line end, CR LF or a bare LF, is removed; nothing else.
+    if (!entry.empty() && entry.back() == '\n') entry.pop_back();
+    if (!entry.empty() && entry.back() == '\r') entry.pop_back();
+    if (entry.empty() || entry[0] == '#') continue;  // blank lines and M3U directives
+    entry = playlistEntryPath(base, entry);
     const std::string md5 = playlists.queryMusicMd5(*this, entry);
     if (md5.empty() || playlistId < 0) continue;
     if (!playlists.isMember(*this, playlistId, md5)) {

@@ -698,6 +698,15 @@ void mediaprovider::slqCheck(char* text) {
   }
 }
 
+std::string mediaprovider::likeSuffixPattern(const std::string& text) {
+  std::string pattern = "%";
+  for (const char c : text) {
+    if (c == '%' || c == '_' || c == '\\') pattern += '\\';
+    pattern += c;
+  }
+  return pattern;
+}
+
 int mediaprovider::str_to_int(const char* text) {
   int value = 0;
   if (text == nullptr || sscanf(text, "%d", &value) != 1) return 0;

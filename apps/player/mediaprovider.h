@@ -231,6 +231,9 @@ class mediaprovider {
   static void slqFormatOut(const char* in, char* out);
   static void slqCheck(char* text);
   static int str_to_int(const char* text);
+  // A LIKE pattern (with escape character '\\') matching every text that ends with `text`
+  // taken literally: '%', '_' and '\\' in it match only themselves.
+  static std::string likeSuffixPattern(const std::string& text);
 
   // ---- scanner ----
   int externVolumeScanner(const char* path);

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -97,6 +98,8 @@ bool makeFormat(const std::string& path, const std::string& format, double secon
   if (format == "wav32") return makeAudio(path, seconds, {"-c:a", "pcm_s32le"}, tags);
   if (format == "ogg") return makeAudio(path, seconds, {"-c:a", "libvorbis"}, tags);
   if (format == "m4a") return makeAudio(path, seconds, {"-c:a", "aac", "-b:a", "96k"}, tags);
+  if (format == "opus")
+    return makeAudio(path, seconds, {"-c:a", "libopus", "-b:a", "64k"}, tags, 48000);
   return false;
 }
 
@@ -182,6 +185,63 @@ bool writeDsf(const std::string& path, double seconds, uint32_t dsdRate) {
   out += "data";
   le(out, 12 + dataBytes, 8);
   out.append(static_cast<size_t>(dataBytes), static_cast<char>(0x69));  // idle pattern
+  return writeFile(path, out);
+}
+
+bool writeDsfFromPcm(const std::string& path, const std::vector<int16_t>& stereo, uint32_t pcmRate,
+                     const std::map<std::string, std::string>& frames) {
+  const uint32_t dsdRate = 2822400;
+  const uint32_t block = 4096;
+  const uint64_t frameCount = stereo.size() / 2;
+  if (frameCount == 0 || pcmRate == 0) return false;
+  const uint64_t samples = frameCount * dsdRate / pcmRate;
+  const uint64_t blocks = (samples / 8 + block - 1) / block;
+  const uint64_t dataBytes = blocks * block * 2;
+  // Channel data: per channel, blocks of 4096 bytes, least significant bit first in time.
+  std::vector<std::string> channel(2, std::string(static_cast<size_t>(blocks * block), '\x69'));
+  for (int c = 0; c < 2; ++c) {
+    // Second-order sigma-delta modulation of the linearly interpolated PCM.
+    double i1 = 0, i2 = 0;
+    for (uint64_t n = 0; n < samples; ++n) {
+      const double at = static_cast<double>(n) * pcmRate / dsdRate;
+      const uint64_t k = static_cast<uint64_t>(at);
+      const double f = at - static_cast<double>(k);
+      const double a = stereo[std::min(k, frameCount - 1) * 2 + c] / 32768.0;
+      const double b = stereo[std::min(k + 1, frameCount - 1) * 2 + c] / 32768.0;
+      const double x = 0.5 * (a + (b - a) * f);
+      const double y = i2 >= 0 ? 1.0 : -1.0;
+      i1 += x - y;
+      i2 += i1 - y;
+      const size_t byte = static_cast<size_t>(n / 8);
+      const int bit = static_cast<int>(n % 8);
+      if (bit == 0) channel[c][byte] = 0;
+      if (y > 0) channel[c][byte] = static_cast<char>(channel[c][byte] | (1 << bit));
+    }
+  }
+  const std::string tag = frames.empty() ? std::string() : id3v2Tag(frames);
+  const uint64_t total = 28 + 52 + 12 + dataBytes + tag.size();
+  std::string out;
+  out += "DSD ";
+  le(out, 28, 8);
+  le(out, total, 8);
+  le(out, tag.empty() ? 0 : 28 + 52 + 12 + dataBytes, 8);
+  out += "fmt ";
+  le(out, 52, 8);
+  le(out, 1, 4);
+  le(out, 0, 4);
+  le(out, 2, 4);
+  le(out, 2, 4);
+  le(out, dsdRate, 4);
+  le(out, 1, 4);
+  le(out, samples, 8);
+  le(out, block, 4);
+  le(out, 0, 4);
+  out += "data";
+  le(out, 12 + dataBytes, 8);
+  for (uint64_t b = 0; b < blocks; ++b) {
+    for (int c = 0; c < 2; ++c) out.append(channel[c], static_cast<size_t>(b * block), block);
+  }
+  out += tag;
   return writeFile(path, out);
 }
 

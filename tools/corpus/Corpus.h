@@ -24,7 +24,7 @@ bool makeDirs(const std::string& path);
 bool makeAudio(const std::string& path, double seconds, const std::vector<std::string>& codecArgs,
                const Tags& tags = {}, int sampleRate = 44100, int channels = 2);
 
-// Common formats: "mp3", "flac16", "flac24", "wav16", "wav32", "ogg", "m4a".
+// Common formats: "mp3", "flac16", "flac24", "wav16", "wav32", "ogg", "m4a", "opus" (48 kHz).
 bool makeFormat(const std::string& path, const std::string& format, double seconds = 1.0,
                 const Tags& tags = {});
 
@@ -41,6 +41,11 @@ bool makePicture(const std::string& path, int width, int height, const std::stri
 // A stereo DSD file (DSF) of `seconds` of silence-like pattern at `dsdRate` bits per second
 // per channel, written by hand.
 bool writeDsf(const std::string& path, double seconds = 1.0, uint32_t dsdRate = 2822400);
+
+// A stereo DSF file at 2.8224 MHz made from 16-bit stereo PCM (interleaved) by sigma-delta
+// modulation, with an ID3v2 tag of the given text frames at its end (as DSF keeps it).
+bool writeDsfFromPcm(const std::string& path, const std::vector<int16_t>& stereo, uint32_t pcmRate,
+                     const std::map<std::string, std::string>& frames = {});
 
 // An ID3v2.3 tag: text frames (TIT2, TPE1, TALB, TRCK, TCON, TPOS, ...) and an optional
 // APIC frame with the given MIME type and picture bytes.

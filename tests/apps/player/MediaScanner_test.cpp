@@ -161,7 +161,8 @@ TEST_F(MediaScannerTest, FirstScanOfACardThenRescanOfTheUnchangedCard) {
   EXPECT_EQ(value(c, "artist"), "(null)");
   EXPECT_EQ(value(c, "track"), "1000");
   EXPECT_EQ(value(c, "img_path"), "(null)");
-  EXPECT_EQ(value("/mnt/firstsd/m.m4a", "album"), "firstsd");
+  EXPECT_EQ(value("/mnt/firstsd/m.m4a", "album"), "");  // directly in the card's top folder
+  EXPECT_EQ(value("/mnt/firstsd/m.m4a", "album_key"), "");
   EXPECT_NEAR(std::stoi(value("/mnt/firstsd/d.dsf", "duration")), 1000, 50);
   const std::string e = "/mnt/firstsd/Emb/e.mp3";
   EXPECT_EQ(value(e, "img_path"), "/data/.album_img/" + md5(e));
@@ -316,11 +317,65 @@ TEST_F(MediaScannerTest, PlaylistImportLineEndings) {
     return cur.getCount();
   };
   EXPECT_EQ(members("crlf"), 3);  // the repeated entry is added once
-  EXPECT_EQ(members("lf"), 1);    // bare line feeds cut the last character; the last line is whole
+  EXPECT_EQ(members("lf"), 3);    // bare line feeds are line ends too
   EXPECT_EQ(members("Rock'n'Roll; --"), 1);
   Cursor lists;
   media.querySqlCursor("select name from playlist", &lists);
   EXPECT_EQ(lists.getCount(), 3);
+}
+
+// Entries relative to the playlist's folder, with either separator, name the tracks they
+// point at; a line is a path, never a pattern.
+TEST_F(MediaScannerTest, PlaylistImportResolvesRelativeEntriesAndMatchesLiterally) {
+  for (const char* file : {"/mnt/firstsd/Album/01.mp3", "/mnt/firstsd/Album/02.mp3",
+                           "/mnt/firstsd/Lists/Near/03.mp3", "/mnt/firstsd/Lists/100%_x.mp3",
+                           "/mnt/firstsd/Lists/100ab_x.mp3", "/mnt/firstsd/Other/04.mp3"}) {
+    audio(file, "mp3");
+  }
+  scanVolume("/mnt/firstsd");
+  ASSERT_EQ(rows(), 6);
+  writeFile("/mnt/firstsd/Lists/rel.m3u",
+            "#EXTM3U\r\n#EXTINF:1,One\r\n../Album/01.mp3\r\n..\\Album\\02.mp3\n"
+            "Near/03.mp3\nNear\\03.mp3\r\n./100%_x.mp3\n\r\nC:\\Other\\04.mp3\n"
+            "../Album/missing.mp3\n");
+  writeFile("/mnt/firstsd/Lists/all.m3u", "%\r\n_\n%.mp3\n/mnt/firstsd/%\n");
+  media.ReadDataFromFileLBLIntoChar("/mnt/firstsd/Lists/rel.m3u");
+  media.ReadDataFromFileLBLIntoChar("/mnt/firstsd/Lists/all.m3u");
+  auto members = [&](const char* name) {
+    Cursor cur;
+    media.querySqlCursor(
+        "select music.path from playlistmem, playlist, music where playlist._id = "
+        "playlistmem.playlist_id and music.md5 = playlistmem.audio_md5 and playlist.name = ? "
+        "order by playlistmem._id",
+        &cur, {name});
+    std::vector<std::string> paths;
+    for (int i = 0; i < cur.getCount(); ++i) {
+      CString path;
+      cur.getValueCstring(i, "path", path);
+      paths.push_back(path.getString());
+    }
+    return paths;
+  };
+  EXPECT_EQ(members("rel"), (std::vector<std::string>{
+                                "/mnt/firstsd/Album/01.mp3", "/mnt/firstsd/Album/02.mp3",
+                                "/mnt/firstsd/Lists/Near/03.mp3", "/mnt/firstsd/Lists/100%_x.mp3",
+                                "/mnt/firstsd/Other/04.mp3"}));
+  EXPECT_TRUE(members("all").empty());
+}
+
+TEST_F(MediaScannerTest, OpusFilesAreScannedLikeOgg) {
+  audio("/mnt/firstsd/O/a.opus", "opus",
+        {{"title", "Op"}, {"artist", "Art"}, {"album", "Alb"}, {"track", "2"}});
+  audio("/mnt/firstsd/O/b.OPUS", "opus");
+  scanVolume("/mnt/firstsd");
+  ASSERT_EQ(rows(), 2);
+  const std::string a = "/mnt/firstsd/O/a.opus";
+  EXPECT_EQ(value(a, "title"), "Op");
+  EXPECT_EQ(value(a, "artist"), "Art");
+  EXPECT_EQ(value(a, "album"), "Alb");
+  EXPECT_EQ(value(a, "track"), "2");
+  EXPECT_NEAR(std::stoi(value(a, "duration")), 1000, 50);
+  EXPECT_EQ(value("/mnt/firstsd/O/b.OPUS", "title"), "b");
 }
 
 TEST_F(MediaScannerTest, BadFilesAreStoredFromTheirPathAndTheScanGoesOn) {
