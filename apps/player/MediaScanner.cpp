@@ -10,9 +10,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "party/DeviceRoot.h"
@@ -21,6 +23,7 @@
 #include "party/Time.h"
 #include "player/AudioId3.h"
 #include "player/BitmapFactory.h"
+#include "player/ScanPool.h"
 #include "player/SdcardAudioData.h"
 
 namespace zelio {
@@ -29,6 +32,8 @@ namespace {
 constexpr const char* kAlbumImageDir = "/data/.album_img/";
 constexpr int kThumbnailSize = 100;
 constexpr int kTagBuffer = 1024;
+// How many files per worker the workers may read ahead of the row being written.
+constexpr int kScanWindow = 4;
 
 enum ScannerNotify { NOTIFY_SCAN_START = 14, NOTIFY_SCAN_END = 15, NOTIFY_SCAN_PROGRESS = 26 };
 
@@ -124,40 +129,7 @@ std::string folderNameOf(const std::string& path) {
   return path.substr(before + 1, slash - before - 1);
 }
 
-// The thumbnail of a file: an embedded picture, else its folder's cover. Sets img and
-// cover to the stored texts.
-void makeThumbnail(AudioId3& reader, const AudioFileInfo& info, std::string& img,
-                   std::string& cover) {
-  img = "(null)";
-  cover = "(null)";
-  if (reader.PicValid() >= 0) {
-    const std::string thumb = kAlbumImageDir + info.md5;
-    ZLOGI("md5.string=%s", info.md5.c_str());
-    if (exists(thumb)) {
-      img = thumb;
-      return;
-    }
-    MSkBitmap bitmap;
-    BitmapFactory::decodeBuffer(bitmap, reader.picdata, reader.piclength, kThumbnailSize,
-                                kThumbnailSize);
-    if (!bitmap.isEmpty() && bitmap.saveToFile(thumb.c_str())) img = thumb;
-    return;
-  }
-  if (info.cover.empty()) return;
-  const std::string thumb = kAlbumImageDir + md5Of(info.cover);
-  if (exists(thumb)) {
-    img = thumb;
-    cover = info.cover;
-    return;
-  }
-  ZLOGI("info.cover.getString()=%s", info.cover.c_str());
-  MSkBitmap bitmap;
-  BitmapFactory::decodeFile(bitmap, info.cover.c_str(), kThumbnailSize, kThumbnailSize);
-  if (!bitmap.isEmpty() && bitmap.saveToFile(thumb.c_str())) {
-    img = thumb;
-    cover = info.cover;
-  }
-}
+std::string thumbnailOf(const std::string& md5) { return kAlbumImageDir + md5; }
 
 // The device path an M3U entry names, looked up by the end of the stored path. Windows
 // back-slashes are separators; an entry relative to the playlist's folder (`base`, ending
@@ -243,6 +215,57 @@ PlaylistBridge builtInBridge() {
 }
 
 }  // namespace
+
+// A folder picture decoded to thumbnail size ahead of the scanner thread, with the lines
+// the decoding logged.
+struct CoverDecode {
+  bool ready = false;
+  std::vector<CapturedLog> log;
+  MSkBitmap bitmap;
+};
+
+// Folder pictures decoded by the analysis workers: the first worker to meet a folder
+// picture whose thumbnail is missing decodes it; the scanner thread takes the result
+// when it writes that thumbnail. Entries go once their thumbnail is written.
+class CoverCache {
+ public:
+  // A worker's part: decodes `cover` unless some worker already did or does.
+  void prepare(const std::string& cover) {
+    std::shared_ptr<CoverDecode> entry;
+    {
+      std::lock_guard<std::mutex> lock(mMutex);
+      auto& slot = mEntries[cover];
+      if (slot) return;
+      slot = entry = std::make_shared<CoverDecode>();
+    }
+    {
+      LogDiversion diversion(entry->log);
+      BitmapFactory::decodeFile(entry->bitmap, cover.c_str(), kThumbnailSize, kThumbnailSize);
+    }
+    std::lock_guard<std::mutex> lock(mMutex);
+    entry->ready = true;
+    mReady.notify_all();
+  }
+  // The scanner thread's part: the decoded picture (waiting while a worker decodes it), or
+  // null when no worker took it on.
+  std::shared_ptr<const CoverDecode> take(const std::string& cover) {
+    std::unique_lock<std::mutex> lock(mMutex);
+    const auto found = mEntries.find(cover);
+    if (found == mEntries.end()) return nullptr;
+    std::shared_ptr<CoverDecode> entry = found->second;
+    mReady.wait(lock, [&] { return entry->ready; });
+    return entry;
+  }
+  void forget(const std::string& cover) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mEntries.erase(cover);
+  }
+
+ private:
+  std::mutex mMutex;
+  std::condition_variable mReady;
+  std::map<std::string, std::shared_ptr<CoverDecode>> mEntries;
+};
 
 // ---- file kinds ----
 
@@ -476,9 +499,30 @@ void mediaprovider::mediascanner(const char* path, bool recursion) {
   const int count = files.getCount();
   card.setScanFileNum(count);
 
+  // Files the card copy cannot give are read ahead by the workers; the rows are written
+  // here, in the walk's order, exactly as a serial scan writes them.
+  const int workers = count > 1 ? scanWorkerCount() : 1;
+  const std::unordered_set<std::string> known =
+      workers > 1 ? card.knownFiles() : std::unordered_set<std::string>();
+  std::vector<std::unique_ptr<FileAnalysis>> prepared;
+  CoverCache covers;
+  std::unique_ptr<ScanPool> pool;
+  if (workers > 1) {
+    prepared.resize(static_cast<size_t>(count));
+    pool = std::make_unique<ScanPool>(workers, count, kScanWindow * workers, [&](int index) {
+      const AudioFileInfo& info = *files.get(index);
+      if (known.count(info.md5) != 0) return;  // the card copy has its row
+      auto analysis = std::make_unique<FileAnalysis>();
+      prepareAnalysis(*analysis, info, &covers);
+      prepared[static_cast<size_t>(index)] = std::move(analysis);
+    });
+  }
+
   int lastProgress = -1;
   for (int i = 0; i < count; ++i) {
     const AudioFileInfo& info = *files.get(i);
+    std::unique_ptr<FileAnalysis> ahead;
+    if (pool && pool->take(i)) ahead = std::move(prepared[static_cast<size_t>(i)]);
     if (!exists(info.path)) {
       ZLOGE("file is gone, skipped: %s", info.path.c_str());
     } else {
@@ -486,6 +530,8 @@ void mediaprovider::mediascanner(const char* path, bool recursion) {
       const bool cached = card.queryFile(row, info, path);
       if (cached) {
         row.setValue("times", mCurrentTimes);
+      } else if (ahead) {
+        finishAnalysis(row, info, *ahead, &covers);
       } else {
         analyzeAudioID3(row, info);
       }
@@ -502,6 +548,7 @@ void mediaprovider::mediascanner(const char* path, bool recursion) {
     }
     if (scannerStop) break;
   }
+  pool.reset();  // after a stop: the workers end with the files they are at
   if (count == 0) postProgress(100);
 
   mScanStatements = nullptr;
@@ -511,9 +558,26 @@ void mediaprovider::mediascanner(const char* path, bool recursion) {
   card.copyData(path);
 }
 
-void mediaprovider::analyzeAudioID3(CursorItem& item, const AudioFileInfo& info) {
+// What reading a file found, before anything is written: its row without the thumbnail
+// columns and, when its embedded picture has no thumbnail file yet, that picture decoded.
+struct FileAnalysis {
+  CursorItem row;
+  bool embedded = false;         // a usable embedded picture
+  bool thumbnailExists = false;  // its thumbnail file was there already
+  MSkBitmap picture;             // the embedded picture at thumbnail size
+  bool diverted = false;         // the lines below are still to be written
+  std::vector<CapturedLog> log;
+};
+
+void mediaprovider::prepareAnalysis(FileAnalysis& out, const AudioFileInfo& info,
+                                    CoverCache* covers) const {
+  std::unique_ptr<LogDiversion> diversion;
+  if (covers != nullptr) {
+    out.diverted = true;
+    diversion = std::make_unique<LogDiversion>(out.log);
+  }
   AudioId3 reader(info.path.c_str());
-  item.clearAll();
+  CursorItem& item = out.row;
   char tag[kTagBuffer];
   auto readTag = [&](int key) {
     memset(tag, 0, sizeof tag);
@@ -555,12 +619,67 @@ void mediaprovider::analyzeAudioID3(CursorItem& item, const AudioFileInfo& info)
   item.addItem("genre_key", lowerAscii(genre).c_str());
   item.addItem("duration", readTag(METADATA_KEY_DURATION) ? str_to_int(tag) : 0);
 
-  std::string img;
-  std::string cover;
-  makeThumbnail(reader, info, img, cover);
+  // The embedded picture's thumbnail is this file's alone, so it may be decoded here; a
+  // folder picture's is shared, and whether it exists depends on the files before.
+  out.embedded = reader.PicValid() >= 0;
+  if (out.embedded) {
+    ZLOGI("md5.string=%s", info.md5.c_str());
+    out.thumbnailExists = exists(thumbnailOf(info.md5));
+    if (!out.thumbnailExists) {
+      BitmapFactory::decodeBuffer(out.picture, reader.picdata, reader.piclength, kThumbnailSize,
+                                  kThumbnailSize);
+    }
+  } else if (covers != nullptr && !info.cover.empty() && !exists(thumbnailOf(md5Of(info.cover)))) {
+    diversion.reset();  // the picture's lines are kept with it
+    covers->prepare(info.cover);
+  }
+}
+
+void mediaprovider::finishAnalysis(CursorItem& item, const AudioFileInfo& info,
+                                   FileAnalysis& analysis, CoverCache* covers) {
+  if (analysis.diverted) replayLog(analysis.log);
+  item = analysis.row;
+  std::string img = "(null)";
+  std::string cover = "(null)";
+  if (analysis.embedded) {
+    const std::string thumb = thumbnailOf(info.md5);
+    if (analysis.thumbnailExists ||
+        (!analysis.picture.isEmpty() && analysis.picture.saveToFile(thumb.c_str()))) {
+      img = thumb;
+    }
+  } else if (!info.cover.empty()) {
+    // One thumbnail serves the whole folder.
+    const std::string thumb = thumbnailOf(md5Of(info.cover));
+    if (exists(thumb)) {
+      img = thumb;
+      cover = info.cover;
+    } else {
+      ZLOGI("info.cover.getString()=%s", info.cover.c_str());
+      MSkBitmap decoded;
+      std::shared_ptr<const CoverDecode> prepared =
+          covers != nullptr ? covers->take(info.cover) : nullptr;
+      if (prepared) {
+        replayLog(prepared->log);
+      } else {
+        BitmapFactory::decodeFile(decoded, info.cover.c_str(), kThumbnailSize, kThumbnailSize);
+      }
+      const MSkBitmap& bitmap = prepared ? prepared->bitmap : decoded;
+      if (!bitmap.isEmpty() && bitmap.saveToFile(thumb.c_str())) {
+        img = thumb;
+        cover = info.cover;
+        if (covers != nullptr) covers->forget(info.cover);
+      }
+    }
+  }
   item.addItem("img_path", img.c_str());
   item.addItem("coverimg_path", cover.c_str());
   ZLOGI("------>end");
+}
+
+void mediaprovider::analyzeAudioID3(CursorItem& item, const AudioFileInfo& info) {
+  FileAnalysis analysis;
+  prepareAnalysis(analysis, info, nullptr);
+  finishAnalysis(item, info, analysis, nullptr);
 }
 
 // ---- the full clear ----

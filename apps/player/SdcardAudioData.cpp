@@ -132,6 +132,15 @@ bool SdcardAudioData::queryFile(CursorItem& item, const AudioFileInfo& info, con
   return true;
 }
 
+std::unordered_set<std::string> SdcardAudioData::knownFiles() {
+  std::unordered_set<std::string> md5s;
+  if (db == nullptr) return md5s;
+  mediaprovider::run(db, "select md5 from music", {}, [&](int argc, char** values, char**) {
+    if (argc > 0 && values[0] != nullptr) md5s.insert(values[0]);
+  });
+  return md5s;
+}
+
 void SdcardAudioData::insertCursor(const CursorItem& item) {
   if (db == nullptr) return;
   mediaprovider::insertItem(db, item, &mStatements);

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <string>
+#include <unordered_set>
 
 #include "party/CString.h"
 #include "player/mediaprovider.h"
@@ -22,6 +23,8 @@ class SdcardAudioData {
   SdcardAudioData& operator=(const SdcardAudioData&) = delete;
 
   bool queryFile(CursorItem& item, const AudioFileInfo& info, const char* path);
+  // The md5 of every file the working copy holds a row of (read once, silently).
+  std::unordered_set<std::string> knownFiles();
   void insertCursor(const CursorItem& item);
   bool checkAlbumImage(const CursorItem& item, const char* path);
   void setScanFileNum(int num) { scanFileNum = num; }

@@ -16,6 +16,8 @@ namespace zelio {
 class View;
 struct AudioFileInfo;
 class SdcardAudioData;
+struct FileAnalysis;
+class CoverCache;
 
 // One track: one row of the table `music`. Text fields are heap texts (malloc) owned by
 // whoever owns the record; records read from the database never hold absent texts.
@@ -292,6 +294,13 @@ class mediaprovider {
   static int insertItem(sqlite3* connection, const CursorItem& item,
                         StatementCache* cache = nullptr);
   bool isInLibrary(const std::string& md5);
+  // The analysis of one new file in two steps: reading it (any thread; with `covers`, as an
+  // analysis worker whose log lines are kept and which may decode the folder's picture)
+  // and then, on the scanner thread in the walk's order, writing its thumbnail and
+  // completing its row.
+  void prepareAnalysis(FileAnalysis& out, const AudioFileInfo& info, CoverCache* covers) const;
+  void finishAnalysis(CursorItem& item, const AudioFileInfo& info, FileAnalysis& analysis,
+                      CoverCache* covers);
   void sendMsgStart();
   void sendMsgEnd();
   static unsigned int VolumeScannerRunnig(void* info);

@@ -1,14 +1,18 @@
-#include "android/log.h"
-
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
 
+#include "android/log.h"
+
 namespace {
 
 std::atomic<android_LogSink> gSink{nullptr};
 std::mutex gWriteMutex;  // keeps whole lines together on standard error
+
+// The calling thread's diversion, if any (android_log_set_thread_sink).
+thread_local android_LogThreadSink tThreadSink = nullptr;
+thread_local void* tThreadContext = nullptr;
 
 char priorityLetter(int prio) {
   static const char kLetters[] = "??VDIWEFS";
@@ -20,6 +24,10 @@ char priorityLetter(int prio) {
 extern "C" int __android_log_write(int prio, const char* tag, const char* text) {
   if (!tag) tag = "";
   if (!text) text = "";
+  if (tThreadSink != nullptr) {
+    tThreadSink(tThreadContext, prio, tag, text);
+    return 1;
+  }
   std::lock_guard<std::mutex> lock(gWriteMutex);
   if (android_LogSink sink = gSink.load()) {
     sink(prio, tag, text);
@@ -41,4 +49,9 @@ extern "C" int __android_log_print(int prio, const char* tag, const char* fmt, .
 extern "C" void android_log_set_sink(android_LogSink sink) {
   std::lock_guard<std::mutex> lock(gWriteMutex);
   gSink.store(sink);
+}
+
+extern "C" void android_log_set_thread_sink(android_LogThreadSink sink, void* context) {
+  tThreadSink = sink;
+  tThreadContext = sink != nullptr ? context : nullptr;
 }

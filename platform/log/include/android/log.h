@@ -27,6 +27,13 @@ int __android_log_print(int prio, const char* tag, const char* fmt, ...)
 typedef void (*android_LogSink)(int prio, const char* tag, const char* text);
 void android_log_set_sink(android_LogSink sink);
 
+// Host only: while a thread sink is set, every line the calling thread writes goes to it
+// (with `context`) instead of the log; other threads are not affected. A thread that works
+// ahead for another keeps its lines this way and the other writes them in their order.
+// A null sink ends the diversion.
+typedef void (*android_LogThreadSink)(void* context, int prio, const char* tag, const char* text);
+void android_log_set_thread_sink(android_LogThreadSink sink, void* context);
+
 #ifdef __cplusplus
 }
 #endif

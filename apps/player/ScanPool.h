@@ -1,0 +1,82 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "party/Thread.h"
+
+namespace zelio {
+
+// A log line kept back by a thread that works ahead of the scanner thread.
+struct CapturedLog {
+  int priority;
+  std::string tag;
+  std::string text;
+};
+
+// While it exists, every log line of the constructing thread (the framework's and the
+// platform's alike) is appended to `lines` instead of being written.
+class LogDiversion {
+ public:
+  explicit LogDiversion(std::vector<CapturedLog>& lines);
+  ~LogDiversion();
+  LogDiversion(const LogDiversion&) = delete;
+  LogDiversion& operator=(const LogDiversion&) = delete;
+};
+
+// Writes kept lines, in their order, as the calling thread.
+void replayLog(const std::vector<CapturedLog>& lines);
+
+// Worker threads that prepare the items 0..count-1 of a scan ahead of the one thread that
+// consumes them in order (the scanner thread, which alone writes the library). A worker
+// takes the lowest item nobody has taken, at most `window` items ahead of the consumer, and
+// runs `prepare(index)` on it. The consumer asks for each item in turn with `take`: it waits
+// while a worker is at that item, and takes an item nobody started itself, so the scan goes
+// on (serially) whatever number of workers could be started, none included.
+class ScanPool {
+ public:
+  using Prepare = std::function<void(int index)>;
+
+  ScanPool(int workers, int count, int window, Prepare prepare);
+  // Stops the workers after the items they are at and joins them.
+  ~ScanPool();
+  ScanPool(const ScanPool&) = delete;
+  ScanPool& operator=(const ScanPool&) = delete;
+
+  // The consumer's turn at `index` (increasing from call to call): true once a worker has
+  // prepared it; false when no worker had taken it (none will: the caller does the work).
+  bool take(int index);
+  int started() const { return static_cast<int>(mThreads.size()); }
+
+  // Tests: the next `count` worker starts fail as if the system had no thread left.
+  static void failNextStarts(int count);
+
+ private:
+  enum State : uint8_t { FREE, WORKING, PREPARED, CONSUMER };
+  static unsigned int workerMain(void* pool);
+  void work();
+  void stop();
+
+  std::mutex mMutex;
+  std::condition_variable mChanged;
+  std::vector<State> mState;
+  int mNext = 0;      // lowest item that may still be free
+  int mConsumer = 0;  // item the consumer is at
+  int mWindow;
+  bool mStopping = false;
+  Prepare mPrepare;
+  std::vector<Thread> mThreads;
+};
+
+// Number of analysis workers for a scan: the setting of `setScanWorkers`, or by default the
+// hardware's cores, at most kMaxScanWorkers. 1 scans serially on the scanner thread.
+constexpr int kMaxScanWorkers = 8;
+int scanWorkerCount();
+// 0 returns to the default.
+void setScanWorkers(int count);
+
+}  // namespace zelio

@@ -1,0 +1,367 @@
+// The scan with analysis workers writes the library a serial scan writes: the same rows in
+// the same order, the same thumbnails, messages and log lines; and it survives bad cards.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Corpus.h"
+#include "DeviceRootFixture.h"
+#include "LogCapture.h"
+#include "party/MessageQueue.h"
+#include "player/BitmapFactory.h"
+#include "player/MediaScanner.h"
+#include "player/ScanPool.h"
+#include "player/mediaprovider.h"
+
+namespace zelio {
+namespace {
+
+namespace fs = std::filesystem;
+
+View* const kPlayingView = reinterpret_cast<View*>(0x1000);
+View* const kDialogView = reinterpret_cast<View*>(0x2000);
+
+// Everything a scan leaves behind that a user or the screens can see.
+struct Outcome {
+  std::vector<std::string> rows;  // every column of every row, in row order
+  std::map<std::string, std::string> thumbnails;
+  std::vector<std::string> messages;
+  std::vector<std::string> log;
+
+  void expectSame(const Outcome& other) const {
+    ASSERT_EQ(rows.size(), other.rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i], other.rows[i]) << "row " << i;
+    EXPECT_EQ(thumbnails.size(), other.thumbnails.size());
+    for (const auto& [name, bytes] : thumbnails) {
+      const auto found = other.thumbnails.find(name);
+      ASSERT_NE(found, other.thumbnails.end()) << name;
+      EXPECT_TRUE(found->second == bytes) << "thumbnail " << name << " differs";
+    }
+    EXPECT_EQ(messages, other.messages);
+    ASSERT_EQ(log.size(), other.log.size());
+    for (size_t i = 0; i < log.size(); ++i) EXPECT_EQ(log[i], other.log[i]) << "line " << i;
+  }
+};
+
+class ParallelScanTest : public test::DeviceRootTest {
+ protected:
+  void SetUp() override {
+    DeviceRootTest::SetUp();
+    for (const char* dir : {"/data", "/mnt/firstsd", "/mnt/external_sd", "/sys/power"}) {
+      makeDir(dir);
+    }
+    writeFile("/dev/block/mmcblk0p1", "");
+    mediaprovider::setNotifyTargets([] { return kPlayingView; }, [] { return kDialogView; });
+    ASSERT_EQ(media.initialize(), 0);
+    drainMessages();
+  }
+  void TearDown() override {
+    media.waitForScanners();
+    media.close();
+    setScanWorkers(0);
+    ScanPool::failNextStarts(0);
+    mediaprovider::setNotifyTargets(nullptr, nullptr);
+    drainMessages();
+    DeviceRootTest::TearDown();
+  }
+
+  static std::vector<std::string> drainMessages() {
+    std::vector<std::string> out;
+    Message m;
+    while (gMessageQueue.peek(m, true) == 1) {
+      if (m.mId != VM_NOTIFY) continue;
+      out.push_back(std::to_string(reinterpret_cast<uintptr_t>(m.mView)) + " " +
+                    std::to_string(m.mParameter1) + " " + std::to_string(m.mParameter2));
+    }
+    return out;
+  }
+
+  // A card of most kinds the scanner meets: tagged files of every format, folder covers
+  // (one folder with two pictures), embedded covers of two sizes, a CUE-split file, files
+  // in the card's top folder, broken files and an undecodable cover.
+  void makeCard(const std::string& card) {
+    const std::string host = hostPath(card);
+    ASSERT_TRUE(corpus::makePicture(hostPath("/tmp/small.jpg"), 60, 40, "blue"));
+    ASSERT_TRUE(corpus::makePicture(hostPath("/tmp/large.jpg"), 900, 900, "green"));
+    const char* formats[] = {"mp3", "flac16", "flac24", "ogg", "m4a", "wav16", "opus"};
+    const char* extensions[] = {"mp3", "flac", "flac", "ogg", "m4a", "wav", "opus"};
+    for (int folder = 0; folder < 6; ++folder) {
+      const std::string dir =
+          host + "/Artist" + std::to_string(folder % 2) + "/Album" + std::to_string(folder);
+      for (int i = 0; i < 7; ++i) {
+        const int f = (folder + i) % 7;
+        const std::string file = dir + "/" + std::to_string(i) + " track." + extensions[f];
+        corpus::Tags tags;
+        if (i % 3 != 0) {
+          tags = {{"title", "Title " + std::to_string(i)},
+                  {"artist", "Artist's " + std::to_string(folder)},
+                  {"album", "Album " + std::to_string(folder)},
+                  {"track", std::to_string(i + 1) + "/7"}};
+        }
+        ASSERT_TRUE(corpus::makeFormat(file, formats[f], 0.3, tags)) << file;
+      }
+      if (folder % 2 == 0) {
+        ASSERT_TRUE(corpus::makePicture(dir + "/cover.jpg", 300 + folder, 300, "red"));
+      }
+      if (folder == 4) {
+        ASSERT_TRUE(corpus::makePicture(dir + "/back.png", 50, 80, "yellow"));
+      }
+    }
+    ASSERT_TRUE(corpus::makeMp3WithCover(host + "/Embedded/small.mp3", hostPath("/tmp/small.jpg"),
+                                         {{"title", "Small"}}));
+    ASSERT_TRUE(corpus::makeMp3WithCover(host + "/Embedded/large.mp3", hostPath("/tmp/large.jpg"),
+                                         {{"title", "Large"}}));
+    ASSERT_TRUE(corpus::makePicture(host + "/Embedded/folder.jpg", 120, 120, "white"));
+    ASSERT_TRUE(corpus::makeFormat(host + "/Whole/whole.flac", "flac16", 2.0));
+    corpus::writeFile(host + "/Whole/whole.cue",
+                      "TRACK 01 AUDIO\r\n  TITLE \"One\"\r\n  INDEX 01 00:00:00\r\n"
+                      "TRACK 02 AUDIO\r\n  TITLE \"Two\"\r\n  INDEX 01 00:01:00\r\n");
+    ASSERT_TRUE(corpus::makeFormat(host + "/top.mp3", "mp3", 0.3));
+    ASSERT_TRUE(corpus::writeDsf(host + "/top.dsf", 0.3));
+    corpus::writeFile(host + "/Broken/zero.flac", "");
+    corpus::writeFile(host + "/Broken/cut.mp3", corpus::readFile(host + "/top.mp3").substr(0, 300));
+    corpus::writeFile(host + "/Broken/cover.jpg", "not a picture");
+  }
+
+  Outcome outcome(const test::LogCapture& log) {
+    Outcome out;
+    Cursor cur;
+    media.querySqlCursor("select * from music order by _id", &cur);
+    for (int i = 0; i < cur.getCount(); ++i) {
+      const CursorItem* item = cur.getCursorItem(i);
+      std::string row;
+      for (int c = 0; c < item->getCount(); ++c) {
+        CString key, value;
+        item->mKey.getCString(c, key);
+        item->mValue.getCString(c, value);
+        row +=
+            std::string(key.getString()) + "=" + (value.getString() ? value.getString() : "") + "|";
+      }
+      out.rows.push_back(row);
+    }
+    const std::string images = hostPath("/data/.album_img");
+    if (fs::exists(images)) {
+      for (const auto& entry : fs::directory_iterator(images)) {
+        out.thumbnails[entry.path().filename().string()] = corpus::readFile(entry.path().string());
+      }
+    }
+    out.messages = drainMessages();
+    for (const auto& line : log.lines()) {
+      if (line.text.find("scan worker") != std::string::npos) continue;
+      out.log.push_back(line.tag + ": " + withoutTimes(line.text));
+    }
+    return out;
+  }
+
+  // Elapsed times ("12ms", "t1=3") are the only texts that may differ: their digits go.
+  static std::string withoutTimes(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size();) {
+      size_t end = i;
+      while (end < text.size() && isdigit(static_cast<unsigned char>(text[end])) != 0) ++end;
+      if (end == i) {
+        out += text[i++];
+        continue;
+      }
+      const bool time =
+          text.compare(end, 2, "ms") == 0 || (i >= 3 && text.compare(i - 3, 3, "t1=") == 0);
+      out += time ? std::string("N") : text.substr(i, end - i);
+      i = end;
+    }
+    return out;
+  }
+
+  // Forgets everything scans wrote, as on a new device with the same cards.
+  void forgetLibrary() {
+    media.close();
+    for (const char* path : {"/data/zelio.db", "/data/zelio.db-wal", "/data/zelio.db-shm",
+                             "/data/zelio-ex.db", "/data/.album_img", "/mnt/firstsd/.audio_data"}) {
+      fs::remove_all(hostPath(path));
+    }
+    ASSERT_EQ(media.initialize(), 0);
+    drainMessages();
+  }
+
+  // A first scan of the card, then a rescan from its card copy after one thumbnail went.
+  std::vector<Outcome> scanTwice(int workers) {
+    forgetLibrary();
+    setScanWorkers(workers);
+    std::vector<Outcome> outcomes;
+    {
+      test::LogCapture log;
+      media.externVolumeScanner("/mnt/firstsd");
+      media.waitForScanners();
+      outcomes.push_back(outcome(log));
+    }
+    fs::remove(hostPath("/data/.album_img/" + md5("/mnt/firstsd/Artist0/Album0/cover.jpg")));
+    {
+      test::LogCapture log;
+      media.externVolumeScanner("/mnt/firstsd");
+      media.waitForScanners();
+      outcomes.push_back(outcome(log));
+    }
+    return outcomes;
+  }
+
+  static std::string md5(const std::string& text) {
+    char out[33];
+    Environment::MD5(text.c_str(), out);
+    return out;
+  }
+
+  int rowCount(const char* sql = "select count(*) from music") {
+    IntegerArray result;
+    media.queryIntegers(sql, &result);
+    return result.getItem(0);
+  }
+
+  mediaprovider media;
+};
+
+TEST_F(ParallelScanTest, ManyWorkersWriteTheLibraryOfOne) {
+  makeCard("/mnt/firstsd");
+  const std::vector<Outcome> serial = scanTwice(1);
+  ASSERT_EQ(serial[0].rows.size(), 6u * 7u + 2u + 2u + 2u + 2u);  // CUE file split in two
+  EXPECT_GE(serial[0].thumbnails.size(), 5u);
+  EXPECT_GT(serial[0].log.size(), 300u);
+  EXPECT_GT(serial[1].log.size(), 100u);
+  for (const int workers : {2, 7}) {
+    SCOPED_TRACE(workers);
+    const std::vector<Outcome> parallel = scanTwice(workers);
+    serial[0].expectSame(parallel[0]);
+    serial[1].expectSame(parallel[1]);
+  }
+}
+
+// Workers that cannot be started leave the scan to fewer workers or to the scanner thread
+// alone; the library is the same.
+TEST_F(ParallelScanTest, WorkersThatFailToStartChangeNothing) {
+  makeCard("/mnt/firstsd");
+  const std::vector<Outcome> serial = scanTwice(1);
+  for (const int failing : {3, 8}) {
+    SCOPED_TRACE(failing);
+    ScanPool::failNextStarts(failing);
+    const std::vector<Outcome> parallel = scanTwice(4);
+    serial[0].expectSame(parallel[0]);
+    serial[1].expectSame(parallel[1]);
+  }
+}
+
+TEST_F(ParallelScanTest, CardOfBrokenFilesIsStoredWholeFromTheirPaths) {
+  const std::string good = hostPath("/tmp/good.flac");
+  ASSERT_TRUE(corpus::makeFormat(good, "flac16", 0.3));
+  const std::string bytes = corpus::readFile(good);
+  const char* extensions[] = {"flac", "mp3", "wav", "ogg", "m4a", "dsf", "opus"};
+  for (int i = 0; i < 2000; ++i) {
+    const std::string dir = "/mnt/firstsd/B" + std::to_string(i / 100);
+    const std::string content = i % 2 == 0 ? "" : bytes.substr(0, static_cast<size_t>(i % 97) * 3);
+    corpus::writeFile(hostPath(dir + "/f" + std::to_string(i) + "." + extensions[i % 7]), content);
+  }
+  setScanWorkers(8);
+  media.externVolumeScanner("/mnt/firstsd");
+  media.waitForScanners();
+  EXPECT_EQ(rowCount(), 2000);
+  EXPECT_EQ(rowCount("select count(distinct md5) from music"), 2000);
+  EXPECT_EQ(rowCount("select count(*) from music where duration <> 0 or track <> 1000"), 0);
+  EXPECT_EQ(drainMessages().back(),
+            std::to_string(reinterpret_cast<uintptr_t>(kPlayingView)) + " 15 0");
+}
+
+// Files that vanish while the workers read ahead are skipped, never stored twice; a stop
+// request ends the scan after the current file and the workers with it.
+TEST_F(ParallelScanTest, VanishingFilesAndAStopMidScan) {
+  ASSERT_TRUE(corpus::makeFormat(hostPath("/tmp/seed.mp3"), "mp3", 0.3));
+  for (int i = 0; i < 400; ++i) {
+    const std::string file =
+        "/mnt/firstsd/V" + std::to_string(i / 40) + "/" + std::to_string(i) + ".mp3";
+    fs::create_directories(fs::path(hostPath(file)).parent_path());
+    fs::copy_file(hostPath("/tmp/seed.mp3"), hostPath(file));
+  }
+  setScanWorkers(6);
+  media.externVolumeScanner("/mnt/firstsd");
+  bool started = false;
+  for (int i = 0; i < 4000 && !started; ++i) {
+    for (const std::string& m : drainMessages()) started = started || m.find(" 26 ") != m.npos;
+    if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  ASSERT_TRUE(started);
+  for (int i = 0; i < 400; i += 3) {
+    fs::remove(
+        hostPath("/mnt/firstsd/V" + std::to_string(i / 40) + "/" + std::to_string(i) + ".mp3"));
+  }
+  media.waitForScanners();
+  const int stored = rowCount();
+  EXPECT_LE(stored, 400);
+  EXPECT_GE(stored, 400 - 134);
+  EXPECT_EQ(rowCount("select count(distinct md5) from music"), stored);
+
+  // A stop request: the scan ends after the file it is at, with fewer rows.
+  forgetLibrary();
+  media.externVolumeScanner("/mnt/firstsd");
+  for (int i = 0; i < 4000 && rowCount() == 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  media.stopMediaScanner();
+  const auto asked = std::chrono::steady_clock::now();
+  media.waitForScanners();
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(20));
+  EXPECT_LT(rowCount(), 266);
+  EXPECT_EQ(rowCount("select count(distinct md5) from music"), rowCount());
+}
+
+// A power-off (the process killed) in the middle of a parallel scan leaves a database that
+// opens, holds each file at most once, and the next rescan of the card completes it.
+TEST_F(ParallelScanTest, PowerOffMidScanLeavesAConsistentLibrary) {
+  ASSERT_TRUE(corpus::makeFormat(hostPath("/tmp/seed.flac"), "flac16", 0.3));
+  for (int i = 0; i < 300; ++i) {
+    const std::string file =
+        "/mnt/firstsd/P" + std::to_string(i / 30) + "/" + std::to_string(i) + ".flac";
+    fs::create_directories(fs::path(hostPath(file)).parent_path());
+    fs::copy_file(hostPath("/tmp/seed.flac"), hostPath(file));
+  }
+  media.close();
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    mediaprovider scanner;
+    setScanWorkers(6);
+    if (scanner.initialize() != 0) _exit(3);
+    scanner.mediascanner("/mnt/firstsd", true);
+    _exit(0);
+  }
+  // Kill it once some rows are in.
+  ASSERT_EQ(media.initialize(), 0);
+  for (int i = 0; i < 20000 && rowCount() < 20; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  media.close();
+
+  ASSERT_EQ(media.initialize(), 0);
+  Cursor check;
+  media.querySqlCursor("pragma integrity_check", &check);
+  CString verdict;
+  ASSERT_TRUE(check.getValueCstring(0, "integrity_check", verdict));
+  EXPECT_STREQ(verdict.getString(), "ok");
+  const int stored = rowCount();
+  EXPECT_LE(stored, 300);
+  EXPECT_EQ(rowCount("select count(distinct md5) from music"), stored);
+  setScanWorkers(6);
+  media.externVolumeScanner("/mnt/firstsd");
+  media.waitForScanners();
+  EXPECT_EQ(rowCount(), 300);
+  EXPECT_EQ(rowCount("select count(distinct md5) from music"), 300);
+}
+
+}  // namespace
+}  // namespace zelio
