@@ -3,6 +3,7 @@
 #include <android/log.h>
 #include <strings.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -86,6 +87,31 @@ bool isDsdFile(const char* path) {
   return dot != nullptr && (strcasecmp(dot, ".dsf") == 0 || strcasecmp(dot, ".dff") == 0);
 }
 
+std::atomic<bool> gFullProbe{false};
+
+// FLAC, WAV and DSF headers give the stream's length, rate and channels. For them the
+// stream probe needs no data beyond the first frame (which it still decodes, for the
+// sample format): every value read afterwards is the same, and a WAV file is no longer
+// read up to a megabyte in search of other codecs inside it.
+void limitProbeWhereTheHeaderSuffices(AVFormatContext* ctx) {
+  if (gFullProbe.load() || ctx->iformat == nullptr || ctx->iformat->name == nullptr) return;
+  const char* name = ctx->iformat->name;
+  if (strcmp(name, "flac") != 0 && strcmp(name, "wav") != 0 && strcmp(name, "dsf") != 0) return;
+  bool audio = false;
+  for (unsigned i = 0; i < ctx->nb_streams; ++i) {
+    const AVStream* stream = ctx->streams[i];
+    if (stream->codecpar->codec_type != AVMEDIA_TYPE_AUDIO) continue;
+    if (stream->duration == AV_NOPTS_VALUE || stream->duration <= 0 ||
+        stream->codecpar->sample_rate <= 0 || stream->codecpar->ch_layout.nb_channels <= 0) {
+      return;
+    }
+    audio = true;
+  }
+  if (!audio) return;
+  ctx->probesize = 32;  // the smallest FFmpeg accepts
+  ctx->max_analyze_duration = 1;
+}
+
 void quietFfmpeg() {
   static const bool done = [] {
     if (av_log_get_level() > AV_LOG_ERROR) av_log_set_level(AV_LOG_ERROR);
@@ -109,6 +135,7 @@ ID3INFO::ID3INFO(const char* path) {
     format_ctx = nullptr;
     return;
   }
+  limitProbeWhereTheHeaderSuffices(format_ctx);
   if (avformat_find_stream_info(format_ctx, nullptr) < 0) {
     __android_log_print(ANDROID_LOG_ERROR, kTag, "Cannot find stream information\n");
     avformat_close_input(&format_ctx);
@@ -228,6 +255,8 @@ int ID3INFO::GetTags(int key, char* value) {
   }
   return 0;
 }
+
+void ID3INFO::setFullProbe(bool full) { gFullProbe.store(full); }
 
 // ---- AudioId3 ----
 

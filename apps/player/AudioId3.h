@@ -47,6 +47,8 @@ class ID3INFO {
   int GetTags(int key, char* value);
   // Position of the cover's type in the picture table, -1 without a usable picture.
   int PicValid() const;
+  // Tests: probe every file in full, also those whose header gives every value.
+  static void setFullProbe(bool full);
 
   int videoStream = -1;
   int audio_stream = -1;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "Corpus.h"
 #include "DeviceRootFixture.h"
@@ -102,6 +103,41 @@ TEST_F(AudioId3Test, LargeCoverInAnMp3IsNotTakenForDsd) {
     eightBits = eightBits || reader.bitRate / 44100 / 2 == 8;
   }
   EXPECT_TRUE(eightBits) << "no cover size gave the container 8 bits per sample";
+}
+
+// The shortened probe of files whose header gives every value reads the same tags,
+// duration, stream parameters and picture as the full probe.
+TEST_F(AudioId3Test, ShortProbeOfFlacWavAndDsfReadsWhatTheFullProbeReads) {
+  const corpus::Tags tags = {{"title", "T"}, {"artist", "A"}, {"album", "B"}, {"track", "4"}};
+  std::vector<std::string> files = {make("s.flac", "flac16", tags), make("t.flac", "flac24", tags),
+                                    make("s.wav", "wav16", tags), make("t.wav", "wav32", tags),
+                                    make("s.mp3", "mp3", tags)};
+  ASSERT_TRUE(corpus::writeDsf(hostPath("/mnt/firstsd/s.dsf"), 0.5));
+  files.push_back("/mnt/firstsd/s.dsf");
+  ASSERT_TRUE(corpus::makeFlacWithoutLength(hostPath("/mnt/firstsd/n.flac"), tags));
+  files.push_back("/mnt/firstsd/n.flac");
+  ASSERT_TRUE(corpus::makePicture(hostPath("/tmp/p.jpg"), 64, 48));
+  ASSERT_TRUE(corpus::run({"ffmpeg", "-v", "error", "-y", "-i", hostPath("/mnt/firstsd/s.flac"),
+                           "-i", hostPath("/tmp/p.jpg"), "-map", "0:a", "-map", "1:v", "-c", "copy",
+                           "-disposition:v", "attached_pic", hostPath("/mnt/firstsd/c.flac")}));
+  files.push_back("/mnt/firstsd/c.flac");
+  auto read = [](const std::string& path) {
+    AudioId3 reader(path.c_str());
+    std::string out;
+    for (int key = 0; key <= METADATA_KEY_DURATION; ++key) out += tagOf(reader, key) + "|";
+    out += std::to_string(reader.bitDepth) + "|" + std::to_string(reader.sampleRate) + "|" +
+           std::to_string(reader.bitRate) + "|" + std::to_string(reader.PicValid()) + "|" +
+           std::string(reinterpret_cast<const char*>(reader.picdata), reader.piclength);
+    return out;
+  };
+  for (const std::string& file : files) {
+    ID3INFO::setFullProbe(true);
+    const std::string full = read(file);
+    ID3INFO::setFullProbe(false);
+    EXPECT_EQ(read(file), full) << file;
+  }
+  AudioId3 cover("/mnt/firstsd/c.flac");
+  EXPECT_EQ(cover.PicValid(), 1);
 }
 
 TEST_F(AudioId3Test, TrailingBlanksAreRemovedAndLongTagsCut) {
