@@ -42,8 +42,8 @@ constexpr Device kDevices[] = {
     {L"/mnt/usb_storage", 2},
 };
 
-const char* const kAudioExtensions[] = {"mp3", "wav", "flac", "aac", "ogg", "ape", "m4a",
-                                        "wma", "aif", "aiff", "dsf", "dff", "wv",  "au"};
+const char* const kAudioExtensions[] = {"mp3", "wav",  "flac", "aac", "ogg", "ape", "m4a", "wma",
+                                        "aif", "aiff", "dsf",  "dff", "wv",  "au",  "opus"};
 const char* const kPlaylistExtensions[] = {"m3u", "m3u8"};
 
 // The lower-case extension of a name, or "" when it has none the browser accepts (no dot,

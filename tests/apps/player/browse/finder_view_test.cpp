@@ -101,7 +101,7 @@ TEST_F(FinderViewTest, ListsOnlyThePresentDevices) {
 TEST_F(FinderViewTest, FoldersFirstThenPlayableFilesOnly) {
   present(1);
   for (const char* file : {"Song.MP3", "cover.jpg", ".hidden.flac", "track.flac5", "mp3",
-                           "list.m3u8", "a.wv"}) {
+                           "list.m3u8", "a.wv", "x.opus"}) {
     writeFile(std::string("/mnt/external_sd/") + file, "");
   }
   for (const char* dir : {"b", "A", ".dot", "System Volume Information"}) {
@@ -110,7 +110,8 @@ TEST_F(FinderViewTest, FoldersFirstThenPlayableFilesOnly) {
   finder->onCreate();
   open(0);
   EXPECT_EQ(finder->mDirectoryLevel, 1);
-  EXPECT_EQ(names(), (std::vector<std::wstring>{L"A", L"b", L"a.wv", L"list.m3u8", L"Song.MP3"}));
+  EXPECT_EQ(names(),
+            (std::vector<std::wstring>{L"A", L"b", L"a.wv", L"list.m3u8", L"Song.MP3", L"x.opus"}));
 }
 
 TEST_F(FinderViewTest, BackRestoresTheParentsScrollPositionAndAtTheTopCloses) {
@@ -206,9 +207,9 @@ TEST(FinderNames, PlayableExtensions) {
     const char* name;
     bool playable;
   };
-  const Case cases[] = {{"a.mp3", true},   {"A.FLAC", true},  {"x.aiff", true}, {"x.m3u8", true},
+  const Case cases[] = {{"a.mp3", true},    {"A.FLAC", true}, {"x.aiff", true}, {"x.m3u8", true},
                         {"x.flac5", false}, {"mp3", false},   {".mp3", false},  {"x.jpg", false},
-                        {"x.", false},      {"x.Dsf", true},  {"x.au", true},   {"x.opus", false}};
+                        {"x.", false},      {"x.Dsf", true},  {"x.au", true},   {"x.opus", true}};
   for (const Case& c : cases) EXPECT_EQ(FinderView::isPlayableName(c.name), c.playable) << c.name;
 }
 
