@@ -14,7 +14,7 @@ namespace {
 
 std::string track(int n, const std::string& title, const std::string& index,
                   const std::string& performer = "") {
-  char number[8];
+  char number[16];
   snprintf(number, sizeof number, "%02d", n);
   std::string out = std::string("  TRACK ") + number + " AUDIO\r\n";
   if (!title.empty()) out += "    TITLE " + title + "\r\n";
