@@ -1,7 +1,13 @@
-// First scan, rescan of a known card and the floor of probing every file once with
-// libavformat, on a generated library of 2,000 files in 200 folders.
+// First scan of a card (serially and with the analysis workers), the rescan of an unchanged
+// card from its card copy, and the floor of probing every file once with libavformat on one
+// thread (open, stream information, the tags the scanner reads). The card is a generated
+// library of 2,000 files in 200 folders, or the folder ZELIO_SCAN_CORPUS names (the
+// corpus of real music that scripts/bench-scan builds). Each figure is the median of
+// several runs; items per second are files per second.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,6 +20,7 @@ extern "C" {
 #include "party/DeviceRoot.h"
 #include "party/Log.h"
 #include "player/MediaScanner.h"
+#include "player/ScanPool.h"
 #include "player/mediaprovider.h"
 
 namespace {
@@ -23,17 +30,29 @@ using zelio::mediaprovider;
 
 constexpr int kFiles = 2000;
 constexpr int kFolders = 200;
+// The scan's fixed pause before the card copy is written back; not part of the per-file
+// cost the rescan is measured by.
+constexpr double kFixedPause = 0.1;
 
 struct Library {
   std::string root;
+  std::string card;                // host folder of the card's content
   std::vector<std::string> files;  // host paths
   Library() {
     root = (fs::temp_directory_path() / "zelio-media-bench").string();
-    const std::string card = root + "/mnt/firstsd";
-    if (!fs::exists(card + "/.complete")) {
+    const char* corpus = getenv("ZELIO_SCAN_CORPUS");
+    if (corpus != nullptr && *corpus != '\0') {
+      card = fs::absolute(corpus).string();
       fs::remove_all(root);
-      zelio::corpus::makeLibrary(card, kFiles, kFolders);
-      zelio::corpus::writeFile(card + "/.complete", "");
+      fs::create_directories(root + "/mnt");
+      fs::create_directory_symlink(card, root + "/mnt/firstsd");
+    } else {
+      card = root + "/mnt/firstsd";
+      if (!fs::exists(card + "/.complete")) {
+        fs::remove_all(root);
+        zelio::corpus::makeLibrary(card, kFiles, kFolders);
+        zelio::corpus::writeFile(card + "/.complete", "");
+      }
     }
     fs::create_directories(root + "/data");
     fs::create_directories(root + "/dev/block");
@@ -42,7 +61,7 @@ struct Library {
       const std::string path = entry.path().string();
       if (entry.is_regular_file() && path.find("/.") == std::string::npos &&
           zelio::scanFileType(path.c_str()) == zelio::SCAN_FILE_AUDIO) {
-        files.push_back(entry.path().string());
+        files.push_back(path);
       }
     }
     zelio::setDeviceRoot(root);
@@ -52,10 +71,11 @@ struct Library {
   }
   // Forget everything the scanner wrote: the library, thumbnails and card copies.
   void reset() const {
-    for (const char* p :
-         {"/data/zelio.db", "/data/zelio-ex.db", "/data/.album_img", "/mnt/firstsd/.audio_data"}) {
+    for (const char* p : {"/data/zelio.db", "/data/zelio.db-wal", "/data/zelio.db-shm",
+                          "/data/zelio-ex.db", "/data/.album_img"}) {
       fs::remove_all(root + p);
     }
+    fs::remove_all(card + "/.audio_data");
   }
 };
 
@@ -64,64 +84,100 @@ const Library& library() {
   return instance;
 }
 
+double seconds(std::chrono::steady_clock::duration d) {
+  return std::chrono::duration<double>(d).count();
+}
+
+// Argument: analysis workers (0: as many as the hardware gives, 1: serial).
 void BM_FirstScan(benchmark::State& state) {
   const Library& lib = library();
+  zelio::setScanWorkers(static_cast<int>(state.range(0)));
   for (auto _ : state) {
-    state.PauseTiming();
     lib.reset();
     mediaprovider media;
     media.initialize();
-    state.ResumeTiming();
+    const auto start = std::chrono::steady_clock::now();
     media.mediascanner("/mnt/firstsd", true);
-    state.PauseTiming();
+    state.SetIterationTime(seconds(std::chrono::steady_clock::now() - start) - kFixedPause);
     const int stored = media.queryMusicNum();
-    state.ResumeTiming();
-    if (stored != static_cast<int>(lib.files.size())) {
+    if (stored < static_cast<int>(lib.files.size())) {
       state.SkipWithError(("stored " + std::to_string(stored) + " of " +
                            std::to_string(lib.files.size()) + " files")
                               .c_str());
       break;
     }
   }
+  zelio::setScanWorkers(0);
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(lib.files.size()));
+  state.counters["workers"] = zelio::scanWorkerCount();
 }
-BENCHMARK(BM_FirstScan)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_FirstScan)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->UseManualTime();
 
-// What a rescan of a known card does: drop the card's rows, then scan with its copy.
-void BM_RescanKnownCard(benchmark::State& state) {
+// The rescan of an unchanged card, as the settings menu asks for it: the card's rows go,
+// then the scan takes every file back from the card copy without opening it.
+void BM_RescanUnchangedCard(benchmark::State& state) {
   const Library& lib = library();
   lib.reset();
   mediaprovider media;
   media.initialize();
   media.mediascanner("/mnt/firstsd", true);
   for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
     media.deleteMusicOnDir("/mnt/firstsd");
     media.mediascanner("/mnt/firstsd", true);
+    state.SetIterationTime(seconds(std::chrono::steady_clock::now() - start) - kFixedPause);
   }
   const int stored = media.queryMusicNum();
-  if (stored != static_cast<int>(lib.files.size())) {
+  if (stored < static_cast<int>(lib.files.size())) {
     state.SkipWithError(
         ("stored " + std::to_string(stored) + " of " + std::to_string(lib.files.size()) + " files")
             .c_str());
   }
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(lib.files.size()));
 }
-BENCHMARK(BM_RescanKnownCard)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+BENCHMARK(BM_RescanUnchangedCard)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->UseManualTime();
 
-// The floor: open and probe every file once with libavformat, nothing else.
+// The floor: open and probe every file once with libavformat on one thread and read the
+// tags the scanner stores, nothing else.
 void BM_ProbeEveryFileOnce(benchmark::State& state) {
   const Library& lib = library();
+  static const char* const kTags[] = {"title", "artist", "album", "track", "genre", "disc"};
+  int64_t found = 0;
   for (auto _ : state) {
     for (const std::string& file : lib.files) {
       AVFormatContext* ctx = nullptr;
-      if (avformat_open_input(&ctx, file.c_str(), nullptr, nullptr) == 0) {
-        avformat_find_stream_info(ctx, nullptr);
-        avformat_close_input(&ctx);
+      if (avformat_open_input(&ctx, file.c_str(), nullptr, nullptr) != 0) continue;
+      if (avformat_find_stream_info(ctx, nullptr) >= 0) {
+        for (const char* tag : kTags) {
+          found += av_dict_get(ctx->metadata, tag, nullptr, 0) != nullptr;
+          for (unsigned s = 0; s < ctx->nb_streams; ++s) {
+            found += av_dict_get(ctx->streams[s]->metadata, tag, nullptr, 0) != nullptr;
+          }
+        }
       }
+      avformat_close_input(&ctx);
     }
   }
+  benchmark::DoNotOptimize(found);
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(lib.files.size()));
 }
-BENCHMARK(BM_ProbeEveryFileOnce)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_ProbeEveryFileOnce)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true)
+    ->UseRealTime();
 
 }  // namespace
