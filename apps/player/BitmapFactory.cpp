@@ -177,7 +177,7 @@ void BitmapFactory::decodeFile(MSkBitmap& bitmap, const char* path, int w, int h
 void BitmapFactory::decodeBuffer(MSkBitmap& bitmap, const uint8_t* data, int size, int w, int h) {
   image::Pixels source;
   if (data == nullptr || size < 1 ||
-      !image::decodeMemory(data, static_cast<size_t>(size), source)) {
+      !image::decodeMemory(data, static_cast<size_t>(size), source, w, h)) {
     bitmap.clear();
     return;
   }

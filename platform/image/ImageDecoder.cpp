@@ -108,6 +108,50 @@ bool toRgba(const AVFrame* frame, Pixels& out) {
   return true;
 }
 
+// Width and height from a JPEG's frame header; false when none comes before the scan.
+bool jpegSize(const uint8_t* d, size_t n, int& width, int& height) {
+  size_t i = 2;  // past the start-of-image marker
+  while (i + 4 <= n) {
+    if (d[i] != 0xFF) return false;
+    const uint8_t marker = d[i + 1];
+    if (marker == 0xFF) {  // fill byte
+      ++i;
+      continue;
+    }
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) {  // markers without length
+      i += 2;
+      continue;
+    }
+    const size_t length = (static_cast<size_t>(d[i + 2]) << 8) | d[i + 3];
+    if (length < 2) return false;
+    const bool frame =
+        marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    if (frame) {
+      if (i + 9 > n) return false;
+      height = (d[i + 5] << 8) | d[i + 6];
+      width = (d[i + 7] << 8) | d[i + 8];
+      return width > 0 && height > 0;
+    }
+    if (marker == 0xDA) return false;  // scan data before any frame header
+    i += 2 + length;
+  }
+  return false;
+}
+
+// The largest reduction (a power of two, at most the decoder's) that keeps a JPEG at least
+// twice the shown size both ways.
+int reductionFor(const uint8_t* data, size_t size, int width, int height, int decoderMax) {
+  int w = 0;
+  int h = 0;
+  if (width < 1 || height < 1 || !jpegSize(data, size, w, h)) return 0;
+  int lowres = 0;
+  while (lowres < decoderMax && (w >> (lowres + 1)) >= 2 * width &&
+         (h >> (lowres + 1)) >= 2 * height) {
+    ++lowres;
+  }
+  return lowres;
+}
+
 }  // namespace
 
 Format sniff(const uint8_t* d, size_t n) {
@@ -121,6 +165,10 @@ Format sniff(const uint8_t* d, size_t n) {
 }
 
 bool decodeMemory(const uint8_t* data, size_t size, Pixels& out) {
+  return decodeMemory(data, size, out, 0, 0);
+}
+
+bool decodeMemory(const uint8_t* data, size_t size, Pixels& out, int width, int height) {
   quietFfmpeg();
   const Format format = sniff(data, size);
   if (format == Format::Unknown) {
@@ -138,6 +186,8 @@ bool decodeMemory(const uint8_t* data, size_t size, Pixels& out) {
   if (!ctx) return false;
   ctx->max_pixels = kMaxPixels;
   ctx->thread_count = 1;
+  if (format == Format::Jpeg)
+    ctx->lowres = reductionFor(data, size, width, height, codec->max_lowres);
   if (avcodec_open2(ctx.get(), codec, nullptr) < 0) return false;
   std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
   std::unique_ptr<AVFrame, FrameDeleter> frame(av_frame_alloc());

@@ -51,6 +51,39 @@ INSTANTIATE_TEST_SUITE_P(Formats, ImageFormatTest,
                                            FormatCase{"bmp", Format::Bmp},
                                            FormatCase{"tiff", Format::Tiff}));
 
+// A JPEG far larger than it will be shown decodes at the largest reduced scale that keeps
+// twice the shown size; smaller ones, and other formats, decode at full size.
+TEST(ImageDecoderTest, LargeJpegDecodesAtAReducedScaleForASmallPicture) {
+  TempDir dir;
+  struct Case {
+    const char* name;
+    int width, height, showW, showH, decodedW, decodedH;
+  };
+  const Case cases[] = {{"big.jpg", 1600, 1200, 100, 100, 400, 300},
+                        {"mid.jpg", 600, 600, 100, 100, 300, 300},
+                        {"wide.jpg", 1600, 300, 100, 100, 1600, 300},
+                        {"near.jpg", 300, 200, 100, 100, 300, 200},
+                        {"cover.jpg", 1000, 1000, 480, 480, 1000, 1000},
+                        {"big.png", 1600, 1200, 100, 100, 1600, 1200}};
+  for (const Case& c : cases) {
+    const std::string path = dir.path() + "/" + c.name;
+    ASSERT_TRUE(corpus::makePicture(path, c.width, c.height, "green")) << c.name;
+    const std::string bytes = corpus::readFile(path);
+    Pixels out;
+    ASSERT_TRUE(decodeMemory(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), out,
+                             c.showW, c.showH))
+        << c.name;
+    EXPECT_EQ(out.width, c.decodedW) << c.name;
+    EXPECT_EQ(out.height, c.decodedH) << c.name;
+    const uint8_t* centre = &out.rgba[(static_cast<size_t>(out.height / 2) * out.width +
+                                       static_cast<size_t>(out.width / 2)) *
+                                      4];
+    EXPECT_LT(centre[0], 40) << c.name;  // green (0, 128, 0)
+    EXPECT_GT(centre[1], 100) << c.name;
+    EXPECT_LT(centre[2], 40) << c.name;
+  }
+}
+
 TEST(ImageDecoderTest, StretchesToTheExactSizeWithoutKeepingTheAspectRatio) {
   TempDir dir;
   const std::string path = dir.path() + "/wide.png";

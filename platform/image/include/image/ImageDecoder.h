@@ -31,6 +31,10 @@ Format sniff(const uint8_t* data, size_t size);
 // of a known format, are corrupt or too large.
 bool decodeFile(const std::string& hostPath, Pixels& out);
 bool decodeMemory(const uint8_t* data, size_t size, Pixels& out);
+// The same for a picture that will be shown at no more than `width` x `height`: a JPEG
+// decodes at a reduced scale (1/2, 1/4 or 1/8, by the decoder's own transform) as long as
+// it stays at least twice that size both ways. Other formats decode at full size.
+bool decodeMemory(const uint8_t* data, size_t size, Pixels& out, int width, int height);
 
 // Stretches `src` to exactly w x h (bilinear); false when either size is not positive.
 bool stretch(const Pixels& src, int w, int h, Pixels& out);
