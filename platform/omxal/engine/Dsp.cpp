@@ -5,6 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 #include "core/DeviceRoot.h"
 
 namespace omxal {
@@ -130,14 +134,6 @@ void Equalizer::design() {
   mPreGain = std::pow(10.0, mPreGainDb / 20.0);
 }
 
-double Equalizer::dither() {
-  // xorshift32: two 16-bit uniforms from one draw; their difference is triangular.
-  mNoise ^= mNoise << 13;
-  mNoise ^= mNoise >> 17;
-  mNoise ^= mNoise << 5;
-  return (static_cast<double>(mNoise & 0xFFFF) - static_cast<double>(mNoise >> 16)) / 65536.0;
-}
-
 void Equalizer::process(uint8_t* data, int64_t frames, int bits) {
   if (!active() || frames <= 0) return;
   // Sample by sample through all bands: each band's recursion only waits for its own last
@@ -166,55 +162,149 @@ inline double toUnit(Sample s, double k) {
   return static_cast<double>(s) * k;
 }
 
+// Rounded to the nearest step (halves up) by truncating a positive value: no call into the
+// maths library per sample.
 inline int16_t to16(double v, double noise) {
-  return static_cast<int16_t>(std::lrint(std::clamp(v * 32768.0 + noise, -32768.0, 32767.0)));
+  const double y = std::clamp(v * 32768.0 + noise, -32768.0, 32767.0);
+  return static_cast<int16_t>(static_cast<int32_t>(y + 32768.5) - 32768);
 }
 
 inline int32_t to32(double v) {
-  return static_cast<int32_t>(
-      std::llrint(std::clamp(v * 2147483648.0, -2147483648.0, 2147483647.0)));
+  const double y = std::clamp(v * 2147483648.0, -2147483648.0, 2147483647.0);
+  return static_cast<int32_t>(static_cast<int64_t>(y + 2147483648.5) - 2147483648LL);
 }
+
+// Triangular dither for two samples from one step of a 64-bit linear congruential generator
+// (four 16-bit quarters of its mixed word: two uniforms per sample). Kept in a local so the
+// generator's chain stays in registers.
+class Tpdf {
+ public:
+  explicit Tpdf(uint64_t state) : mState(state) {}
+  std::pair<double, double> pair() {
+    mState = mState * 6364136223846793005u + 1442695040888963407u;
+    // The low bits of the generator repeat soon; a mix of the whole word does not.
+    uint64_t r = (mState ^ (mState >> 32)) * 0xd6e8feb86659fd93u;
+    r ^= r >> 32;
+    const auto q = [r](int i) { return static_cast<double>((r >> (16 * i)) & 0xFFFF); };
+    constexpr double k = 1.0 / 65536.0;
+    return {(q(0) - q(1)) * k, (q(2) - q(3)) * k};
+  }
+  uint64_t state() const { return mState; }
+
+ private:
+  uint64_t mState;
+};
+
+// The coefficients of the bands in use, each in both lanes. A peaking filter's b1 equals its
+// a1, which saves a multiplication: z1 = b1 * (x - y) + z2.
+struct StereoBands {
+  int n = 0;
+  Lanes b0[Equalizer::kBands], b1[Equalizer::kBands], b2[Equalizer::kBands], a2[Equalizer::kBands];
+};
+
+// Runs `frames` interleaved stereo frames of `x` through the bands in place.
+void cascade(const StereoBands& q, Lanes* z1, Lanes* z2, double* x, int64_t frames) {
+  const int n = q.n;
+  for (int64_t f = 0; f < frames; ++f) {
+    Lanes v;
+    std::memcpy(&v, x + 2 * f, sizeof v);
+    for (int i = 0; i < n; ++i) {
+      const Lanes out = q.b0[i] * v + z1[i];
+      z1[i] = q.b1[i] * (v - out) + z2[i];
+      z2[i] = q.b2[i] * v - q.a2[i] * out;
+      v = out;
+    }
+    std::memcpy(x + 2 * f, &v, sizeof v);
+  }
+}
+
+#if defined(__x86_64__)
+// The same with fused multiply-adds where the processor has them (chosen at run time): half
+// the latency along the chain of bands.
+__attribute__((target("fma"))) void cascadeFma(const StereoBands& q, Lanes* z1, Lanes* z2,
+                                               double* x, int64_t frames) {
+  const int n = q.n;
+  __m128d b0[Equalizer::kBands], b1[Equalizer::kBands], b2[Equalizer::kBands],
+      a2[Equalizer::kBands], s1[Equalizer::kBands], s2[Equalizer::kBands];
+  for (int i = 0; i < n; ++i) {
+    b0[i] = reinterpret_cast<const __m128d&>(q.b0[i]);
+    b1[i] = reinterpret_cast<const __m128d&>(q.b1[i]);
+    b2[i] = reinterpret_cast<const __m128d&>(q.b2[i]);
+    a2[i] = reinterpret_cast<const __m128d&>(q.a2[i]);
+    s1[i] = reinterpret_cast<const __m128d&>(z1[i]);
+    s2[i] = reinterpret_cast<const __m128d&>(z2[i]);
+  }
+  for (int64_t f = 0; f < frames; ++f) {
+    __m128d v = _mm_loadu_pd(x + 2 * f);
+    for (int i = 0; i < n; ++i) {
+      const __m128d out = _mm_fmadd_pd(b0[i], v, s1[i]);
+      s1[i] = _mm_fmadd_pd(b1[i], _mm_sub_pd(v, out), s2[i]);
+      s2[i] = _mm_fnmadd_pd(a2[i], out, _mm_mul_pd(b2[i], v));
+      v = out;
+    }
+    _mm_storeu_pd(x + 2 * f, v);
+  }
+  for (int i = 0; i < n; ++i) {
+    reinterpret_cast<__m128d&>(z1[i]) = s1[i];
+    reinterpret_cast<__m128d&>(z2[i]) = s2[i];
+  }
+}
+
+bool hasFma() {
+  static const bool fma = __builtin_cpu_supports("fma");
+  return fma;
+}
+#endif
 
 }  // namespace
 
 void Equalizer::processStereo(uint8_t* data, int64_t frames, int bits, const int* used, int n) {
-  Lanes b0[kBands], b1[kBands], b2[kBands], a1[kBands], a2[kBands], z1[kBands], z2[kBands];
+  StereoBands q;
+  q.n = n;
+  Lanes z1[kBands], z2[kBands];
   for (int i = 0; i < n; ++i) {
-    const Biquad& q = mBands[used[i]];
-    b0[i] = Lanes{q.b0, q.b0};
-    b1[i] = Lanes{q.b1, q.b1};
-    b2[i] = Lanes{q.b2, q.b2};
-    a1[i] = Lanes{q.a1, q.a1};
-    a2[i] = Lanes{q.a2, q.a2};
+    const Biquad& b = mBands[used[i]];
+    q.b0[i] = Lanes{b.b0, b.b0};
+    q.b1[i] = Lanes{b.b1, b.b1};
+    q.b2[i] = Lanes{b.b2, b.b2};
+    q.a2[i] = Lanes{b.a2, b.a2};
     for (int c = 0; c < 2; ++c) {
       z1[i][c] = mState[(static_cast<size_t>(c) * kBands + used[i]) * 2];
       z2[i][c] = mState[(static_cast<size_t>(c) * kBands + used[i]) * 2 + 1];
     }
   }
+  const int64_t samples = frames * 2;
+  mWork.resize(static_cast<size_t>(samples));
+  double* x = mWork.data();
   const double k = mPreGain / scaleOf(bits);
-  auto run = [&](Lanes v) {
-    for (int i = 0; i < n; ++i) {
-      const Lanes out = b0[i] * v + z1[i];
-      z1[i] = b1[i] * v - a1[i] * out + z2[i];
-      z2[i] = b2[i] * v - a2[i] * out;
-      v = out;
-    }
-    return v;
-  };
+  if (bits == 16) {
+    const auto* s = reinterpret_cast<const int16_t*>(data);
+    for (int64_t i = 0; i < samples; ++i) x[i] = toUnit(s[i], k);
+  } else {
+    const auto* s = reinterpret_cast<const int32_t*>(data);
+    for (int64_t i = 0; i < samples; ++i) x[i] = toUnit(s[i], k);
+  }
+#if defined(__x86_64__)
+  if (hasFma()) {
+    cascadeFma(q, z1, z2, x, frames);
+  } else {
+    cascade(q, z1, z2, x, frames);
+  }
+#else
+  cascade(q, z1, z2, x, frames);
+#endif
   if (bits == 16) {
     auto* s = reinterpret_cast<int16_t*>(data);
-    for (int64_t f = 0; f < frames; ++f, s += 2) {
-      const Lanes v = run(Lanes{toUnit(s[0], k), toUnit(s[1], k)});
-      s[0] = to16(v[0], dither());
-      s[1] = to16(v[1], dither());
+    Tpdf noise(mNoise);
+    for (int64_t i = 0; i < samples; i += 2) {
+      const auto [left, right] = noise.pair();
+      s[i] = to16(x[i], left);
+      s[i + 1] = to16(x[i + 1], right);
     }
+    mNoise = noise.state();
   } else {
     auto* s = reinterpret_cast<int32_t*>(data);
-    for (int64_t f = 0; f < frames; ++f, s += 2) {
-      const Lanes v = run(Lanes{toUnit(s[0], k), toUnit(s[1], k)});
-      s[0] = to32(v[0]);
-      s[1] = to32(v[1]);
-    }
+    for (int64_t i = 0; i < samples; ++i) s[i] = to32(x[i]);
   }
   for (int i = 0; i < n; ++i) {
     for (int c = 0; c < 2; ++c) {
@@ -226,6 +316,7 @@ void Equalizer::processStereo(uint8_t* data, int64_t frames, int bits, const int
 
 void Equalizer::processChannels(uint8_t* data, int64_t frames, int bits, const int* used, int n) {
   const double k = mPreGain / scaleOf(bits);
+  Tpdf noise(mNoise);
   for (int c = 0; c < mChannels; ++c) {
     double z1[kBands], z2[kBands];
     for (int i = 0; i < n; ++i) {
@@ -244,7 +335,7 @@ void Equalizer::processChannels(uint8_t* data, int64_t frames, int bits, const i
         v = out;
       }
       if (bits == 16) {
-        reinterpret_cast<int16_t*>(data)[at] = to16(v, dither());
+        reinterpret_cast<int16_t*>(data)[at] = to16(v, noise.pair().first);
       } else {
         reinterpret_cast<int32_t*>(data)[at] = to32(v);
       }
@@ -254,6 +345,7 @@ void Equalizer::processChannels(uint8_t* data, int64_t frames, int bits, const i
       mState[(static_cast<size_t>(c) * kBands + used[i]) * 2 + 1] = z2[i];
     }
   }
+  mNoise = noise.state();
 }
 
 void Spectrum::configure(int rate, int channels, int bits) {

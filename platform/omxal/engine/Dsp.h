@@ -43,7 +43,6 @@ class Equalizer {
   void design();
   void processStereo(uint8_t* data, int64_t frames, int bits, const int* used, int n);
   void processChannels(uint8_t* data, int64_t frames, int bits, const int* used, int n);
-  double dither();  // TPDF in [-1, 1) of an output step
 
   int mRate = 0;
   int mChannels = 0;
@@ -52,7 +51,8 @@ class Equalizer {
   double mPreGainDb = 0;
   double mPreGain = 1;
   std::vector<double> mState;  // per channel and band: z1, z2
-  uint32_t mNoise = 0x1234567u;
+  std::vector<double> mWork;
+  uint64_t mNoise = 0x853c49e6748fea9bu;  // dither generator
 };
 
 // Spectrum of the output: a Hann-windowed FFT of the channel mix every 50 ms of audio,

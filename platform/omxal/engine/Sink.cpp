@@ -89,10 +89,11 @@ std::map<std::string, CaptureSeries> gCaptureFiles;
 std::string seriesFile(const std::string& path, int number) {
   if (number <= 1) return path;
   const size_t slash = path.rfind('/');
-  const size_t dot = path.rfind('.');
-  const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-  const std::string suffix = "." + std::to_string(number);
-  return hasExtension ? path.substr(0, dot) + suffix + path.substr(dot) : path + suffix;
+  size_t dot = path.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) dot = path.size();
+  std::string name(path, 0, dot);
+  name.append(".").append(std::to_string(number)).append(path, dot, std::string::npos);
+  return name;
 }
 
 void putLe(uint8_t* p, uint32_t v, int bytes) {

@@ -2,7 +2,10 @@
 // under a device root, the simulated codec's volume and mute.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <complex>
+#include <cstring>
 #include <fstream>
 
 #include "DeviceRootFixture.h"
@@ -129,6 +132,108 @@ TEST_F(DspTest, SpectrumFollowsTheSoundAndTheEqualiser) {
   EXPECT_NEAR(boosted[28] - flat[28], -12, 2);
   EXPECT_NEAR(boosted[5] - flat[5], -12, 2);
   EXPECT_NEAR((boosted[18] - flat[18]) - (boosted[28] - flat[28]), 12, 3);
+}
+
+// A 32-bit WAV of `channels` channels of independent noise at a quarter of full scale.
+std::string noiseWav32(const std::string& path, int channels, int frames) {
+  std::string out = "RIFF";
+  auto put = [&](uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+  };
+  const uint32_t data = static_cast<uint32_t>(frames * channels * 4);
+  put(36 + data, 4);
+  out += "WAVEfmt ";
+  put(16, 4);
+  put(1, 2);
+  put(channels, 2);
+  put(44100, 4);
+  put(44100 * channels * 4, 4);
+  put(channels * 4, 2);
+  put(32, 2);
+  out += "data";
+  put(data, 4);
+  uint32_t seed = 12345;
+  for (int i = 0; i < frames * channels; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    put(static_cast<uint32_t>(static_cast<int32_t>(seed) / 4), 4);
+  }
+  std::ofstream(path, std::ios::binary) << out;
+  return path;
+}
+
+// The cascade as it was computed one channel at a time in double precision, with the
+// headroom the equaliser takes (the largest boost on a 1/200-octave grid from 10 Hz).
+std::vector<int32_t> referenceCascade(const std::vector<int32_t>& in, int channels,
+                                      const int* levels) {
+  static const double kCentres[10] = {31.25, 62.5, 125, 250, 500, 1000, 2000, 4000, 8000, 16000};
+  struct Q {
+    double b0, b1, b2, a1, a2;
+  };
+  std::vector<Q> bands;
+  for (int i = 0; i < 10; ++i) {
+    if (levels[i] == 0) continue;
+    const double a = std::pow(10.0, levels[i] / 40.0);
+    const double w0 = 2.0 * M_PI * kCentres[i] / 44100;
+    const double alpha = std::sin(w0) / (2.0 * 1.41);
+    const double a0 = 1.0 + alpha / a;
+    bands.push_back({(1.0 + alpha * a) / a0, -2.0 * std::cos(w0) / a0, (1.0 - alpha * a) / a0,
+                     -2.0 * std::cos(w0) / a0, (1.0 - alpha / a) / a0});
+  }
+  double peak = 0;
+  for (double hz = 10.0; hz < 44100 / 2.0; hz *= std::exp2(1.0 / 200)) {
+    const std::complex<double> z1 = std::polar(1.0, -2.0 * M_PI * hz / 44100), z2 = z1 * z1;
+    double db = 0;
+    for (const Q& q : bands) {
+      db +=
+          20 * std::log10(std::abs((q.b0 + q.b1 * z1 + q.b2 * z2) / (1.0 + q.a1 * z1 + q.a2 * z2)));
+    }
+    peak = std::max(peak, db);
+  }
+  const double gain = std::pow(10.0, -peak / 20.0);
+  std::vector<int32_t> out(in.size());
+  for (int c = 0; c < channels; ++c) {
+    std::vector<double> z1(bands.size()), z2(bands.size());
+    for (size_t f = c; f < in.size(); f += channels) {
+      double v = in[f] / 2147483648.0 * gain;
+      for (size_t i = 0; i < bands.size(); ++i) {
+        const Q& q = bands[i];
+        const double y = q.b0 * v + z1[i];
+        z1[i] = q.b1 * v - q.a1 * y + z2[i];
+        z2[i] = q.b2 * v - q.a2 * y;
+        v = y;
+      }
+      out[f] = static_cast<int32_t>(
+          std::llrint(std::clamp(v * 2147483648.0, -2147483648.0, 2147483647.0)));
+    }
+  }
+  return out;
+}
+
+// Both channels in one vector (and fused multiply-adds where the processor has them) give
+// what the channel-by-channel double cascade gives, to far below a 24-bit step.
+TEST_F(DspTest, EqualiserMatchesTheChannelByChannelCascade) {
+  const int levels[10] = {6, 4, -3, 0, -6, 2, 5, -4, 8, 3};
+  for (int channels : {2, 1}) {
+    SCOPED_TRACE(channels);
+    const std::string path =
+        noiseWav32(file("n" + std::to_string(channels) + ".wav"), channels, 30000);
+    const std::vector<uint8_t> raw =
+        capture(path, "eq" + std::to_string(channels) + ".wav", [&](PlayerInterface& p) {
+          p.enableEqualizer(XA_BOOLEAN_TRUE);
+          for (int b = 0; b < 10; ++b) p.setBandLevel(b, levels[b]);
+        });
+    const std::vector<uint8_t> source = readBytes(path);
+    std::vector<int32_t> in((source.size() - 44) / 4), got(raw.size() / 4);
+    std::memcpy(in.data(), source.data() + 44, in.size() * 4);
+    std::memcpy(got.data(), raw.data(), got.size() * 4);
+    ASSERT_EQ(got.size(), in.size());
+    const std::vector<int32_t> want = referenceCascade(in, channels, levels);
+    int64_t worst = 0;
+    for (size_t i = 0; i < got.size(); ++i) {
+      worst = std::max<int64_t>(worst, std::llabs(static_cast<int64_t>(got[i]) - want[i]));
+    }
+    EXPECT_LE(worst, 256) << "2^-23 of full scale";
+  }
 }
 
 TEST_F(DspTest, ChannelSelectionSwapsLeftAndRight) {
