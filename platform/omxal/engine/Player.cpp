@@ -193,8 +193,8 @@ XAresult PlayerCore::realize() {
   // The first block is decoded here, so a start finds audio waiting.
   Block first;
   first.format = format;
-  first.startFrame = source->nextFrame();
   first.frames = source->decode(first.pcm);
+  first.startFrame = source->nextFrame() - first.frames;
   lock.lock();
   mFormat = sink->format();
   mSink = std::move(sink);
@@ -500,8 +500,10 @@ void PlayerCore::decodeLoop() {
     block.format = mSource->output();
     block.pcm = std::move(spare);
     block.pcm.clear();
-    block.startFrame = mSource->nextFrame();
+    // Where the block starts is known after decoding it: after a seek the source finds its
+    // place in the first frame it decodes.
     block.frames = mSource->decode(block.pcm);
+    block.startFrame = mSource->nextFrame() - block.frames;
     if (block.frames > 0) {
       block.serial = mSerial;
       push(std::move(block), generation);

@@ -97,6 +97,27 @@ TEST_F(EngineTest, SeekIsSampleAccurate) {
   EXPECT_TRUE(got == expected);
 }
 
+// While playing, the position never falls back behind a seek's target (the first block after a
+// seek is placed where the source found the target, not where it was before).
+TEST_F(EngineTest, PositionAfterASeekNeverFallsBack) {
+  const std::string path = file("long.wav");
+  makeAudio(path, "sine=frequency=440:duration=20", {"-ac", "2", "-c:a", "pcm_s16le"});
+  SinkEnvironment env("null", "2");
+  TestPlayer p(path);
+  ASSERT_EQ(p.realize(), XA_RESULT_SUCCESS);
+  p.play();
+  sleepMs(150);
+  for (int target : {7000, 12000, 3000}) {
+    SCOPED_TRACE(target);
+    ASSERT_EQ(p.seek()->setPosition(target, 0), XA_RESULT_SUCCESS);
+    for (int i = 0; i < 40; ++i) {
+      EXPECT_GE(p.sharedPosition(), target);
+      EXPECT_GE(static_cast<int>(p.position()), target);
+      sleepMs(5);
+    }
+  }
+}
+
 TEST_F(EngineTest, NullSinkNeverRunsAheadOfRealTime) {
   const std::string path = file("tone.wav");
   makeAudio(path, "sine=frequency=440:duration=5", {"-ac", "2"});
