@@ -52,12 +52,6 @@ Rect whiteInk(const std::vector<uint32_t>& frame) {
 
 class PlayerDialogsTest : public test::PlayerTest {
  protected:
-  void startOnNowPlaying() {
-    setNote("system_language_id", 0);
-    start();
-    ASSERT_TRUE(pumpUntilIdle());
-    ASSERT_NE(gPlayer.mPlayingView, nullptr);
-  }
   // A card in slot 2 holding `files` short tracks, announced as the hotplug thread does.
   void insertExternalCard(int files) {
     insertCard(2);
