@@ -2,10 +2,13 @@
 
 #include "Player.h"
 #include "ScreenDraw.h"
+#include "optionView.h"
+#include "settingsFrameView.h"
 #include "canvas/Canvas.h"
 #include "party/KernelListener.h"
 #include "party/Log.h"
 #include "party/Thread.h"
+#include "view/ListView.h"
 
 namespace zelio {
 
@@ -87,7 +90,12 @@ int USBView::onTouchUp(int, int, uint32_t) {
   devices().mute(MUTE_EANBLE, MUTE_EANBLE);
   gPlayer.hideUSBView();
   devices().setUSBComputerConnectionMode(USB_COMPUTER_CONNECTION_AS_STORAGE);
-  // The settings' USB option list comes with the settings screens; nothing to select yet.
+  // The settings' USB mode list, when open, shows the mode now in force.
+  SettingsFrameView* settings = gPlayer.mSettingsFrameView;
+  if (settings != nullptr && settings->mOptionView != nullptr &&
+      settings->mOptionView->mListView != nullptr) {
+    settings->mOptionView->mListView->selectItem(1);
+  }
   Thread::sleep(100);
   devices().mute(MUTE_DISBALE, MUTE_DISBALE);
   return 0;
