@@ -41,17 +41,25 @@ void DeviceRootTest::makeDir(const std::string& devicePath) const {
   fs::create_directories(hostPath(devicePath));
 }
 
-void DeviceRootTest::writeFile(const std::string& devicePath, const std::string& content) const {
-  fs::path path = hostPath(devicePath);
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << content;
+void writeHostFile(const std::string& path, const std::string& content) {
+  const fs::path file = path;
+  fs::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << content;
 }
 
-std::string DeviceRootTest::readFile(const std::string& devicePath) const {
-  std::ifstream in(hostPath(devicePath), std::ios::binary);
+std::string readHostFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+void DeviceRootTest::writeFile(const std::string& devicePath, const std::string& content) const {
+  writeHostFile(hostPath(devicePath), content);
+}
+
+std::string DeviceRootTest::readFile(const std::string& devicePath) const {
+  return readHostFile(hostPath(devicePath));
 }
 
 }  // namespace zelio::test

@@ -6,6 +6,10 @@
 
 namespace zelio::test {
 
+// Writes a host file whole, creating its folder; reads one whole ("" when it is missing).
+void writeHostFile(const std::string& path, const std::string& content);
+std::string readHostFile(const std::string& path);
+
 // Gives each test case a fresh, empty device root in a temporary folder and removes it
 // afterwards. Device paths ("/data/...") then resolve below root().
 class DeviceRootTest : public ::testing::Test {

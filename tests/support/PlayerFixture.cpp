@@ -10,7 +10,6 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "player/Player.h"
@@ -224,9 +223,7 @@ void PlayerTest::removeCard(int slot) {
 
 void PlayerTest::writeCardFile(int slot, const std::string& relativePath,
                                const std::string& content) {
-  const fs::path path = fs::path(cardFolder(slot)) / relativePath;
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << content;
+  writeHostFile(cardFolder(slot) + "/" + relativePath, content);
 }
 
 void PlayerTest::start() {
@@ -372,16 +369,11 @@ std::vector<uint32_t> PlayerTest::frame() {
 std::string PlayerTest::powerRequests() const { return readFile("/sim/power-requests"); }
 
 void PlayerTest::writeFile(const std::string& devicePath, const std::string& content) const {
-  const fs::path path = hostPath(devicePath);
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << content;
+  writeHostFile(hostPath(devicePath), content);
 }
 
 std::string PlayerTest::readFile(const std::string& devicePath) const {
-  std::ifstream in(hostPath(devicePath), std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return readHostFile(hostPath(devicePath));
 }
 
 }  // namespace zelio::test
