@@ -144,12 +144,14 @@ class TransportKeysTest : public KeysTest {
     scanCard(2);
     ASSERT_EQ(loadLibrary(1), 3);
     ASSERT_TRUE(pumpUntil([] { return gPlaylist->isPlaying() == 1; }));
+    // The output runs (a seek before that may be lost by the engine).
+    ASSERT_TRUE(pumpUntil([] { return gPlaylist->getCurrentPosition() > 300; }));
   }
 };
 
 TEST_F(TransportKeysTest, HeldNextFastForwardsAndHeldPreviousRewindsAfterTwoSeconds) {
   gPlaylist->seekTo(10000);
-  ASSERT_TRUE(pumpUntil([] { return gPlaylist->getCurrentPosition() >= 10000; }));
+  ASSERT_TRUE(pumpUntil([] { return gPlaylist->getCurrentPosition() >= 10300; }));
   // Repeats up to 2 s only hide the seek time; each one after 2 s steps.
   const int start = gPlaylist->getCurrentPosition();
   pressHeld(kNext, 1901, 1950);

@@ -46,9 +46,10 @@ TEST_F(RestartTest, TheNextStartRestoresTheListTheTrackAndItsPosition) {
   gPlaylist->addArrayItem(library);  // 6, 5, 4
   gPlaylist->moveToPosition(1);
   gPlaylist->startPlay();
-  ASSERT_TRUE(pumpUntil([] { return gPlaylist->isPlaying() == 1; }));
+  // Seek once the output runs, and go on once it plays on from the new place.
+  ASSERT_TRUE(pumpUntil([] { return gPlaylist->getCurrentPosition() > 300; }));
   gPlaylist->seekTo(7000);
-  ASSERT_TRUE(pumpUntil([] { return gPlaylist->getCurrentPosition() >= 7000; }));
+  ASSERT_TRUE(pumpUntil([] { return gPlaylist->getCurrentPosition() >= 7300; }));
   const std::string md5 = gPlaylist->getItem(1)->md5;
 
   powerOffByMessage();
@@ -59,7 +60,7 @@ TEST_F(RestartTest, TheNextStartRestoresTheListTheTrackAndItsPosition) {
   EXPECT_EQ(std::string(gPlaylist->getItem(2)->path), "/mnt/external_sd/album/4.wav");
   EXPECT_EQ(gPlaylist->mCurrent, 1);
   EXPECT_EQ(std::string(gPlaylist->getItem(1)->md5), md5);
-  EXPECT_GE(gPlaylist->getItem(1)->add_time, 7000);
+  EXPECT_GE(gPlaylist->getItem(1)->add_time, 7300);
   EXPECT_LT(gPlaylist->getItem(1)->add_time, 9000);
   EXPECT_EQ(gSession.mViewZAxis.findToppestFullView(), gPlayer.mPlayingView);
 }
