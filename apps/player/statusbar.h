@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "player/deviceManger.h"  // BatteryStatus: BAT_UNKNOWN ... BAT_FULL
 #include "view/View.h"
@@ -17,6 +18,7 @@ class Statusbar : public View {
  public:
   Statusbar(const WCHAR* title, View* parent, const Rect* rect, uint32_t style,
             int show = VIEW_SHOW_NORMAL);
+  ~Statusbar() override;
 
   int onCreate() override;
   int onDraw() override;
@@ -28,6 +30,8 @@ class Statusbar : public View {
   void setEqstatus();
   // Re-reads the device volume.
   void setVolumeIndex();
+  // Battery status and capacity from the device manager; restarts timer 16.
+  void readBattery();
 
   int mBatteryStatus = BAT_UNKNOWN;
   int mCapactity = 0;
@@ -35,6 +39,8 @@ class Statusbar : public View {
   int mIndex = 0;
   int mEqstate = 0;
   bool mShowmessageView = true;
+  // What an empty battery does; unset, the application's power-off (tests replace it).
+  std::function<void()> mPowerOffHandler;
 };
 
 }  // namespace zelio
