@@ -1,7 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
 
+#include "BitmapFactory.h"
 #include "party/Mutex.h"
 #include "view/View.h"
 
@@ -16,6 +20,8 @@ class Trackbar;
 class Statusbar;
 class CoverView;
 class DropDownView;
+class ArrayMediaInfo;
+struct mediainfo;
 
 // Control ids of the now-playing screen.
 enum : uint32_t {
@@ -102,6 +108,36 @@ class PlayingView : public View {
   DropDownView* mDropDownView = nullptr;
   int mPlayMode = 0;
   int mvolume = 0;
+
+ private:
+  template <typename T>
+  T* adopt(T* child) {
+    mChildren.emplace_back(child);
+    return child;
+  }
+  void refresh();  // ViewInit, then updateViewParameter
+  void setPlayIcon(bool playing);
+  void showTrack(const mediainfo& info);
+  void showEmptyList();
+  void loadCover(const mediainfo& info);
+  void decodeEmbeddedCover(const char* path);
+  void stepLongPress();
+  bool passedCueEnd();
+  void followPosition();
+  void onTransportButton(int keycode, View* fromView);
+  void stepCoverClick();
+  void setOverlayShown(bool shown);
+  void addToPlaylist();
+  void onSwipe(uint32_t code);
+  void showBigTime(int ms);
+  void onSeekBar(uint32_t code);
+  void onScanEnd();
+  void notifyLibraryBrowser(uint32_t code);
+  static void queryFolderTracks(const std::string& path, ArrayMediaInfo& tracks);
+
+  MSkBitmap mCoverBitmap;  // behind mMSkBitmap
+  // The children of the layout, owned; the fields above point into them.
+  std::vector<std::unique_ptr<View>> mChildren;
 };
 
 }  // namespace zelio
