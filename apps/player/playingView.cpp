@@ -13,6 +13,9 @@
 #include "MediaScannerView.h"
 #include "Mstring.h"
 #include "Player.h"
+#include "ScreenDraw.h"
+#include "mediaView.h"
+#include "myMusiceFrameView.h"
 #include "TextView.h"
 #include "canvas/Canvas.h"
 #include "coverView.h"
@@ -265,11 +268,7 @@ int PlayingView::onDraw() {
   Bitmap* bitmap = beginDraw();
   if (bitmap == nullptr) return 0;
   mCanvas.clear(0xff000000);
-  if (gPlayer.WallPaperID != WALLPAPER_USER) {
-    mCanvas.drawImageResource(gPlayer.WallPaperID, 0, 0, true);
-  } else {
-    Environment::drawWallpaper(mCanvas);
-  }
+  drawScreenWallpaper(mCanvas);
   mTexture.create(*bitmap);
   return 0;
 }
@@ -780,12 +779,11 @@ void PlayingView::queryFolderTracks(const std::string& path, ArrayMediaInfo& tra
       {folder + "/%", folder + "/%/%"});
 }
 
+// The library browser reads the library afresh after a scan, when it was opened before.
 void PlayingView::notifyLibraryBrowser(uint32_t code) {
-  // The library menu and its browser are screens of a later stage; until they exist there
-  // is nobody to refresh.
-  (void)code;
-  if (gPlayer.mMyMusiceFrameView == nullptr) return;
-  ZLOGI("library browser refresh %u", code);
+  MyMusiceFrameView* menu = gPlayer.mMyMusiceFrameView;
+  if (menu == nullptr || menu->mMeidaView == nullptr) return;
+  menu->mMeidaView->onNotify(nullptr, code, 0);
 }
 
 }  // namespace zelio
