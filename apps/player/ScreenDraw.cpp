@@ -16,6 +16,15 @@ void drawScreenWallpaper(Canvas& canvas) {
   }
 }
 
+int drawWallpaperScreen(View& view) {
+  Bitmap* bitmap = view.beginDraw();
+  if (bitmap == nullptr) return 0;
+  view.mCanvas.clear(0xff000000);
+  drawScreenWallpaper(view.mCanvas);
+  view.mTexture.create(*bitmap);
+  return 0;
+}
+
 void frameRectColor(Canvas& canvas, const Rect& rect, COLORREF colour) {
   Brush brush;
   brush.set(0, colour, 0);

@@ -13,6 +13,10 @@ namespace zelio {
 // WallPaperID) at (0, 0), or the user's own picture when the id is 0.
 void drawScreenWallpaper(Canvas& canvas);
 
+// The whole drawing of a screen that shows only the wallpaper behind its children: the
+// view's bitmap cleared to opaque black, the wallpaper, the texture. Returns 0.
+int drawWallpaperScreen(View& view);
+
 // A one-pixel frame of `colour` along the inside of `rect`.
 void frameRectColor(Canvas& canvas, const Rect& rect, COLORREF colour);
 

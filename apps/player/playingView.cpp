@@ -264,14 +264,7 @@ int PlayingView::onCreate() {
   return View::onCreate();
 }
 
-int PlayingView::onDraw() {
-  Bitmap* bitmap = beginDraw();
-  if (bitmap == nullptr) return 0;
-  mCanvas.clear(0xff000000);
-  drawScreenWallpaper(mCanvas);
-  mTexture.create(*bitmap);
-  return 0;
-}
+int PlayingView::onDraw() { return drawWallpaperScreen(*this); }
 
 int PlayingView::onRender() { return View::onRender(); }
 
