@@ -240,6 +240,7 @@ PlayingView::~PlayingView() {
 
 int PlayingView::onCreate() {
   playlist();
+  if (mCoverView != nullptr) return View::onCreate();  // the children exist already
   const Rect coverRect = kCoverBox.rect();
   mCoverView = adopt(new CoverView(nullptr, this, &coverRect, 0));
   const Rect barRect = kStatusbarBox.rect();
