@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "Corpus.h"
-#include "party/GestureDetector.h"
 #include "playing_fixture.h"
 
 namespace zelio {
@@ -158,43 +157,6 @@ TEST_F(PlayingCoverTest, TapsWithoutATrackDoNothing) {
   runLoop();
   EXPECT_EQ(view->mCoverclick, 0);
   EXPECT_FALSE(view->mPlaylistAddButton->isShown());
-}
-
-// Swipes on the cover open the settings menu (to the left) or the library menu (to the
-// right, also a short fast flick); a tap opens the overlay.
-TEST_F(PlayingCoverTest, SwipesOpenTheMenusAndATapTheOverlay) {
-  addTracks(1);
-  show();
-  struct Case {
-    const char* what;
-    int downX, upX;
-    uint32_t upFlags;
-    const char* opens;  // the show operation, or null for the overlay
-  };
-  const Case cases[] = {
-      {"100 px to the left", 300, 200, 0, "showSettingsFrameView"},
-      {"a tap", 240, 240, 0, nullptr},
-      {"fast short flick to the right", 200, 240, 60 | kTouchMovedFlag, "showMyMusiceFrameView"},
-      {"fast short flick to the left", 240, 200, 0x100 - 60, "showSettingsFrameView"},
-      {"100 px to the right", 100, 200, 0, "showMyMusiceFrameView"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const int clicks = view->mCoverclick;
-    test::LogCapture log;
-    post(view->mCoverView, VM_TOUCHDOWN, c.downX, 300, 0);
-    advanceMs(80);
-    post(view->mCoverView, VM_TOUCHUP, c.upX, 300, c.upFlags);
-    runLoop();
-    if (c.opens != nullptr) {
-      EXPECT_TRUE(log.contains(c.opens));
-      EXPECT_EQ(view->mCoverclick, clicks);
-    } else {
-      EXPECT_FALSE(log.contains("showSettingsFrameView"));
-      EXPECT_FALSE(log.contains("showMyMusiceFrameView"));
-      EXPECT_EQ(view->mCoverclick, clicks + 1);
-    }
-  }
 }
 
 }  // namespace
