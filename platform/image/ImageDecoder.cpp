@@ -60,12 +60,19 @@ void quietFfmpeg() {
   (void)done;
 }
 
+// Bytes per row of a padded RGBA frame of width w: swscale reads and writes whole SIMD
+// blocks, up to a few dozen bytes past the end of rows that are not aligned.
+int paddedStride(int w) { return (w * 4 + 63) & ~63; }
+
+// Room for h padded rows and one spare row: what swscale may touch of a w x h frame.
+size_t paddedSize(int w, int h) { return static_cast<size_t>(paddedStride(w)) * (h + 1) + 64; }
+
 // Runs one conversion into tight RGBA rows. swscale may write past the end of rows that
 // are not aligned, so it writes into a padded frame that is then copied row by row.
 bool scaleInto(SwsContext* sws, const uint8_t* const src[], const int srcStride[], int srcH, int w,
                int h, std::vector<uint8_t>& rgba) {
-  const int stride = (w * 4 + 63) & ~63;
-  std::vector<uint8_t> padded(static_cast<size_t>(stride) * (h + 1) + 64);
+  const int stride = paddedStride(w);
+  std::vector<uint8_t> padded(paddedSize(w, h));
   uint8_t* dst[4] = {padded.data(), nullptr, nullptr, nullptr};
   int dstStride[4] = {stride, 0, 0, 0};
   if (sws_scale(sws, src, srcStride, 0, srcH, dst, dstStride) != h) return false;
@@ -249,8 +256,16 @@ bool stretch(const uint8_t* rgba, int srcW, int srcH, int w, int h, Pixels& out)
   std::unique_ptr<SwsContext, SwsDeleter> sws(sws_getContext(
       srcW, srcH, AV_PIX_FMT_RGBA, w, h, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr));
   if (!sws) return false;
-  const uint8_t* src[4] = {rgba, nullptr, nullptr, nullptr};
-  int srcStride[4] = {srcW * 4, 0, 0, 0};
+  // The caller's rows are tight and end where its buffer ends; swscale would read past
+  // that end, so it reads a padded copy.
+  const int stride = paddedStride(srcW);
+  std::vector<uint8_t> padded(paddedSize(srcW, srcH));
+  for (int y = 0; y < srcH; ++y) {
+    memcpy(padded.data() + static_cast<size_t>(y) * stride,
+           rgba + static_cast<size_t>(y) * srcW * 4, static_cast<size_t>(srcW) * 4);
+  }
+  const uint8_t* src[4] = {padded.data(), nullptr, nullptr, nullptr};
+  int srcStride[4] = {stride, 0, 0, 0};
   if (!scaleInto(sws.get(), src, srcStride, srcH, w, h, result.rgba)) return false;
   out = std::move(result);
   return true;

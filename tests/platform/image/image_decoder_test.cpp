@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <string>
@@ -96,6 +98,57 @@ TEST(ImageDecoderTest, StretchesToTheExactSizeWithoutKeepingTheAspectRatio) {
   EXPECT_EQ(thumb.height, 100);
   EXPECT_GT(thumb.rgba[2], 200);  // blue reaches the very corner: no letterbox
   EXPECT_FALSE(stretch(source, 0, 100, thumb));
+}
+
+// `size` bytes that end exactly where an inaccessible page begins, so a read past the end
+// faults at once instead of going unnoticed in the heap's slack.
+class GuardedBuffer {
+ public:
+  explicit GuardedBuffer(size_t size) {
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const size_t pages = (size + page - 1) / page;
+    mLength = (pages + 1) * page;
+    void* map = mmap(nullptr, mLength, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (map == MAP_FAILED) return;
+    mMap = static_cast<uint8_t*>(map);
+    if (mprotect(mMap + pages * page, page, PROT_NONE) != 0) return;
+    mData = mMap + pages * page - size;
+  }
+  ~GuardedBuffer() {
+    if (mMap != nullptr) munmap(mMap, mLength);
+  }
+  GuardedBuffer(const GuardedBuffer&) = delete;
+  GuardedBuffer& operator=(const GuardedBuffer&) = delete;
+  uint8_t* data() const { return mData; }
+
+ private:
+  uint8_t* mMap = nullptr;
+  uint8_t* mData = nullptr;
+  size_t mLength = 0;
+};
+
+// The caller's pixels are exactly width x height x 4 bytes (a thumbnail file's body, a
+// decoded BMP): stretching reads none past their end, whatever the width.
+TEST(ImageDecoderTest, StretchReadsNothingPastTheSourcePixels) {
+  for (int srcW = 1; srcW <= 33; ++srcW) {
+    for (int srcH : {1, 4, 7}) {
+      SCOPED_TRACE(testing::Message() << srcW << " x " << srcH);
+      const size_t size = static_cast<size_t>(srcW) * srcH * 4;
+      GuardedBuffer source(size);
+      ASSERT_NE(source.data(), nullptr);
+      for (size_t i = 0; i < size; i += 4) {
+        source.data()[i] = 0xFF;  // opaque red
+        source.data()[i + 3] = 0xFF;
+      }
+      Pixels out;
+      ASSERT_TRUE(stretch(source.data(), srcW, srcH, 100, 100, out));
+      ASSERT_EQ(out.rgba.size(), 100u * 100u * 4u);
+      EXPECT_EQ(out.rgba[(50 * 100 + 50) * 4], 0xFF);
+      EXPECT_EQ(out.rgba[(99 * 100 + 99) * 4 + 1], 0);
+      ASSERT_TRUE(stretch(source.data(), srcW, srcH, 3, 5, out));
+      EXPECT_EQ(out.rgba[(2 * 3 + 1) * 4], 0xFF);
+    }
+  }
 }
 
 TEST(ImageDecoderTest, RejectsWhatIsNotAPicture) {
