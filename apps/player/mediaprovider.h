@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -277,8 +278,11 @@ class mediaprovider {
   bool isWakeLock;
   int mCurrentTimes;
   unsigned int scanTime;
-  volatile bool scannerStop;
-  volatile bool scanCanStop;
+  // Set by the main thread (stopMediaScanner, initially), cleared and read by the scanner
+  // worker between files.
+  std::atomic<bool> scannerStop;
+  // Set and cleared by a volume worker, read by the main thread (mediaCanStop).
+  std::atomic<bool> scanCanStop;
   Thread mScannerThread;
   Mutex mMutex;
 
