@@ -35,8 +35,8 @@ class Locked {
 
 void clearStatus() {
   if (gMediaServiceData == nullptr) return;
-  gMediaServiceData->mIsPlaying = 0;
-  gMediaServiceData->mCurrentPosition = 0;
+  writeStatus(gMediaServiceData->mIsPlaying, 0);
+  writeStatus(gMediaServiceData->mCurrentPosition, 0);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 namespace vantrel {
@@ -25,12 +26,20 @@ enum AudioOutputInterface {
   AUDIO_OUTPUT_INTERFACE_OTG = 3,
 };
 
-// Status the engine writes while it plays.
+// Status the engine writes from its own threads while it plays. Every field is read and
+// written as a relaxed atomic (readStatus, writeStatus), never plainly.
 typedef struct tagMediaServiceData {
   int mIsPlaying;
   int mCurrentPosition;
   int mSpectrumData[32];
 } MediaServiceData;
+
+inline int readStatus(const int& field) {
+  return std::atomic_ref<int>(const_cast<int&>(field)).load(std::memory_order_relaxed);
+}
+inline void writeStatus(int& field, int value) {
+  std::atomic_ref<int>(field).store(value, std::memory_order_relaxed);
+}
 
 // Allocated by the first createMediaPlayer() and never freed.
 extern MediaServiceData* gMediaServiceData;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -100,13 +101,26 @@ class PlayerCore : public std::enable_shared_from_this<PlayerCore> {
   // Output thread: opens the sink anew for a track of another format.
   void reopenSink(OutputStage& stage, const PcmFormat& format);
 
+  // The client's play flag, position and spectrum locations are written here under
+  // mMutex and read by the client's threads without it: every access is a relaxed atomic
+  // one on both sides (the client reads them through std::atomic_ref too).
   void writePlayFlag() {
-    if (mPlayFlag) *mPlayFlag = mState == XA_PLAYSTATE_PLAYING ? 1 : 0;
+    if (mPlayFlag) storeShared(*mPlayFlag, mState == XA_PLAYSTATE_PLAYING ? 1 : 0);
   }
   void writePosition() {
-    if (mPositionOut) *mPositionOut = static_cast<int>(mPositionMs);
+    if (mPositionOut) storeShared(*mPositionOut, static_cast<int>(mPositionMs));
+  }
+  // Copies XA_SPECTRUM_BANDS values (none: zeros) to the spectrum in use.
+  void writeSpectrum(const int* values) {
+    int* out = spectrumOut();
+    for (int band = 0; band < XA_SPECTRUM_BANDS; ++band) {
+      storeShared(out[band], values != nullptr ? values[band] : 0);
+    }
   }
   int* spectrumOut() { return mSpectrumBuffer ? mSpectrumBuffer : mOwnSpectrum; }
+  static void storeShared(int& location, int value) {
+    std::atomic_ref<int>(location).store(value, std::memory_order_relaxed);
+  }
 
   std::mutex mMutex;
   std::condition_variable mDecodeWake, mOutputWake;
@@ -712,8 +726,7 @@ void PlayerCore::outputLoop() {
       mPositionMs = heard * 1000 / format.rate;
       writePosition();
       if (spectrumReady && mSpectrumEnabled) {
-        std::copy(stage.spectrum.values(), stage.spectrum.values() + XA_SPECTRUM_BANDS,
-                  spectrumOut());
+        writeSpectrum(stage.spectrum.values());
       }
     }
   }
@@ -784,7 +797,7 @@ XAresult Player::setCallbackEventsMask(XAuint32 eventFlags) {
 XAresult Player::enableSpectrum(XAboolean enable) {
   std::lock_guard<std::mutex> lock(mCore->mMutex);
   mCore->mSpectrumEnabled = enable != XA_BOOLEAN_FALSE;
-  if (!mCore->mSpectrumEnabled) std::fill_n(mCore->spectrumOut(), XA_SPECTRUM_BANDS, 0);
+  if (!mCore->mSpectrumEnabled) mCore->writeSpectrum(nullptr);
   return XA_RESULT_SUCCESS;
 }
 

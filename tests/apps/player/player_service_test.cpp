@@ -178,8 +178,8 @@ TEST_F(PlayerServiceTest, PreparedTrackPlaysPausesSeeksAndStops) {
   EXPECT_EQ(rate, 44100);
   EXPECT_EQ(service->stop(), 1);
   EXPECT_EQ(service->seekTo(0), -1);
-  EXPECT_EQ(vantrel::gMediaServiceData->mIsPlaying, 0);
-  EXPECT_EQ(vantrel::gMediaServiceData->mCurrentPosition, 0);
+  EXPECT_EQ(vantrel::readStatus(vantrel::gMediaServiceData->mIsPlaying), 0);
+  EXPECT_EQ(vantrel::readStatus(vantrel::gMediaServiceData->mCurrentPosition), 0);
 }
 
 TEST_F(PlayerServiceTest, EndOfTrackReachesTheClientOnce) {
@@ -295,10 +295,10 @@ TEST_F(PlayerServiceTest, SettingsReachEveryNewPlayer) {
     int spectrum = 0;
     for (int i = 0; i < 100 && spectrum == 0; ++i) {
       std::this_thread::sleep_for(10ms);
-      for (int v : vantrel::gMediaServiceData->mSpectrumData) spectrum += v;
+      for (const int& v : vantrel::gMediaServiceData->mSpectrumData) spectrum += vantrel::readStatus(v);
     }
     EXPECT_GT(spectrum, 0) << "the engine writes the shared spectrum";
-    EXPECT_EQ(vantrel::gMediaServiceData->mIsPlaying, 1);
+    EXPECT_EQ(vantrel::readStatus(vantrel::gMediaServiceData->mIsPlaying), 1);
   }
   EXPECT_TRUE(service->equalizerEnabled());
 }

@@ -6,6 +6,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -206,11 +207,16 @@ class TestPlayer {
   PlayerInterface* player() { return mPlayer; }
   SeekInterface* seek() { return mSeek; }
   Events& events() { return mEvents; }
-  int playFlag() const { return __atomic_load_n(&mPlayFlag, __ATOMIC_RELAXED); }
-  int sharedPosition() const { return __atomic_load_n(&mPosition, __ATOMIC_RELAXED); }
-  const int* spectrum() const { return mSpectrum; }
+  // The engine's threads store into these locations: read them as relaxed atomics.
+  int playFlag() const { return readShared(mPlayFlag); }
+  int sharedPosition() const { return readShared(mPosition); }
+  int spectrum(int band) const { return readShared(mSpectrum[band]); }
+  const int* spectrumBuffer() const { return mSpectrum; }
 
  private:
+  static int readShared(const int& location) {
+    return std::atomic_ref<int>(const_cast<int&>(location)).load(std::memory_order_relaxed);
+  }
   static constexpr XAEngineOption kOption = {XA_ENGINEOPTION_THREADSAFE, XA_BOOLEAN_TRUE};
   std::string mPath;
   EngineInterface* mEngine = nullptr;

@@ -93,7 +93,7 @@ std::vector<double> averageSpectrum(TestPlayer& p) {
   const int reads = 10;
   for (int i = 0; i < reads; ++i) {
     sleepMs(100);
-    for (int b = 0; b < XA_SPECTRUM_BANDS; ++b) sum[b] += p.spectrum()[b];
+    for (int b = 0; b < XA_SPECTRUM_BANDS; ++b) sum[b] += p.spectrum(b);
   }
   for (double& v : sum) v /= reads;
   return sum;
@@ -108,7 +108,7 @@ TEST_F(DspTest, SpectrumFollowsTheSoundAndTheEqualiser) {
   TestPlayer sine(tone);
   ASSERT_EQ(sine.realize(), XA_RESULT_SUCCESS);
   ASSERT_EQ(sine.player()->enableSpectrum(XA_BOOLEAN_TRUE), XA_RESULT_SUCCESS);
-  EXPECT_EQ(sine.player()->getSpectrumAddress(), sine.spectrum());
+  EXPECT_EQ(sine.player()->getSpectrumAddress(), sine.spectrumBuffer());
   sine.play();
   const std::vector<double> s = averageSpectrum(sine);
   const int peak = static_cast<int>(std::max_element(s.begin(), s.end()) - s.begin());
@@ -116,7 +116,7 @@ TEST_F(DspTest, SpectrumFollowsTheSoundAndTheEqualiser) {
   EXPECT_GE(s[18], 75);  // the tool's sine is at -18 dBFS, about 82
   EXPECT_LT(s[8], s[18] - 40);
   ASSERT_EQ(sine.player()->enableSpectrum(XA_BOOLEAN_FALSE), XA_RESULT_SUCCESS);
-  EXPECT_EQ(sine.spectrum()[18], 0);
+  EXPECT_EQ(sine.spectrum(18), 0);
 
   std::vector<double> flat, boosted;
   for (bool eq : {false, true}) {

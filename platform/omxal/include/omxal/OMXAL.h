@@ -170,7 +170,9 @@ class PlayerInterface : public ObjectInterface {
   virtual XAresult setBandLevel(int band, int level) = 0;
 
   // Vendor: where the engine writes the play flag (1 while playing) and the position in
-  // milliseconds; either may be null.
+  // milliseconds; either may be null. The engine stores into these locations and into the
+  // spectrum buffer from its own threads with relaxed atomic stores: the client reads them
+  // through std::atomic_ref as well, never plainly.
   virtual XAresult setPlayFlagLocation(int* location) = 0;
   virtual XAresult setPositionLocation(int* location) = 0;
 
