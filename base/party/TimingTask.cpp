@@ -21,6 +21,10 @@ bool isDue(uint32_t tick, uint32_t lastCallTime, uint32_t elapse) {
 
 TimingTask::TimingTask() : mLastCallTime(Time::getMillisecond()) {}
 
+TimingTask::~TimingTask() {
+  if (TimingTaskManger* manager = mManager.load()) manager->del(this);
+}
+
 int TimingTask::process(uint32_t /*tickCount*/) { return 0; }
 
 int TimingTask::getStatus() { return mStatus; }
@@ -38,18 +42,27 @@ TimingTaskManger::TimingTaskManger() { mTickCount.store(Time::getMillisecond());
 
 TimingTaskManger::~TimingTaskManger() {
   AutoLock lock(mMutex);
-  while (ListHead* link = mTaskHead.first()) mTaskHead.remove(link);
+  while (ListHead* link = mTaskHead.first()) {
+    listEntry<TimingTask, &TimingTask::mMList>(link)->mManager.store(nullptr);
+    mTaskHead.remove(link);
+  }
 }
 
 void TimingTaskManger::add(TimingTask* task) {
+  if (TimingTaskManger* other = task->mManager.load(); other != nullptr && other != this) {
+    other->del(task);
+  }
   AutoLock lock(mMutex);
   if (task->mMList.linked()) mTaskHead.remove(&task->mMList);  // adding twice moves it first
   mTaskHead.addHead(&task->mMList);
+  task->mManager.store(this);
 }
 
 void TimingTaskManger::del(TimingTask* task) {
   AutoLock lock(mMutex);
-  if (task->mMList.linked()) mTaskHead.remove(&task->mMList);
+  if (task->mManager.load() != this) return;
+  mTaskHead.remove(&task->mMList);
+  task->mManager.store(nullptr);
 }
 
 void TimingTaskManger::timingProcess() {

@@ -22,13 +22,16 @@ enum TimingTaskStatus {
 // A period of 0xFFFFFFFF: the task is never called.
 constexpr uint32_t kTimingTaskNever = 0xFFFFFFFFu;
 
+class TimingTaskManger;
+
 // Periodic work run by a TimingTaskManger on the timer thread. A running task is called
 // once its period has passed since the last call; a task in STOP, RESTART or INIT status
 // is called on the next pass whatever its period and is expected to change its status.
 class TimingTask : public Object {
  public:
   TimingTask();
-  ~TimingTask() override = default;
+  // A task destroyed while still added unlinks itself from its manager.
+  ~TimingTask() override;
   TimingTask(const TimingTask&) = delete;
   TimingTask& operator=(const TimingTask&) = delete;
 
@@ -45,6 +48,11 @@ class TimingTask : public Object {
   uint32_t mElapse = kTimingTaskNever;  // milliseconds
   uint32_t mLastCallTime = 0;           // millisecond tick of the last call or reset
   Mutex mMutex;                         // for subclasses; the manager never takes it
+
+ private:
+  friend class TimingTaskManger;
+  // The manager the task is added to; set and cleared under that manager's mutex.
+  std::atomic<TimingTaskManger*> mManager{nullptr};
 };
 
 class TimingTaskManger : public Object {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <vector>
 
 #include "LogCapture.h"
@@ -149,6 +150,31 @@ TEST_F(TimingTest, NewestTaskRunsFirstAndDeletedTasksStop) {
   mManager.del(&second);  // deleting twice is harmless
   passAt(100'020);
   EXPECT_EQ(order, (std::vector<int>{2, 1, 1}));
+}
+
+// A task that goes away while still added leaves the manager's list with it, and a
+// manager that goes first leaves its tasks free to go later.
+TEST_F(TimingTest, TaskOrManagerDestroyedFirstUnlinksTheOther) {
+  CountingTask kept;
+  kept.setElapse(10);
+  kept.setStatus(TIMINGTASK_STAUS_RUNING);
+  mManager.add(&kept);
+  auto gone = std::make_unique<CountingTask>();
+  gone->setElapse(10);
+  gone->setStatus(TIMINGTASK_STAUS_RUNING);
+  mManager.add(gone.get());
+  gone.reset();
+  passAt(100'010);
+  EXPECT_EQ(kept.mTicks, (std::vector<uint32_t>{100'010}));
+
+  auto manager = std::make_unique<TimingTaskManger>();
+  auto outliving = std::make_unique<CountingTask>();
+  manager->add(outliving.get());
+  manager->add(&kept);  // moves it from the fixture's manager
+  manager.reset();
+  outliving.reset();
+  passAt(100'020);
+  EXPECT_EQ(kept.mTicks.size(), 1u);  // no longer added anywhere
 }
 
 // One dispatched key event: the clock when it left, the code and the flags.
