@@ -2,6 +2,7 @@
 #include <pthread.h>
 
 #include "DeviceRootFixture.h"
+#include "SessionThreads.h"
 #include "party/MessageQueue.h"
 #include "party/Party.h"
 #include "party/Session.h"
@@ -11,7 +12,16 @@ namespace {
 
 // Start-up on an image without input devices: the session's input threads end at once,
 // the rest of the framework comes up and the note store is usable.
-class PartyInitTest : public test::DeviceRootTest {};
+class PartyInitTest : public test::DeviceRootTest {
+ protected:
+  // The session's threads read the device root: they end before the fixture removes it,
+  // also when an assertion ends the case early.
+  void TearDown() override {
+    test::endSessionThreads(gSession);
+    gMessageQueue.clear();
+    test::DeviceRootTest::TearDown();
+  }
+};
 
 TEST_F(PartyInitTest, InitializeBringsUpSessionEngineAndNotes) {
   makeDir("/data");
@@ -26,8 +36,6 @@ TEST_F(PartyInitTest, InitializeBringsUpSessionEngineAndNotes) {
   int bright = 0;
   EXPECT_NE(party.getNoteVariable("system_bright", bright), 0);
   EXPECT_EQ(bright, 70);
-  gSession.stopTimerThread();
-  gMessageQueue.clear();
 }
 
 }  // namespace

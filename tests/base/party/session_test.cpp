@@ -14,6 +14,7 @@
 
 #include "DeviceRootFixture.h"
 #include "LogCapture.h"
+#include "SessionThreads.h"
 #include "party/Charset.h"
 #include "party/MessageQueue.h"
 #include "party/Time.h"
@@ -207,6 +208,7 @@ class SessionInputTest : public test::DeviceRootTest {
     drain();
   }
   void TearDown() override {
+    test::endSessionThreads(session);  // also when an assertion ended the case early
     drain();
     test::DeviceRootTest::TearDown();
   }
@@ -328,7 +330,6 @@ TEST_F(SessionInputTest, StartedSessionTurnsDeviceInputIntoMessages) {
   EXPECT_EQ(touchMessages[0].mView, nullptr);  // views list themselves in gSession, not here
   EXPECT_EQ(yOf(touchMessages[0]), 700);
   EXPECT_EQ(touchMessages[1].mId, VM_TOUCHUP);
-  session.kernelListener.stop();
 }
 
 class SessionLocalTest : public test::DeviceRootTest {
