@@ -52,11 +52,6 @@ ShellResult runShell(const std::string& root, const std::string& command, pid_t 
   return result;
 }
 
-std::string readAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 class ImageTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -126,7 +126,9 @@ TEST_F(MediaProviderTest, HostileTextsAreStoredVerbatimAndChangeNoStatement) {
   for (const char* path : nasty) {
     ArrayMediaInfo found;
     EXPECT_EQ(media.queryMusicArray("where path = ?", &found, {path}), 1) << path;
-    if (found.getCount() == 1) EXPECT_STREQ(found.getMediaInfo(0)->title, path);
+    if (found.getCount() == 1) {
+      EXPECT_STREQ(found.getMediaInfo(0)->title, path);
+    }
   }
   // The folder with apostrophes is found by checkfile and deleted by its prefix.
   writeFile("/mnt/firstsd/Rock'n'Roll/it's.mp3", "x");

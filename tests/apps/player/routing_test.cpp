@@ -122,8 +122,12 @@ TEST_F(RoutingTest, OutputFollowsTheBridgeTheOpticalStateAndTheTrackType) {
     list->startPlay();
     EXPECT_EQ(player.outputInterface, c.iface);
     EXPECT_EQ(hostCalled("mux 1") || hostCalled("mux 2"), c.mux != nullptr);
-    if (c.mux != nullptr) EXPECT_TRUE(hostCalled(c.mux));
-    if (c.volume != nullptr) EXPECT_TRUE(hostCalled(c.volume));
+    if (c.mux != nullptr) {
+      EXPECT_TRUE(hostCalled(c.mux));
+    }
+    if (c.volume != nullptr) {
+      EXPECT_TRUE(hostCalled(c.volume));
+    }
     EXPECT_EQ(player.eqEnabled, !(list->mIsDsdSong && c.otgAudio == 0));
     EXPECT_EQ(player.count("prepare"), 1);
     EXPECT_TRUE(player.playing);

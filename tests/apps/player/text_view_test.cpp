@@ -29,7 +29,9 @@ TEST_F(TextViewTest, TextIsCutAt102Characters) {
     ASSERT_NE(view.iText, nullptr);
     EXPECT_EQ(static_cast<size_t>(view.iTextLen), c.kept);
     EXPECT_EQ(std::wstring(view.iText).size(), c.kept);
-    if (c.kept > 0) EXPECT_EQ(view.iText[c.kept - 1], c.kept == c.length ? L'z' : L'a');
+    if (c.kept > 0) {
+      EXPECT_EQ(view.iText[c.kept - 1], c.kept == c.length ? L'z' : L'a');
+    }
     EXPECT_TRUE(view.mNeedRedraw);
   }
   runLoop();

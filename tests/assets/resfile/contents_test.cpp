@@ -120,7 +120,9 @@ TEST_F(ResourceFileTest, EveryImageIdHoldsAnImageOfItsCataloguedSize) {
       opaque = opaque && alpha == 255;
     }
     EXPECT_EQ(visible, !r.placeholder()) << "image " << r.id << " (" << r.name << ")";
-    if (r.width == 480 && r.height == 800) EXPECT_TRUE(opaque) << "full-screen image " << r.id;
+    if (r.width == 480 && r.height == 800) {
+      EXPECT_TRUE(opaque) << "full-screen image " << r.id;
+    }
   }
   EXPECT_EQ(images, kLastImage - kFirstImage + 1);
 }

@@ -44,7 +44,9 @@ TEST(Charset, Utf8DecodeOneCharacter) {
     int size = Charset::utf8_mbtowc(&wide, reinterpret_cast<const unsigned char*>(c.bytes.data()),
                                     static_cast<int>(c.bytes.size()));
     EXPECT_EQ(size, c.expectedSize) << testing::PrintToString(c.bytes);
-    if (size > 0) EXPECT_EQ(static_cast<uint32_t>(wide), c.expected);
+    if (size > 0) {
+      EXPECT_EQ(static_cast<uint32_t>(wide), c.expected);
+    }
   }
   wchar_t wide = 0;
   EXPECT_EQ(Charset::utf8_mbtowc(&wide, reinterpret_cast<const unsigned char*>("\xC3\xA9"), 1), -1);

@@ -29,7 +29,8 @@ TEST(CString, AssignmentsReplaceContentAndLength) {
 
   CString copy;
   copy = "xyz";
-  copy = copy;  // self-assignment keeps the content
+  const CString& same = copy;
+  copy = same;  // self-assignment keeps the content
   EXPECT_STREQ(copy.getString(), "xyz");
   copy = copy.getString();  // assigning its own buffer too
   EXPECT_STREQ(copy.getString(), "xyz");

@@ -44,7 +44,7 @@ class TestParty : public Party {
     return -1;
   }
   int defaultKeyProcess(uint32_t key, uint32_t flags, int result) override {
-    mKeys.push_back({key, flags, result});
+    mKeys.push_back({static_cast<int>(key), static_cast<int>(flags), result});
     return -1;
   }
   View* getDropDownView() override { return mDropDown; }

@@ -171,7 +171,7 @@ TEST_F(ListViewTest, HoldingARowReportsALongPressUnlessTheFingerMovedMoreThan16P
   for (const Case& c : {Case{0, true}, Case{16, true}, Case{17, false}, Case{-40, false}}) {
     SCOPED_TRACE(c.moveBy);
     screen->notes.clear();
-    ListView& view = makeList(5);
+    makeList(5);
     touch(VM_TOUCHDOWN, 240, 250);  // row 2
     if (c.moveBy != 0) {
       advanceMs(100);
@@ -356,7 +356,9 @@ TEST_F(ListViewTest, EmptyAndZeroHeightListsTakeTouchesWithoutReports) {
     // The content's end never rises above the list's top; the start never leaves it.
     EXPECT_LE(view.getZoneY(), 0);
     EXPECT_GE(view.getZoneY() + view.getZoneCY(), 0);
-    if (c.rows == 0) EXPECT_EQ(view.getZoneY(), 0);
+    if (c.rows == 0) {
+      EXPECT_EQ(view.getZoneY(), 0);
+    }
     EXPECT_EQ(count(LISTVIEW_NOTIFY_TAP), 0);
     EXPECT_EQ(count(LISTVIEW_NOTIFY_LONG_PRESS), 0);
     list.reset();

@@ -125,11 +125,13 @@ TEST_F(ViewZAxisTest, DeletingTheFocusViewFocusesTheTopFullScreen) {
   EXPECT_EQ(home.mActivations, 1);
   EXPECT_EQ(zAxis().getFocus(), &home);
   EXPECT_EQ(zAxis().getCapture(), nullptr);
-  // Deleting a view without the focus activates nothing.
+  // Deleting a view without the focus activates nothing, and the view leaves the list.
+  const std::string before = order();
   auto* extra = new ProbeView("X", nullptr, VS_FULLSCREEN);
+  EXPECT_EQ(zAxis().isExist(extra), 1);
   delete extra;
   EXPECT_EQ(home.mActivations, 1);
-  EXPECT_EQ(zAxis().isExist(extra), 0);
+  EXPECT_EQ(order(), before);
   EXPECT_EQ(zAxis().isExist(&home), 1);
 }
 
