@@ -64,7 +64,7 @@ void drawCardImage(Canvas& canvas, int width, int height);
 
 namespace zelio {
 
-class ListViewRecord;
+struct ListViewRecord;
 
 // Order of the browsers' lists: folders (parameter bit 0x10) first, then names without
 // regard to case.

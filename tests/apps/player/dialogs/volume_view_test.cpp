@@ -213,7 +213,9 @@ TEST_F(VolumeViewTest, DialShowsTheLevelImageAndIndexOfTheVolume) {
     EXPECT_LE(std::abs(caption.left + caption.right - 480), 6) << c.volume;
     EXPECT_LE(std::abs(index.left + index.right - 480), 6) << c.volume;
     if (c.index == 2) narrow = index;
-    if (c.index == 150) EXPECT_GT(index.width(), 2 * narrow.width());
+    if (c.index == 150) {
+      EXPECT_GT(index.width(), 2 * narrow.width());
+    }
   }
   // Showing index 150 is not showing index 2.
   const test::ResourceImage two = test::loadResourceImage(levelImage(2));
