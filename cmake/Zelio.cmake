@@ -12,8 +12,15 @@ function(zelio_add_child_folders)
   endforeach()
 endfunction()
 
-# Where the device_image test fixture builds the device image that tests may read.
-set(ZELIO_TEST_IMAGE ${PROJECT_BINARY_DIR}/device-image CACHE INTERNAL "")
+# Where the device_image test fixture builds the device image that tests may read. A build
+# that only reruns some tests (the ThreadSanitizer build of scripts/test) reads the image
+# another build made instead: ZELIO_SHARED_IMAGE.
+set(ZELIO_SHARED_IMAGE "" CACHE PATH "A device image built by another build tree")
+if(ZELIO_SHARED_IMAGE)
+  set(ZELIO_TEST_IMAGE ${ZELIO_SHARED_IMAGE} CACHE INTERNAL "")
+else()
+  set(ZELIO_TEST_IMAGE ${PROJECT_BINARY_DIR}/device-image CACHE INTERNAL "")
+endif()
 set(ZELIO_TOOLS_DIR ${PROJECT_BINARY_DIR}/tools/bin CACHE INTERNAL "")
 
 # zelio_add_tool(name source...): a generator of device-image data, built into
