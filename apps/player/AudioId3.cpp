@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -71,6 +72,12 @@ bool copyTag(const AVDictionary* dict, const char* name, char* value) {
 // reading far beyond that (a huge file of zeros named like audio) is given up.
 constexpr int64_t kMaxProbeBytes = 64LL << 20;
 
+// The probe decodes a little of every stream, and arbitrary bytes can declare many streams
+// or huge pictures; each decoder's own threads would multiply its buffers. So: one thread
+// per decoder, pictures of at most kMaxProbePixels, at most kMaxProbeStreams streams.
+constexpr int kMaxProbeStreams = 16;
+constexpr int64_t kMaxProbePixels = 4096LL * 4096LL;
+
 int interruptProbe(void* opaque) {
   const auto* context = static_cast<const AVFormatContext*>(opaque);
   return context->pb != nullptr && context->pb->bytes_read > kMaxProbeBytes ? 1 : 0;
@@ -130,13 +137,25 @@ ID3INFO::ID3INFO(const char* path) {
   if (format_ctx == nullptr) return;
   format_ctx->interrupt_callback.callback = interruptProbe;
   format_ctx->interrupt_callback.opaque = format_ctx;
-  if (avformat_open_input(&format_ctx, host.c_str(), nullptr, nullptr) != 0) {
+  AVDictionary* formatOptions = nullptr;
+  av_dict_set_int(&formatOptions, "max_streams", kMaxProbeStreams, 0);
+  const int opened = avformat_open_input(&format_ctx, host.c_str(), nullptr, &formatOptions);
+  av_dict_free(&formatOptions);
+  if (opened != 0) {
     __android_log_print(ANDROID_LOG_ERROR, kTag, "Cannot open file %s\n", path);
     format_ctx = nullptr;
     return;
   }
   limitProbeWhereTheHeaderSuffices(format_ctx);
-  if (avformat_find_stream_info(format_ctx, nullptr) < 0) {
+  std::vector<AVDictionary*> streamOptions(format_ctx->nb_streams, nullptr);
+  for (AVDictionary*& options : streamOptions) {
+    av_dict_set(&options, "threads", "1", 0);
+    av_dict_set_int(&options, "max_pixels", kMaxProbePixels, 0);
+  }
+  const int found =
+      avformat_find_stream_info(format_ctx, streamOptions.empty() ? nullptr : streamOptions.data());
+  for (AVDictionary*& options : streamOptions) av_dict_free(&options);
+  if (found < 0) {
     __android_log_print(ANDROID_LOG_ERROR, kTag, "Cannot find stream information\n");
     avformat_close_input(&format_ctx);
     return;
