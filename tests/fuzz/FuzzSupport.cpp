@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 namespace zelio::fuzz {
 
 const char* const kAudioExtensions[] = {"mp3", "wav", "flac", "aac", "ogg", "ape", "m4a",
-                                        "wma", "aif", "aiff", "dsf", "dff", "wv",  "au"};
+                                        "wma", "aif", "aiff", "dsf", "dff", "wv",  "au",  "opus"};
 const size_t kAudioExtensionCount = sizeof kAudioExtensions / sizeof kAudioExtensions[0];
 
 namespace {

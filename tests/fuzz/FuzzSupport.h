@@ -19,7 +19,7 @@ std::string hostPath(std::string_view devicePath);
 // Writes `size` bytes to a device path, creating its folder; false when it cannot.
 bool writeFile(std::string_view devicePath, const uint8_t* data, size_t size);
 
-// The audio extensions the scanner knows, in a fixed order; a target picks one with a
+// The audio extensions the scanner knows, in a fixed order (new ones go last); a target picks one with a
 // byte of its input.
 extern const char* const kAudioExtensions[];
 extern const size_t kAudioExtensionCount;

@@ -32,7 +32,7 @@ namespace fs = std::filesystem;
 // Index of an extension in the fuzz targets' table (FuzzSupport.cpp).
 char extensionByte(const std::string& extension) {
   static const char* const kOrder[] = {"mp3", "wav", "flac", "aac", "ogg", "ape", "m4a",
-                                       "wma", "aif", "aiff", "dsf", "dff", "wv",  "au"};
+                                       "wma", "aif", "aiff", "dsf", "dff", "wv",  "au",  "opus"};
   for (size_t i = 0; i < sizeof kOrder / sizeof kOrder[0]; ++i) {
     if (extension == kOrder[i]) return static_cast<char>(i);
   }
