@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "player/LanguageSelectedView.h"
+#include "../../../base/view/drawing/image_session.h"
 #include "LogCapture.h"
 #include "player/Player.h"
 #include "PlayerFixture.h"
@@ -40,6 +41,16 @@ TEST_F(StartupTest, FirstStartShowsTheLanguageListAndAPickGoesToNowPlaying) {
   EXPECT_EQ(gPlayer.getLangId(), 2);
   EXPECT_EQ(note("system_language_id"), 2);
   EXPECT_EQ(gSession.mViewZAxis.getFocus(), gPlayer.mPlayingView);
+  // Nothing to play yet: the default cover below the status bar, string 92 as the title.
+  const test::ResourceImage cover = test::loadResourceImage(2310);
+  ASSERT_GT(cover.width, 0);
+  const test::Match shown = test::matchInFrame(cover, 0, 0);
+  EXPECT_GT(shown.matching, shown.opaque * 8 / 10);
+  int title = 0;
+  for (int y = 495; y < 545; ++y) {
+    for (int x = 8; x < 478; ++x) title += (pixel(x, y) & 0xFFFFFF) == 0xC0C0C0 ? 1 : 0;
+  }
+  EXPECT_GT(title, 30);
 }
 
 TEST_F(StartupTest, TheBackButtonOfTheLanguageListChoosesLanguageZero) {
