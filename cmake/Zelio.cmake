@@ -32,10 +32,12 @@ function(zelio_add_tool name)
   add_dependencies(zelio_tools ${name})
 endfunction()
 
-# zelio_glob_tests(LIBS lib... [NEEDS_IMAGE]): one GoogleTest executable per *_test.cpp in the current
-# folder, named test_<folder>_<file>, every test registered with CTest.
+# zelio_glob_tests(LIBS lib... [NEEDS_IMAGE] [BOTH_SIMD]): one GoogleTest executable per *_test.cpp
+# in the current folder, named test_<folder>_<file>, every test registered with CTest.
+# BOTH_SIMD registers every test a second time, prefixed "baseline.", with the pixel kernels
+# forced to the build's baseline instruction set (ZELIO_SIMD=baseline).
 function(zelio_glob_tests)
-  cmake_parse_arguments(ARG "NEEDS_IMAGE" "" "LIBS;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "NEEDS_IMAGE;BOTH_SIMD" "" "LIBS;SOURCES" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
   foreach(src ${tests})
@@ -50,6 +52,17 @@ function(zelio_glob_tests)
         FIXTURES_REQUIRED device_image ENVIRONMENT "ZELIO_TEST_IMAGE=${ZELIO_TEST_IMAGE}")
     else()
       gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+    endif()
+    if(ARG_BOTH_SIMD)
+      set(environment "ZELIO_SIMD=baseline")
+      if(ARG_NEEDS_IMAGE)
+        list(APPEND environment "ZELIO_TEST_IMAGE=${ZELIO_TEST_IMAGE}")
+        set(fixture FIXTURES_REQUIRED device_image)
+      else()
+        set(fixture)
+      endif()
+      gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 TEST_PREFIX "baseline."
+        PROPERTIES TIMEOUT 300 ${fixture} ENVIRONMENT "${environment}")
     endif()
   endforeach()
 endfunction()

@@ -12,38 +12,11 @@
 
 namespace zelio {
 
-namespace pixel {
-
-const OverTables& overTables() {
-  static const OverTables tables = [] {
-    OverTables t{};
-    for (uint32_t a = 0; a < 256; ++a) {
-      for (uint32_t da = 0; da < 256; ++da) {
-        const uint32_t n = 255 - ((255 - a) * (255 - da)) / 255;
-        uint32_t w = n == 0 ? 0 : (a * 255) / n;
-        if (w > 255) w = 255;
-        t.alpha[(a << 8) | da] = static_cast<uint8_t>(n);
-        t.weight[(a << 8) | da] = static_cast<uint8_t>(w);
-      }
-    }
-    return t;
-  }();
-  return tables;
-}
-
-}  // namespace pixel
-
 namespace {
 
-using pixel::alphaOf;
 using pixel::halfColor;
-using pixel::mixColor;
 
 void copyRow(uint32_t* d, const uint32_t* s, int n) { std::memmove(d, s, size_t(n) * 4); }
-
-void constAlphaRow(uint32_t* d, const uint32_t* s, int n, uint32_t a) {
-  for (int i = 0; i < n; ++i) d[i] = (d[i] & 0xFF000000) | mixColor(s[i], d[i], a);
-}
 
 void halfBlendRow(uint32_t* d, const uint32_t* s, int n) {
   // d - d/2 is d/2 plus the lowest bit; with s/2 added no byte can carry.
@@ -53,42 +26,8 @@ void halfBlendRow(uint32_t* d, const uint32_t* s, int n) {
   }
 }
 
-// The mix is exact at the ends (k 0 keeps d, k 255 gives s), so only the alpha byte
-// needs a choice and the loops stay free of branches.
-void srcAlphaRow(uint32_t* d, const uint32_t* s, int n) {
-  for (int i = 0; i < n; ++i) {
-    const uint32_t sv = s[i];
-    const uint32_t a = alphaOf(sv);
-    const uint32_t alpha = a == 255 ? 0xFF000000 : (d[i] & 0xFF000000);
-    d[i] = alpha | mixColor(sv, d[i], a);
-  }
-}
-
-void srcAlphaDimRow(uint32_t* d, const uint32_t* s, int n) {
-  for (int i = 0; i < n; ++i) {
-    const uint32_t sv = s[i];
-    const uint32_t a = alphaOf(sv);
-    const uint32_t alpha = a == 255 ? 0xFF000000 : (d[i] & 0xFF000000);
-    d[i] = alpha | mixColor(halfColor(sv), d[i], a);
-  }
-}
-
 void dimCopyRow(uint32_t* d, const uint32_t* s, int n) {
   for (int i = 0; i < n; ++i) d[i] = (s[i] & 0xFF000000) | halfColor(s[i]);
-}
-
-// Opaque and transparent source pixels (most of a picture) skip the arithmetic; the
-// weight needs a division, so the partial ones go through the tables.
-void alphaOverRow(uint32_t* d, const uint32_t* s, int n, const pixel::OverTables& t) {
-  for (int i = 0; i < n; ++i) {
-    const uint32_t sv = s[i];
-    const uint32_t a = alphaOf(sv);
-    if (a == 255) {
-      d[i] = sv;
-    } else if (a != 0) {
-      d[i] = pixel::over(sv, a, d[i], t);
-    }
-  }
 }
 
 // Clips the block (x, y, width, height) to the canvas clip and transfers its visible
@@ -117,7 +56,7 @@ int bitBlt_32(void* pDestBits, int iDestWidth, int nXDest, int nYDest, int nWidt
   auto* dest = static_cast<uint32_t*>(pDestBits) + std::ptrdiff_t(nYDest) * iDestWidth + nXDest;
   auto* src = static_cast<const uint32_t*>(pSrcBits) + std::ptrdiff_t(nYSrc) * iSrcWidth + nXSrc;
   const uint32_t alpha = static_cast<uint32_t>(dwAlpha > 255 ? 255 : dwAlpha);
-  const auto& tables = pixel::overTables();
+  const pixel::RowKernels& kernels = pixel::activeRowKernels();
   for (int row = 0; row < nHeight; ++row) {
     uint32_t* d = dest + std::ptrdiff_t(row) * iDestWidth;
     const uint32_t* s = src + std::ptrdiff_t(row) * iSrcWidth;
@@ -126,22 +65,22 @@ int bitBlt_32(void* pDestBits, int iDestWidth, int nXDest, int nYDest, int nWidt
         copyRow(d, s, nWidth);
         break;
       case RASTER_CONST_ALPHA:
-        constAlphaRow(d, s, nWidth, alpha);
+        kernels.constAlpha(d, s, nWidth, alpha);
         break;
       case RASTER_HALF_BLEND:
         halfBlendRow(d, s, nWidth);
         break;
       case RASTER_SRC_ALPHA:
-        srcAlphaRow(d, s, nWidth);
+        kernels.srcAlpha(d, s, nWidth);
         break;
       case RASTER_SRC_ALPHA_DIM:
-        srcAlphaDimRow(d, s, nWidth);
+        kernels.srcAlphaDim(d, s, nWidth);
         break;
       case RASTER_DIM_COPY:
         dimCopyRow(d, s, nWidth);
         break;
       case RASTER_ALPHA_OVER:
-        alphaOverRow(d, s, nWidth, tables);
+        kernels.alphaOver(d, s, nWidth);
         break;
       default:
         return 1;

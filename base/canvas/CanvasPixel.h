@@ -7,6 +7,8 @@
 #include <array>
 #include <cstdint>
 
+#include "core/Simd.h"
+
 namespace zelio::pixel {
 
 // floor(x / 255) for 0 <= x <= 65535 (every product of two bytes).
@@ -45,5 +47,20 @@ inline uint32_t over(uint32_t src, uint32_t a, uint32_t d, const OverTables& t) 
   const uint32_t w = t.weight[index];
   return (n << 24) | mixColor(src, d, w);
 }
+
+// Row kernels of the blending raster operations of bitBlt_32, d and s rows of n pixels
+// (CanvasKernels.cpp): the plain loops and, per instruction set, vector forms with the
+// same pixels.
+struct RowKernels {
+  void (*constAlpha)(uint32_t* d, const uint32_t* s, int n, uint32_t alpha);
+  void (*srcAlpha)(uint32_t* d, const uint32_t* s, int n);
+  void (*srcAlphaDim)(uint32_t* d, const uint32_t* s, int n);
+  void (*alphaOver)(uint32_t* d, const uint32_t* s, int n);
+};
+
+// The kernels of one instruction set (the plain loops for a level this build lacks).
+const RowKernels& rowKernels(simd::Level level);
+// The kernels of simd::active(), chosen once.
+const RowKernels& activeRowKernels();
 
 }  // namespace zelio::pixel

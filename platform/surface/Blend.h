@@ -1,10 +1,12 @@
 #pragma once
 
-// Row kernels of the compositor. Plain loops over 32-bit words with no calls inside, so
-// the compiler turns them into vector code.
+// Row kernels of the compositor. The plain loops here are the reference; BlendKernels.cpp
+// has their vector forms (same pixels), and activeKernels() the set this process runs.
 
 #include <cstddef>
 #include <cstdint>
+
+#include "core/Simd.h"
 
 namespace zelio::blend {
 
@@ -41,5 +43,15 @@ inline bool copyAndCheckOpaque(uint32_t* __restrict dst, const uint32_t* __restr
   }
   return (all >> 24) == 0xFFu;
 }
+
+// One set of row kernels. blendRow's rows never overlap (a texture onto the frame).
+struct Kernels {
+  void (*blendRow)(uint32_t* __restrict dst, const uint32_t* __restrict src, int count);
+};
+
+// The kernels of one instruction set (the plain loops for a level this build lacks).
+const Kernels& kernels(simd::Level level);
+// The kernels of simd::active(), chosen once.
+const Kernels& activeKernels();
 
 }  // namespace zelio::blend

@@ -129,13 +129,30 @@ int SurfaceEngine::initialize() {
   return SE_SUCCESS;
 }
 
-void SurfaceEngine::clear() { std::fill(mFrame.begin(), mFrame.end(), 0xFF000000u); }
+// The fill is deferred: a first texture that is opaque and covers the whole screen
+// replaces it, and anything else (another draw, a capture, presenting, reading the
+// frame) settles it first.
+void SurfaceEngine::clear() {
+  mClearColor = 0xFF000000u;
+  mClearPending = true;
+}
 
 void SurfaceEngine::clear(float red, float green, float blue, float alpha) {
-  const uint32_t color = (static_cast<uint32_t>(toByte(alpha)) << 24) |
-                         (static_cast<uint32_t>(toByte(red)) << 16) |
-                         (static_cast<uint32_t>(toByte(green)) << 8) | toByte(blue);
-  std::fill(mFrame.begin(), mFrame.end(), color);
+  mClearColor = (static_cast<uint32_t>(toByte(alpha)) << 24) |
+                (static_cast<uint32_t>(toByte(red)) << 16) |
+                (static_cast<uint32_t>(toByte(green)) << 8) | toByte(blue);
+  mClearPending = true;
+}
+
+void SurfaceEngine::settleClear() const {
+  if (!mClearPending) return;
+  mClearPending = false;
+  std::fill(mFrame.begin(), mFrame.end(), mClearColor);
+}
+
+const uint32_t* SurfaceEngine::getFrame() const {
+  settleClear();
+  return mFrame.data();
 }
 
 void SurfaceEngine::drawTexture(const SurfaceTexture& texture, int x, int y, int mode) {
@@ -147,6 +164,14 @@ void SurfaceEngine::drawTexture(const SurfaceTexture& texture, int x, int y, int
   if (left >= right || top >= bottom) return;
   const int width = right - left;
   const bool copy = mode == SE_MODE_SCENE || texture.isOpaque();
+  const bool coversFrame =
+      left == 0 && top == 0 && right == kScreenWidth && bottom == kScreenHeight;
+  if (copy && coversFrame) {
+    mClearPending = false;  // every pixel is about to be replaced
+  } else {
+    settleClear();
+  }
+  const auto blendRow = blend::activeKernels().blendRow;
   const uint32_t* source = texture.getPixels();
   for (int row = top; row < bottom; ++row) {
     const uint32_t* src = source + static_cast<size_t>(row - y) * texture.getWidth() + (left - x);
@@ -154,7 +179,7 @@ void SurfaceEngine::drawTexture(const SurfaceTexture& texture, int x, int y, int
     if (copy) {
       std::memcpy(dst, src, static_cast<size_t>(width) * 4);
     } else {
-      blend::blendRow(dst, src, width);
+      blendRow(dst, src, width);
     }
   }
 }
@@ -177,6 +202,7 @@ void SurfaceEngine::drawTexture(const SurfaceTexture& texture, int srcX, int src
   const int right = std::min(dstX + dstWidth, kScreenWidth);
   const int bottom = std::min(dstY + dstHeight, kScreenHeight);
   if (left >= right || top >= bottom) return;
+  settleClear();
 
   const int64_t stepX = (static_cast<int64_t>(srcWidth) << 16) / dstWidth;
   const int64_t stepY = (static_cast<int64_t>(srcHeight) << 16) / dstHeight;
@@ -197,6 +223,7 @@ void SurfaceEngine::drawTexture(const SurfaceTexture& texture, int srcX, int src
   const int* columns = mColumnMap.data() + (runStart - left);
   const bool copy = mode == SE_MODE_SCENE || texture.isOpaque();
   const bool unscaledColumns = srcWidth == dstWidth;
+  const auto blendRow = blend::activeKernels().blendRow;
   std::vector<uint32_t> line(static_cast<size_t>(runWidth));
   for (int row = top; row < bottom; ++row) {
     const int sy = srcY + static_cast<int>(((row - dstY) * stepY) >> 16);
@@ -213,12 +240,13 @@ void SurfaceEngine::drawTexture(const SurfaceTexture& texture, int srcX, int src
     if (copy) {
       std::memcpy(dst, src, static_cast<size_t>(runWidth) * 4);
     } else {
-      blend::blendRow(dst, src, runWidth);
+      blendRow(dst, src, runWidth);
     }
   }
 }
 
 void SurfaceEngine::swapBuffer() {
+  settleClear();
   const int next = mBuffer ^ 1;
   if (mFbFd >= 0) {
     if (!writeAll(mFbFd, mFrame.data(), kFrameBytes, static_cast<off_t>(next) * kFrameBytes)) {
@@ -244,7 +272,7 @@ void SurfaceEngine::genSceneTexture(SurfaceTexture& texture, int height, bool bl
     texture.destory();
     return;
   }
-  texture.create(kScreenWidth, rows, mFrame.data());
+  texture.create(kScreenWidth, rows, getFrame());
 }
 
 Bitmap* SurfaceEngine::getDrawBitmap(int width, int height) {

@@ -167,13 +167,18 @@ class SurfaceEngine {
   bool isScreenBlank() const { return mBlank; }
 
   // The frame being composed (kScreenWidth * kScreenHeight pixels, row by row).
-  const uint32_t* getFrame() const { return mFrame.data(); }
+  const uint32_t* getFrame() const;
   uint32_t getFrameCount() const { return mFrameCount; }
 
  private:
   void writeState();
+  // Fills the frame with the colour of a clear() that no draw has replaced yet.
+  void settleClear() const;
 
-  std::vector<uint32_t> mFrame;
+  // Mutable: a deferred clear is settled when the frame is read (main thread only).
+  mutable std::vector<uint32_t> mFrame;
+  mutable bool mClearPending = false;
+  uint32_t mClearColor = 0xFF000000u;
   std::vector<uint32_t> mDrawBuffer;
   std::vector<int> mColumnMap;  // stretch: source column of every destination column
   Bitmap mDrawBitmap;

@@ -1,0 +1,350 @@
+// Row kernels of the blending raster operations: the plain loops (the reference) and their
+// vector forms, one per instruction set, with the same pixels. bitBlt_32 runs the set of
+// pixel::activeRowKernels().
+
+#include "canvas/CanvasPixel.h"
+#include "core/PixelLanes.h"
+
+namespace zelio::pixel {
+
+const OverTables& overTables() {
+  static const OverTables tables = [] {
+    OverTables t{};
+    for (uint32_t a = 0; a < 256; ++a) {
+      for (uint32_t da = 0; da < 256; ++da) {
+        const uint32_t n = 255 - ((255 - a) * (255 - da)) / 255;
+        uint32_t w = n == 0 ? 0 : (a * 255) / n;
+        if (w > 255) w = 255;
+        t.alpha[(a << 8) | da] = static_cast<uint8_t>(n);
+        t.weight[(a << 8) | da] = static_cast<uint8_t>(w);
+      }
+    }
+    return t;
+  }();
+  return tables;
+}
+
+namespace {
+
+// --- plain loops ---
+
+// The mix is exact at the ends (k 0 keeps d, k 255 gives s), so only the alpha byte
+// needs a choice and the loops stay free of branches.
+void constAlphaScalar(uint32_t* d, const uint32_t* s, int n, uint32_t a) {
+  for (int i = 0; i < n; ++i) d[i] = (d[i] & 0xFF000000) | mixColor(s[i], d[i], a);
+}
+
+void srcAlphaScalar(uint32_t* d, const uint32_t* s, int n) {
+  for (int i = 0; i < n; ++i) {
+    const uint32_t sv = s[i];
+    const uint32_t a = alphaOf(sv);
+    const uint32_t alpha = a == 255 ? 0xFF000000 : (d[i] & 0xFF000000);
+    d[i] = alpha | mixColor(sv, d[i], a);
+  }
+}
+
+void srcAlphaDimScalar(uint32_t* d, const uint32_t* s, int n) {
+  for (int i = 0; i < n; ++i) {
+    const uint32_t sv = s[i];
+    const uint32_t a = alphaOf(sv);
+    const uint32_t alpha = a == 255 ? 0xFF000000 : (d[i] & 0xFF000000);
+    d[i] = alpha | mixColor(halfColor(sv), d[i], a);
+  }
+}
+
+// Opaque and transparent source pixels (most of a picture) skip the arithmetic; the
+// weight needs a division, so the partial ones go through the tables.
+void alphaOverScalar(uint32_t* d, const uint32_t* s, int n) {
+  const OverTables& t = overTables();
+  for (int i = 0; i < n; ++i) {
+    const uint32_t sv = s[i];
+    const uint32_t a = alphaOf(sv);
+    if (a == 255) {
+      d[i] = sv;
+    } else if (a != 0) {
+      d[i] = over(sv, a, d[i], t);
+    }
+  }
+}
+
+// Vector loops read several pixels before writing them; rows that overlap other than
+// exactly (a pixel onto itself) keep the pixel-by-pixel order of the plain loops.
+bool overlapsShifted(const uint32_t* d, const uint32_t* s, int n) {
+  return d != s && d < s + n && s < d + n;
+}
+
+// How the vector loops take each source pixel's weight and destination alpha.
+enum class Weight {
+  Constant,   // RASTER_CONST_ALPHA: the given alpha; the destination keeps its alpha
+  Source,     // RASTER_SRC_ALPHA: the source alpha; 255 makes the destination opaque
+  SourceDim,  // RASTER_SRC_ALPHA_DIM: the same with the source colours halved
+};
+
+#if ZELIO_HAVE_SSE2
+
+// The colour of mix(s, d, k) with the alpha byte chosen as `Weight` says, four pixels.
+template <Weight W>
+inline __m128i mixFour(__m128i s, __m128i d, __m128i constant) {
+  using namespace lanes::sse2;
+  const __m128i alphaByte = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+  __m128i colour = s;
+  if constexpr (W == Weight::SourceDim) {
+    colour = _mm_and_si128(_mm_srli_epi32(s, 1), _mm_set1_epi32(0x007F7F7F));
+  }
+  const __m128i kLow = W == Weight::Constant ? constant : alphas(low(s));
+  const __m128i kHigh = W == Weight::Constant ? constant : alphas(high(s));
+  const __m128i mixed = pack(div255Floor(mix(low(colour), low(d), kLow)),
+                             div255Floor(mix(high(colour), high(d), kHigh)));
+  __m128i alpha = _mm_and_si128(d, alphaByte);
+  if constexpr (W != Weight::Constant) {
+    const __m128i opaque =
+        _mm_cmpeq_epi32(_mm_or_si128(s, _mm_set1_epi32(0x00FFFFFF)), _mm_set1_epi32(-1));
+    alpha = _mm_or_si128(alpha, _mm_and_si128(opaque, alphaByte));
+  }
+  return _mm_or_si128(_mm_andnot_si128(alphaByte, mixed), alpha);
+}
+
+template <Weight W>
+void mixRowSse2(uint32_t* d, const uint32_t* s, int n, uint32_t a) {
+  using namespace lanes::sse2;
+  const __m128i constant = _mm_set1_epi16(static_cast<short>(a));
+  int i = 0;
+  if (!overlapsShifted(d, s, n)) {
+    for (; i + 4 <= n; i += 4) store(d + i, mixFour<W>(load(s + i), load(d + i), constant));
+  }
+  if constexpr (W == Weight::Constant) constAlphaScalar(d + i, s + i, n - i, a);
+  if constexpr (W == Weight::Source) srcAlphaScalar(d + i, s + i, n - i);
+  if constexpr (W == Weight::SourceDim) srcAlphaDimScalar(d + i, s + i, n - i);
+}
+
+void constAlphaSse2(uint32_t* d, const uint32_t* s, int n, uint32_t a) {
+  mixRowSse2<Weight::Constant>(d, s, n, a);
+}
+void srcAlphaSse2(uint32_t* d, const uint32_t* s, int n) { mixRowSse2<Weight::Source>(d, s, n, 0); }
+void srcAlphaDimSse2(uint32_t* d, const uint32_t* s, int n) {
+  mixRowSse2<Weight::SourceDim>(d, s, n, 0);
+}
+
+// "Over" of four pixels, without branches: a = 255 gives n = 255 and weight 255 (d = s),
+// a = 0 gives n = d.a and weight 0 (d unchanged). The weight a * 255 / n is at most 255;
+// single precision divides such small integers exactly, so truncation gives the floor.
+inline __m128i overFour(__m128i s, __m128i d) {
+  using namespace lanes::sse2;
+  const __m128i bytes = _mm_set1_epi32(255);
+  const __m128i a = _mm_srli_epi32(s, 24);
+  const __m128i da = _mm_srli_epi32(d, 24);
+  // Products of two bytes fit the low 16-bit lane of each 32-bit lane.
+  const __m128i rest = _mm_mullo_epi16(_mm_sub_epi32(bytes, a), _mm_sub_epi32(bytes, da));
+  const __m128i n = _mm_sub_epi32(bytes, div255Floor(rest));
+  const __m128i divisor =
+      _mm_or_si128(n, _mm_and_si128(_mm_cmpeq_epi32(n, _mm_setzero_si128()), _mm_set1_epi32(1)));
+  const __m128i weight = _mm_cvttps_epi32(
+      _mm_div_ps(_mm_cvtepi32_ps(_mm_mullo_epi16(a, bytes)), _mm_cvtepi32_ps(divisor)));
+  const __m128i weights = _mm_or_si128(weight, _mm_slli_epi32(weight, 16));
+  const __m128i mixed =
+      pack(div255Floor(mix(low(s), low(d), _mm_unpacklo_epi32(weights, weights))),
+           div255Floor(mix(high(s), high(d), _mm_unpackhi_epi32(weights, weights))));
+  return _mm_or_si128(_mm_and_si128(mixed, _mm_set1_epi32(0x00FFFFFF)), _mm_slli_epi32(n, 24));
+}
+
+void alphaOverSse2(uint32_t* d, const uint32_t* s, int n) {
+  using namespace lanes::sse2;
+  int i = 0;
+  if (!overlapsShifted(d, s, n)) {
+    for (; i + 4 <= n; i += 4) store(d + i, overFour(load(s + i), load(d + i)));
+  }
+  alphaOverScalar(d + i, s + i, n - i);
+}
+
+#endif  // ZELIO_HAVE_SSE2
+
+#if ZELIO_HAVE_AVX2
+
+template <Weight W>
+ZELIO_AVX2 inline __m256i mixEight(__m256i s, __m256i d, __m256i constant) {
+  using namespace lanes::avx2;
+  const __m256i alphaByte = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+  __m256i colour = s;
+  if constexpr (W == Weight::SourceDim) {
+    colour = _mm256_and_si256(_mm256_srli_epi32(s, 1), _mm256_set1_epi32(0x007F7F7F));
+  }
+  const __m256i kLow = W == Weight::Constant ? constant : alphas(low(s));
+  const __m256i kHigh = W == Weight::Constant ? constant : alphas(high(s));
+  const __m256i mixed = pack(div255Floor(mix(low(colour), low(d), kLow)),
+                             div255Floor(mix(high(colour), high(d), kHigh)));
+  __m256i alpha = _mm256_and_si256(d, alphaByte);
+  if constexpr (W != Weight::Constant) {
+    const __m256i opaque = _mm256_cmpeq_epi32(_mm256_or_si256(s, _mm256_set1_epi32(0x00FFFFFF)),
+                                              _mm256_set1_epi32(-1));
+    alpha = _mm256_or_si256(alpha, _mm256_and_si256(opaque, alphaByte));
+  }
+  return _mm256_or_si256(_mm256_andnot_si256(alphaByte, mixed), alpha);
+}
+
+template <Weight W>
+ZELIO_AVX2 void mixRowAvx2(uint32_t* d, const uint32_t* s, int n, uint32_t a) {
+  using namespace lanes::avx2;
+  const __m256i constant = _mm256_set1_epi16(static_cast<short>(a));
+  int i = 0;
+  if (!overlapsShifted(d, s, n)) {
+    for (; i + 8 <= n; i += 8) store(d + i, mixEight<W>(load(s + i), load(d + i), constant));
+  }
+  mixRowSse2<W>(d + i, s + i, n - i, a);
+}
+
+ZELIO_AVX2 void constAlphaAvx2(uint32_t* d, const uint32_t* s, int n, uint32_t a) {
+  mixRowAvx2<Weight::Constant>(d, s, n, a);
+}
+ZELIO_AVX2 void srcAlphaAvx2(uint32_t* d, const uint32_t* s, int n) {
+  mixRowAvx2<Weight::Source>(d, s, n, 0);
+}
+ZELIO_AVX2 void srcAlphaDimAvx2(uint32_t* d, const uint32_t* s, int n) {
+  mixRowAvx2<Weight::SourceDim>(d, s, n, 0);
+}
+
+ZELIO_AVX2 inline __m256i overEight(__m256i s, __m256i d) {
+  using namespace lanes::avx2;
+  const __m256i bytes = _mm256_set1_epi32(255);
+  const __m256i a = _mm256_srli_epi32(s, 24);
+  const __m256i da = _mm256_srli_epi32(d, 24);
+  const __m256i rest = _mm256_mullo_epi16(_mm256_sub_epi32(bytes, a), _mm256_sub_epi32(bytes, da));
+  const __m256i n = _mm256_sub_epi32(bytes, div255Floor(rest));
+  const __m256i divisor = _mm256_max_epi32(n, _mm256_set1_epi32(1));
+  const __m256i weight = _mm256_cvttps_epi32(
+      _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_mullo_epi16(a, bytes)), _mm256_cvtepi32_ps(divisor)));
+  const __m256i weights = _mm256_or_si256(weight, _mm256_slli_epi32(weight, 16));
+  const __m256i mixed =
+      pack(div255Floor(mix(low(s), low(d), _mm256_unpacklo_epi32(weights, weights))),
+           div255Floor(mix(high(s), high(d), _mm256_unpackhi_epi32(weights, weights))));
+  return _mm256_or_si256(_mm256_and_si256(mixed, _mm256_set1_epi32(0x00FFFFFF)),
+                         _mm256_slli_epi32(n, 24));
+}
+
+ZELIO_AVX2 void alphaOverAvx2(uint32_t* d, const uint32_t* s, int n) {
+  using namespace lanes::avx2;
+  int i = 0;
+  if (!overlapsShifted(d, s, n)) {
+    for (; i + 8 <= n; i += 8) store(d + i, overEight(load(s + i), load(d + i)));
+  }
+  alphaOverSse2(d + i, s + i, n - i);
+}
+
+#endif  // ZELIO_HAVE_AVX2
+
+#if ZELIO_HAVE_NEON
+
+template <Weight W>
+void mixRowNeon(uint32_t* d, const uint32_t* s, int n, uint32_t a) {
+  using namespace lanes::neon;
+  const uint8x8_t constant = vdup_n_u8(static_cast<uint8_t>(a));
+  const uint8x8_t opaque = vdup_n_u8(255);
+  int i = 0;
+  if (!overlapsShifted(d, s, n)) {
+    for (; i + 8 <= n; i += 8) {
+      uint8x8x4_t sv = load(s + i);
+      uint8x8x4_t dv = load(d + i);
+      const uint8x8_t k = W == Weight::Constant ? constant : sv.val[3];
+      for (int c = 0; c < 3; ++c) {
+        const uint8x8_t colour = W == Weight::SourceDim ? vshr_n_u8(sv.val[c], 1) : sv.val[c];
+        dv.val[c] = div255Floor(mix(colour, dv.val[c], k));
+      }
+      if constexpr (W != Weight::Constant) {
+        dv.val[3] = vbsl_u8(vceq_u8(sv.val[3], opaque), opaque, dv.val[3]);
+      }
+      store(d + i, dv);
+    }
+  }
+  if constexpr (W == Weight::Constant) constAlphaScalar(d + i, s + i, n - i, a);
+  if constexpr (W == Weight::Source) srcAlphaScalar(d + i, s + i, n - i);
+  if constexpr (W == Weight::SourceDim) srcAlphaDimScalar(d + i, s + i, n - i);
+}
+
+void constAlphaNeon(uint32_t* d, const uint32_t* s, int n, uint32_t a) {
+  mixRowNeon<Weight::Constant>(d, s, n, a);
+}
+void srcAlphaNeon(uint32_t* d, const uint32_t* s, int n) { mixRowNeon<Weight::Source>(d, s, n, 0); }
+void srcAlphaDimNeon(uint32_t* d, const uint32_t* s, int n) {
+  mixRowNeon<Weight::SourceDim>(d, s, n, 0);
+}
+
+// floor(numerator / divisor) for four lanes (numerator <= 65025, 1 <= divisor <= 255):
+// a refined reciprocal estimate is off by at most one, and one step each way corrects it.
+inline uint32x4_t divideFour(uint32x4_t numerator, uint32x4_t divisor) {
+  const float32x4_t df = vcvtq_f32_u32(divisor);
+  float32x4_t r = vrecpeq_f32(df);
+  r = vmulq_f32(r, vrecpsq_f32(df, r));
+  r = vmulq_f32(r, vrecpsq_f32(df, r));
+  uint32x4_t q = vcvtq_u32_f32(vmulq_f32(vcvtq_f32_u32(numerator), r));
+  // q + 1 while (q + 1) * divisor <= numerator; q - 1 while q * divisor > numerator.
+  const uint32x4_t next = vaddq_u32(q, vdupq_n_u32(1));
+  q = vbslq_u32(vcleq_u32(vmulq_u32(next, divisor), numerator), next, q);
+  q = vbslq_u32(vcgtq_u32(vmulq_u32(q, divisor), numerator), vsubq_u32(q, vdupq_n_u32(1)), q);
+  return q;
+}
+
+void alphaOverNeon(uint32_t* d, const uint32_t* s, int n) {
+  using namespace lanes::neon;
+  const uint8x8_t bytes = vdup_n_u8(255);
+  int i = 0;
+  if (!overlapsShifted(d, s, n)) {
+    for (; i + 8 <= n; i += 8) {
+      const uint8x8x4_t sv = load(s + i);
+      uint8x8x4_t dv = load(d + i);
+      const uint8x8_t a = sv.val[3];
+      const uint8x8_t na =
+          vsub_u8(bytes, div255Floor(vmull_u8(vsub_u8(bytes, a), vsub_u8(bytes, dv.val[3]))));
+      const uint16x8_t numerator = vmull_u8(a, bytes);
+      const uint16x8_t divisor = vmaxq_u16(vmovl_u8(na), vdupq_n_u16(1));
+      const uint32x4_t wLow =
+          divideFour(vmovl_u16(vget_low_u16(numerator)), vmovl_u16(vget_low_u16(divisor)));
+      const uint32x4_t wHigh =
+          divideFour(vmovl_u16(vget_high_u16(numerator)), vmovl_u16(vget_high_u16(divisor)));
+      const uint8x8_t w = vmovn_u16(vcombine_u16(vmovn_u32(wLow), vmovn_u32(wHigh)));
+      for (int c = 0; c < 3; ++c) dv.val[c] = div255Floor(mix(sv.val[c], dv.val[c], w));
+      dv.val[3] = na;
+      store(d + i, dv);
+    }
+  }
+  alphaOverScalar(d + i, s + i, n - i);
+}
+
+#endif  // ZELIO_HAVE_NEON
+
+const RowKernels kScalar{constAlphaScalar, srcAlphaScalar, srcAlphaDimScalar, alphaOverScalar};
+#if ZELIO_HAVE_SSE2
+const RowKernels kSse2{constAlphaSse2, srcAlphaSse2, srcAlphaDimSse2, alphaOverSse2};
+#endif
+#if ZELIO_HAVE_AVX2
+const RowKernels kAvx2{constAlphaAvx2, srcAlphaAvx2, srcAlphaDimAvx2, alphaOverAvx2};
+#endif
+#if ZELIO_HAVE_NEON
+const RowKernels kNeon{constAlphaNeon, srcAlphaNeon, srcAlphaDimNeon, alphaOverNeon};
+#endif
+
+}  // namespace
+
+const RowKernels& rowKernels(simd::Level level) {
+  switch (level) {
+#if ZELIO_HAVE_SSE2
+    case simd::Level::Sse2:
+      return kSse2;
+#endif
+#if ZELIO_HAVE_AVX2
+    case simd::Level::Avx2:
+      return kAvx2;
+#endif
+#if ZELIO_HAVE_NEON
+    case simd::Level::Neon:
+      return kNeon;
+#endif
+    default:
+      return kScalar;
+  }
+}
+
+const RowKernels& activeRowKernels() {
+  static const RowKernels& chosen = rowKernels(simd::active());
+  return chosen;
+}
+
+}  // namespace zelio::pixel

@@ -1,0 +1,31 @@
+#pragma once
+
+// Which vector instruction set the pixel kernels (compositor and canvas) run with. Chosen
+// once, on first use, from what the CPU offers; every level gives the same pixels.
+//
+// The environment variable ZELIO_SIMD forces a lower level: "baseline" the vector set
+// every CPU of the build's target has (SSE2 on x86-64, NEON on an ARMv7 NEON build),
+// "scalar" plain C++ loops. Unset, empty or "best" takes the widest the CPU runs.
+
+namespace zelio::simd {
+
+enum class Level {
+  Scalar,
+  Sse2,
+  Avx2,
+  Neon,
+};
+
+// The level the kernels run with in this process (read once, thread-safe).
+Level active();
+
+// The build's baseline vector level (Scalar on a target without one).
+Level baseline();
+
+// Whether this CPU and build can run `level` (tests run every supported level).
+bool supported(Level level);
+
+// "scalar", "sse2", "avx2" or "neon".
+const char* name(Level level);
+
+}  // namespace zelio::simd
