@@ -89,15 +89,28 @@ int bitBlt_32(void* pDestBits, int iDestWidth, int nXDest, int nYDest, int nWidt
   return 1;
 }
 
+namespace {
+
+// The buffer resource images are loaded into before drawing: allocated on a thread's first
+// image and kept, so drawing an image costs no allocation. Canvases draw on the render
+// thread only; one buffer per drawing thread keeps any other caller apart from it.
+unsigned char* imageBuffer() {
+  thread_local std::unique_ptr<unsigned char[]> buffer;
+  if (!buffer) buffer.reset(new (std::nothrow) unsigned char[kImageBufferBytes]);
+  return buffer.get();
+}
+
+}  // namespace
+
 int Canvas::drawImageResource(int id, int x, int y, bool alpha) {
   if (id <= 0) return 0;
-  std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[kImageBufferBytes]);
+  unsigned char* buffer = imageBuffer();
   if (!buffer) return 0;
   RESOURCEIMAGE_HEADER header{};
-  if (gSessionLocal.mResource.loatBitmap(id, &header, buffer.get(), kImageBufferBytes) <= 0) {
+  if (gSessionLocal.mResource.loatBitmap(id, &header, buffer, kImageBufferBytes) <= 0) {
     return 0;
   }
-  return blitClipped(*this, reinterpret_cast<const uint32_t*>(buffer.get()), header.m_iWidth, x, y,
+  return blitClipped(*this, reinterpret_cast<const uint32_t*>(buffer), header.m_iWidth, x, y,
                      header.m_iWidth, header.m_iHeight, alpha ? RASTER_ALPHA_OVER : RASTER_COPY);
 }
 
