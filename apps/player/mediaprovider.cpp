@@ -362,6 +362,7 @@ mediaprovider::~mediaprovider() {
 }
 
 void mediaprovider::close() {
+  sqlite3_finalize(mMd5Statement.exchange(nullptr));
   if (db != nullptr) sqlite3_close_v2(db);
   db = nullptr;
 }
@@ -675,11 +676,27 @@ StatementCache* mediaprovider::scanStatements() const {
 
 bool mediaprovider::isInLibrary(const std::string& md5) {
   if (db == nullptr) return false;
-  bool found = false;
-  run(
-      db, "select * from music where md5 = ?;", {md5},
-      [&found](int, char**, char**) { found = true; }, scanStatements());
-  return found;
+  sqlite3_stmt* statement = mMd5Statement.exchange(nullptr);
+  if (statement != nullptr && sqlite3_db_handle(statement) != db) {  // the library was reopened
+    sqlite3_finalize(statement);
+    statement = nullptr;
+  }
+  if (statement == nullptr && sqlite3_prepare_v2(db, "select 1 from music where md5 = ? limit 1;",
+                                                 -1, &statement, nullptr) != SQLITE_OK) {
+    ZLOGE("md5 lookup: can't prepare: %s", sqlite3_errmsg(db));
+    sqlite3_finalize(statement);
+    return false;
+  }
+  sqlite3_bind_text(statement, 1, md5.c_str(), static_cast<int>(md5.size()), SQLITE_STATIC);
+  const int rc = sqlite3_step(statement);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+    ZLOGE("md5 lookup of %s failed: %s", md5.c_str(), sqlite3_errmsg(db));
+  }
+  sqlite3_reset(statement);
+  sqlite3_clear_bindings(statement);  // the bound text is the caller's
+  sqlite3_stmt* expected = nullptr;
+  if (!mMd5Statement.compare_exchange_strong(expected, statement)) sqlite3_finalize(statement);
+  return rc == SQLITE_ROW;
 }
 
 void mediaprovider::slqFormatOut(const char* in, char* out) {

@@ -230,6 +230,9 @@ class mediaprovider {
   int queryAllMusicId(IntegerArray* array);
   // Runs a counting query: every column of every row, as an integer, into `array`.
   int queryIntegers(const char* sql, IntegerArray* array);
+  // Whether a row of `music` has this md5 (the scanner asks once per file it finds). Any
+  // thread may ask; one prepared statement serves every lookup.
+  bool isInLibrary(const std::string& md5);
 
   static void slqFormatOut(const char* in, char* out);
   static void slqCheck(char* text);
@@ -297,7 +300,6 @@ class mediaprovider {
   int readMusicRows(const char* sql, const SqlArgs& args, ArrayMediaInfo* array);
   static int insertItem(sqlite3* connection, const CursorItem& item,
                         StatementCache* cache = nullptr);
-  bool isInLibrary(const std::string& md5);
   // The analysis of one new file in two steps: reading it (any thread; with `covers`, as an
   // analysis worker whose log lines are kept and which may decode the folder's picture)
   // and then, on the scanner thread in the walk's order, writing its thumbnail and
@@ -316,6 +318,10 @@ class mediaprovider {
   StatementCache* scanStatements() const;
   StatementCache* mScanStatements = nullptr;
   pthread_t mScanThreadId{};
+  // The md5 lookup's statement while no thread runs it: a lookup takes it out (null
+  // means in use or not prepared yet, and that lookup prepares one of its own), puts it
+  // back when done; close() finalizes it.
+  std::atomic<sqlite3_stmt*> mMd5Statement{nullptr};
   Mutex mWorkerMutex;
   int mWorkers = 0;
   friend class AudioFileArray;
