@@ -321,26 +321,12 @@ const RowKernels kAvx2{constAlphaAvx2, srcAlphaAvx2, srcAlphaDimAvx2, alphaOverA
 const RowKernels kNeon{constAlphaNeon, srcAlphaNeon, srcAlphaDimNeon, alphaOverNeon};
 #endif
 
+const simd::Tables<RowKernels> kTables{&kScalar, ZELIO_IF_SSE2(&kSse2), ZELIO_IF_AVX2(&kAvx2),
+                                       ZELIO_IF_NEON(&kNeon)};
+
 }  // namespace
 
-const RowKernels& rowKernels(simd::Level level) {
-  switch (level) {
-#if ZELIO_HAVE_SSE2
-    case simd::Level::Sse2:
-      return kSse2;
-#endif
-#if ZELIO_HAVE_AVX2
-    case simd::Level::Avx2:
-      return kAvx2;
-#endif
-#if ZELIO_HAVE_NEON
-    case simd::Level::Neon:
-      return kNeon;
-#endif
-    default:
-      return kScalar;
-  }
-}
+const RowKernels& rowKernels(simd::Level level) { return kTables.of(level); }
 
 const RowKernels& activeRowKernels() {
   static const RowKernels& chosen = rowKernels(simd::active());

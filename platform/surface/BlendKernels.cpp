@@ -78,26 +78,12 @@ const Kernels kAvx2{blendRowAvx2};
 const Kernels kNeon{blendRowNeon};
 #endif
 
+const simd::Tables<Kernels> kTables{&kScalar, ZELIO_IF_SSE2(&kSse2), ZELIO_IF_AVX2(&kAvx2),
+                                    ZELIO_IF_NEON(&kNeon)};
+
 }  // namespace
 
-const Kernels& kernels(simd::Level level) {
-  switch (level) {
-#if ZELIO_HAVE_SSE2
-    case simd::Level::Sse2:
-      return kSse2;
-#endif
-#if ZELIO_HAVE_AVX2
-    case simd::Level::Avx2:
-      return kAvx2;
-#endif
-#if ZELIO_HAVE_NEON
-    case simd::Level::Neon:
-      return kNeon;
-#endif
-    default:
-      return kScalar;
-  }
-}
+const Kernels& kernels(simd::Level level) { return kTables.of(level); }
 
 const Kernels& activeKernels() {
   static const Kernels& chosen = kernels(simd::active());

@@ -27,6 +27,23 @@
 #define ZELIO_HAVE_NEON 1
 #endif
 
+// The argument where the build has the instruction set, else nullptr (kernel tables).
+#if ZELIO_HAVE_SSE2
+#define ZELIO_IF_SSE2(x) x
+#else
+#define ZELIO_IF_SSE2(x) nullptr
+#endif
+#if ZELIO_HAVE_AVX2
+#define ZELIO_IF_AVX2(x) x
+#else
+#define ZELIO_IF_AVX2(x) nullptr
+#endif
+#if ZELIO_HAVE_NEON
+#define ZELIO_IF_NEON(x) x
+#else
+#define ZELIO_IF_NEON(x) nullptr
+#endif
+
 namespace zelio::lanes {
 
 #if ZELIO_HAVE_SSE2

@@ -28,4 +28,22 @@ bool supported(Level level);
 // "scalar", "sse2", "avx2" or "neon".
 const char* name(Level level);
 
+// One table of kernels per level; null for a level the build lacks, which then gets the
+// scalar table.
+template <typename Table>
+struct Tables {
+  const Table* scalar;
+  const Table* sse2;
+  const Table* avx2;
+  const Table* neon;
+
+  const Table& of(Level level) const {
+    const Table* table = level == Level::Sse2   ? sse2
+                         : level == Level::Avx2 ? avx2
+                         : level == Level::Neon ? neon
+                                                : scalar;
+    return table ? *table : *scalar;
+  }
+};
+
 }  // namespace zelio::simd
