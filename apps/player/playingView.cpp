@@ -72,7 +72,7 @@ struct Box {
   Rect rect() const { return Rect(x, y, x + w, y + h); }
 };
 
-struct ButtonSpec {
+struct ButtonPlace {
   uint32_t id;
   const WCHAR* title;
   Box box;
@@ -83,7 +83,7 @@ struct ButtonSpec {
   int originY;
 };
 
-struct TextSpec {
+struct TextPlace {
   uint32_t id;
   const WCHAR* title;
   Box box;
@@ -93,7 +93,7 @@ struct TextSpec {
   int layout;  // 0 left, 1 centred, 2 right
 };
 
-struct LabelSpec {
+struct LabelPlace {
   const WCHAR* title;
   Box box;
   COLORREF color;
@@ -106,29 +106,29 @@ constexpr COLORREF kWhite = 0xffffff;
 // The layout, in the order the children are stacked (later ones on top).
 constexpr Box kCoverBox{0, 0, 480, 480};
 constexpr Box kStatusbarBox{0, 0, 480, 42};
-constexpr ButtonSpec kAddButton{PLAYING_IDB_PLAY_Add, L"mPlaylistAddButton", {0, 42, 240, 100},
+constexpr ButtonPlace kAddButton{PLAYING_IDB_PLAY_Add, L"mPlaylistAddButton", {0, 42, 240, 100},
                                 false, {2088, 2087}, 168, 98, 28};
-constexpr ButtonSpec kInfoButton{PLAYING_IDB_PLAY_INFO, L"mMediaInfoViewButton",
+constexpr ButtonPlace kInfoButton{PLAYING_IDB_PLAY_INFO, L"mMediaInfoViewButton",
                                  {240, 42, 240, 100}, false, {2086, 2085}, 168, 98, 28};
-constexpr TextSpec kCountText{PLAYING_IDB_MUSIC_NAME, L"mMusicCount", {0, 430, 480, 50}, false,
+constexpr TextPlace kCountText{PLAYING_IDB_MUSIC_NAME, L"mMusicCount", {0, 430, 480, 50}, false,
                               165, 30, 1};
-constexpr LabelSpec kTitleLabel{L"mMusicName", {8, 495, 470, 50}, 0xc0c0c0, 38};
-constexpr ButtonSpec kModeButton{PLAYING_IDB_PLAY_MODE, L"mPlayModeButton", {400, 567, 73, 46},
+constexpr LabelPlace kTitleLabel{L"mMusicName", {8, 495, 470, 50}, 0xc0c0c0, 38};
+constexpr ButtonPlace kModeButton{PLAYING_IDB_PLAY_MODE, L"mPlayModeButton", {400, 567, 73, 46},
                                  true, {0, 0}, 0, 0, 0};
-constexpr LabelSpec kArtistLabel{L"mArtist", {8, 540, 360, 40}, 0x808080, 31};
-constexpr LabelSpec kAlbumLabel{L"mAlbumNameStatic", {8, 580, 360, 40}, 0x808080, 31};
+constexpr LabelPlace kArtistLabel{L"mArtist", {8, 540, 360, 40}, 0x808080, 31};
+constexpr LabelPlace kAlbumLabel{L"mAlbumNameStatic", {8, 580, 360, 40}, 0x808080, 31};
 constexpr Box kTrackbarBox{30, 610, 420, 56};
-constexpr TextSpec kFormatText{PLAYING_IDB_MUSIC_NAME, L"mAudioInfo", {180, 666, 120, 20}, true,
+constexpr TextPlace kFormatText{PLAYING_IDB_MUSIC_NAME, L"mAudioInfo", {180, 666, 120, 20}, true,
                                0, 18, 1};
-constexpr TextSpec kTimeText{kNoTextId, L"playtimetext", {30, 666, 50, 20}, true, 0, 18, 0};
-constexpr TextSpec kBigTimeText{kNoTextId, L"showplaytimetext", {140, 165, 200, 200}, false,
+constexpr TextPlace kTimeText{kNoTextId, L"playtimetext", {30, 666, 50, 20}, true, 0, 18, 0};
+constexpr TextPlace kBigTimeText{kNoTextId, L"showplaytimetext", {140, 165, 200, 200}, false,
                                 200, 45, 1};
-constexpr TextSpec kDurationText{kNoTextId, L"playtimetext", {400, 666, 50, 20}, true, 0, 18, 2};
-constexpr ButtonSpec kPrevButton{PLAYING_IDB_PREV, L"mPrevButton", {42, 698, 93, 93}, true,
+constexpr TextPlace kDurationText{kNoTextId, L"playtimetext", {400, 666, 50, 20}, true, 0, 18, 2};
+constexpr ButtonPlace kPrevButton{PLAYING_IDB_PREV, L"mPrevButton", {42, 698, 93, 93}, true,
                                  {2092, 2093}, 0, 0, 0};
-constexpr ButtonSpec kPlayButton{PLAYING_IDB_PLAY, L"mPlayButton", {190, 698, 100, 100}, true,
+constexpr ButtonPlace kPlayButton{PLAYING_IDB_PLAY, L"mPlayButton", {190, 698, 100, 100}, true,
                                  kPlayIcon, 0, 0, 0};
-constexpr ButtonSpec kNextButton{PLAYING_IDB_NEXT, L"mNextButton", {345, 698, 93, 93}, true,
+constexpr ButtonPlace kNextButton{PLAYING_IDB_NEXT, L"mNextButton", {345, 698, 93, 93}, true,
                                  {2095, 2096}, 0, 0, 0};
 
 int showState(bool shown) { return shown ? VIEW_SHOW_NORMAL : VIEW_SHOW_HIDE; }
@@ -161,32 +161,32 @@ std::string likeLiteral(const std::string& text) {
   return out;
 }
 
-Button* makeButton(View* parent, const ButtonSpec& spec) {
-  const Rect rect = spec.box.rect();
+Button* makeButton(View* parent, const ButtonPlace& place) {
+  const Rect rect = place.box.rect();
   auto* button =
-      new Button(spec.id, spec.title, parent, &rect, Button::kStyleNoFrame, showState(spec.shown));
-  button->setNormalImageId(spec.images.normal);
-  button->setPressedImageId(spec.images.pressed);
-  button->setAlphaValue(spec.alpha);
-  button->setStartPostion(spec.originX, spec.originY);
+      new Button(place.id, place.title, parent, &rect, Button::kStyleNoFrame, showState(place.shown));
+  button->setNormalImageId(place.images.normal);
+  button->setPressedImageId(place.images.pressed);
+  button->setAlphaValue(place.alpha);
+  button->setStartPostion(place.originX, place.originY);
   return button;
 }
 
-TextView* makeText(View* parent, const TextSpec& spec) {
-  const Rect rect = spec.box.rect();
-  auto* text = new TextView(spec.id, spec.title, parent, &rect, 0, showState(spec.shown));
-  text->setAlpa(spec.alpha);
+TextView* makeText(View* parent, const TextPlace& place) {
+  const Rect rect = place.box.rect();
+  auto* text = new TextView(place.id, place.title, parent, &rect, 0, showState(place.shown));
+  text->setAlpa(place.alpha);
   text->setTextColor(kWhite);
-  text->setTextSize(spec.size);
-  text->setTextLayoutType(spec.layout);
+  text->setTextSize(place.size);
+  text->setTextLayoutType(place.layout);
   return text;
 }
 
-StaticView* makeLabel(View* parent, const LabelSpec& spec) {
-  const Rect rect = spec.box.rect();
-  auto* label = new StaticView(spec.title, parent, &rect, 0);
-  label->setTextColor(spec.color);
-  label->setTextSize(spec.size);
+StaticView* makeLabel(View* parent, const LabelPlace& place) {
+  const Rect rect = place.box.rect();
+  auto* label = new StaticView(place.title, parent, &rect, 0);
+  label->setTextColor(place.color);
+  label->setTextSize(place.size);
   return label;
 }
 
