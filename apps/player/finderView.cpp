@@ -125,12 +125,7 @@ int FinderView::onDelete(View* view, uint32_t) {
 }
 
 int FinderView::onDraw() {
-  Bitmap* bitmap = beginDraw();
-  if (bitmap == nullptr) return 0;
-  mCanvas.clear(0xff000000);
-  drawScreenWallpaper(mCanvas);
-  mTexture.create(*bitmap);
-  return 0;
+  return drawWallpaperScreen(*this);
 }
 
 int FinderView::onRender() { return View::onRender(); }

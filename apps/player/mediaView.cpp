@@ -115,12 +115,7 @@ int MediaView::onDelete(View* view, uint32_t) {
 
 int MediaView::onDraw() {
   ZLOGI("MediaView onDraw");
-  Bitmap* bitmap = beginDraw();
-  if (bitmap == nullptr) return 0;
-  mCanvas.clear(0xff000000);
-  drawScreenWallpaper(mCanvas);
-  mTexture.create(*bitmap);
-  return 0;
+  return drawWallpaperScreen(*this);
 }
 
 int MediaView::onRender() { return View::onRender(); }

@@ -307,12 +307,7 @@ int OptionView::onDelete(View* view, uint32_t) {
 }
 
 int OptionView::onDraw() {
-  Bitmap* bitmap = beginDraw();
-  if (bitmap == nullptr) return 0;
-  mCanvas.clear(0xff000000);
-  drawScreenWallpaper(mCanvas);
-  mTexture.create(*bitmap);
-  return 0;
+  return drawWallpaperScreen(*this);
 }
 
 int OptionView::onRender() { return View::onRender(); }
