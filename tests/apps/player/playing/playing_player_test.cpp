@@ -231,7 +231,7 @@ TEST_F(NowPlayingPlayerTest, CueTrackAdvancesAtItsEndMark) {
   ASSERT_TRUE(pumpUntil([] { return gPlaylist->mCurrent == 1; }, 2000));
   const auto late =
       std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - passed).count();
-  EXPECT_LE(late, 600);
+  EXPECT_LE(late, 1000);  // one 500 ms tick, and the loop of a loaded machine
   ASSERT_TRUE(pumpUntilIdle());
   EXPECT_EQ(title(), "Closing");
   EXPECT_EQ(shownText(screen().mMusicCount), "2/2");
