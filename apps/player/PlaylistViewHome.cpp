@@ -36,8 +36,8 @@ int PlaylistViewHome::onCreate() {
   mTitle->onCreate();
   const Rect listRect(0, kTitleHeight, width(), height());
   mListView = new MediaListView(L"Playlist List", this, &listRect, kListStyle);
+  mListView->onCreate();  // the list's creation resets its text colours
   mListView->setTextColor(0xffffff, 255);
-  mListView->onCreate();
   setFocus();
   invalidateRect(nullptr);
   return 0;

@@ -111,8 +111,8 @@ int BrightnessView::onCreate() {
   mTrackbar->setPosition(gPlayer.mDeviceManager.getBacklightBrightness());
   const Rect listRect(0, 480, 480, 780);
   mListwallView = new ListView(L"bright List", this, &listRect, 4);
+  mListwallView->onCreate();  // the list's creation resets its text colours
   mListwallView->setTextColor(0xffffff, 255);
-  mListwallView->onCreate();
   mListwallView->deleteAllItems();
   mWallPaperListAdapter = std::make_unique<WallPaperListAdapter>(mListwallView);
   mWallPaperListAdapter->refresh();

@@ -103,8 +103,8 @@ int FinderView::onCreate() {
   mTitleView->onCreate();
   const Rect listRect(0, kTitleHeight, width(), height());
   mListView = new FinderListView(L"Media List", this, &listRect, kListStyle);
+  mListView->onCreate();  // the list's creation resets its text colours
   mListView->setTextColor(0xffffff, 255);
-  mListView->onCreate();
   wcscpy(mCurrentPath, L"/mnt");
   mListView->deleteAllItems();
   fillDirectoryLevel0File();

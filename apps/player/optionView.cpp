@@ -277,8 +277,8 @@ int OptionView::onCreate() {
   mTitleView->onCreate();
   const Rect listRect(0, kTitleHeight, width(), height());
   mListView = new ListView(L"Option List", this, &listRect, kListStyle);
+  mListView->onCreate();  // the list's creation resets its text colours
   mListView->setTextColor(0xffffff, 255);
-  mListView->onCreate();
   invalidateRect(nullptr);
   return 0;
 }

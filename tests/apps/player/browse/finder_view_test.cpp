@@ -114,6 +114,26 @@ TEST_F(FinderViewTest, FoldersFirstThenPlayableFilesOnly) {
             (std::vector<std::wstring>{L"A", L"b", L"a.wv", L"list.m3u8", L"Song.MP3", L"x.opus"}));
 }
 
+TEST_F(FinderViewTest, FolderAndFileRowsAreWrittenInWhite) {
+  present(1);
+  makeDir("/mnt/external_sd/Album");
+  writeFile("/mnt/external_sd/Song.mp3", "");
+  finder->onCreate();
+  open(0);
+  runLoop();
+  // Rows are 110 pixels high under the 72-pixel title bar; the names start at x 33 (folder,
+  // after its icon further right) and are white on the dark row fill.
+  const auto whitePixels = [](int top) {
+    int white = 0;
+    for (int y = top + 30; y < top + 80; ++y) {
+      for (int x = 20; x < 300; ++x) white += (pixel(x, y) & 0xffffff) == 0xffffff ? 1 : 0;
+    }
+    return white;
+  };
+  EXPECT_GT(whitePixels(72), 100) << "the folder row";
+  EXPECT_GT(whitePixels(72 + 110), 100) << "the file row";
+}
+
 TEST_F(FinderViewTest, BackRestoresTheParentsScrollPositionAndAtTheTopCloses) {
   present(0);
   for (int i = 0; i < 40; ++i) makeDir("/mnt/firstsd/d" + std::to_string(100 + i));
