@@ -15,6 +15,14 @@
 
 namespace zelio::test {
 
+// The script lines of a first start on a fresh image: the language list, left with its back
+// button (language 0), which leaves the now-playing screen.
+constexpr const char* kPlayerFirstStart = R"(expect-log "main#####################" 30000
+wait 1500
+tap 40 36
+wait 1000
+)";
+
 // How many of a resource image's opaque pixels a screenshot shows unchanged at (left, top),
 // counting rows of the screen from `fromY` to `toY` only.
 struct ShotMatch {

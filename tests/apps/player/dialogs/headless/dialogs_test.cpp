@@ -10,6 +10,7 @@
 
 #include "../../../../base/view/drawing/image_session.h"
 #include "Corpus.h"
+#include "../../../../sim/player/player_shots.h"
 #include "SimulatorRun.h"
 #include "player/statusbar.h"
 #include "player/volumeView.h"
@@ -21,12 +22,6 @@
 namespace zelio {
 namespace {
 
-// The first start: the language list, left with its back button (language 0).
-constexpr const char* kFirstStart = R"(expect-log "main#####################" 30000
-wait 1500
-tap 40 36
-wait 1000
-)";
 
 // How many opaque pixels of the resource image the screenshot shows at (left, top).
 double shownShare(const test::ShotPixels& shot, int id, int left, int top) {
@@ -68,7 +63,7 @@ class DialogsSimTest : public test::SimulatorRunTest {
     return card;
   }
   int run(const std::string& script) {
-    const int result = runProgram(std::string(kFirstStart) + script + "quit\n", {PLAYER});
+    const int result = runProgram(std::string(test::kPlayerFirstStart) + script + "quit\n", {PLAYER});
     mOutput += test::readText(logPath());
     return result;
   }

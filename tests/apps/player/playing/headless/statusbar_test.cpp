@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../../../../base/view/drawing/image_session.h"
+#include "../../../../sim/player/player_shots.h"
 #include "SimulatorRun.h"
 
 #ifndef PLAYER
@@ -17,12 +18,6 @@
 namespace zelio {
 namespace {
 
-// The first start: the language list, left with its back button (language 0).
-constexpr const char* kFirstStart = R"(expect-log "main#####################" 30000
-wait 1500
-tap 40 36
-wait 1000
-)";
 
 constexpr int kIconX = 432;
 constexpr int kIconY = 11;
@@ -61,7 +56,7 @@ class StatusbarSimTest : public test::SimulatorRunTest {
  protected:
   static void SetUpTestSuite() { test::openImageSession(); }
   int run(const std::string& script) {
-    const int result = runProgram(std::string(kFirstStart) + script, {PLAYER});
+    const int result = runProgram(std::string(test::kPlayerFirstStart) + script, {PLAYER});
     mOutput += test::readText(logPath());
     return result;
   }
