@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "../../../base/view/drawing/image_session.h"
 #include "Corpus.h"
@@ -179,6 +182,44 @@ TEST_F(PlayerDialogsTest, ProgressDisplayCapsAtOneHundredAndItsBackButtonStops) 
   EXPECT_EQ(std::wstring(progress->mScannerProgress->iText), L"0%");
   EXPECT_EQ(displayed(), gPlayer.mPlayingView);
   EXPECT_EQ(gPlayer.mMediaScannerView, progress) << "kept for the next scan";
+}
+
+// The scan a yes starts shows the progress over the now-playing screen until its end. The
+// scanner is held on its second file (it looks its progress target up on its own thread)
+// so that the display can be looked at while the scan runs.
+TEST_F(PlayerDialogsTest, ScanOfTheCardShowsItsProgressUntilTheEnd) {
+  ASSERT_NO_FATAL_FAILURE(startOnNowPlaying());
+  ASSERT_NO_FATAL_FAILURE(insertExternalCard(3));
+  std::atomic<int> lookups{0};
+  std::atomic<bool> looked{false};
+  mediaprovider::setNotifyTargets([]() -> View* { return gPlayer.mPlayingView; },
+                                  [&]() -> View* {
+                                    if (++lookups == 2) {
+                                      const auto until = std::chrono::steady_clock::now() +
+                                                         std::chrono::seconds(30);
+                                      while (!looked && std::chrono::steady_clock::now() < until) {
+                                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                                      }
+                                    }
+                                    return gPlayer.mMediaScannerView;
+                                  });
+  test::LogCapture log;
+  tap(kYesX, kButtonY);
+  ASSERT_TRUE(pumpUntil(
+      [] {
+        return gPlayer.mMediaScannerView != nullptr && displayed() == gPlayer.mMediaScannerView &&
+               gPlayer.mMediaScannerView->mPlayingTrackbar->getPosition() > 0;
+      },
+      10000));
+  MediaScannerView* const progress = gPlayer.mMediaScannerView;
+  EXPECT_EQ(std::wstring(progress->mScannerProgress->iText), L"33%");
+  EXPECT_EQ(pixel(240, 150) & 0xFFFFFF, 0u) << "the black progress screen";
+  looked = true;
+  ASSERT_NO_FATAL_FAILURE(finishScan());
+  EXPECT_TRUE(log.contains("dismissView"));
+  EXPECT_EQ(displayed(), gPlayer.mPlayingView);
+  EXPECT_EQ(std::wstring(progress->mScannerProgress->iText), L"0%") << "reset for the next";
+  EXPECT_EQ(rows("/mnt/external_sd"), 3);
 }
 
 }  // namespace

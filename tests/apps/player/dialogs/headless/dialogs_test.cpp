@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <sstream>
 #include <string>
 
 #include "../../../../base/view/drawing/image_session.h"
@@ -39,9 +41,9 @@ double shownShare(const test::ShotPixels& shot, int id, int left, int top) {
   return opaque > 0 ? static_cast<double>(matching) / opaque : 0.0;
 }
 
-Rect whiteInk(const test::ShotPixels& shot) {
+Rect whiteInk(const test::ShotPixels& shot, int top = 0, int bottom = 800) {
   Rect box(480, 800, -1, -1);
-  for (int y = 0; y < 800; ++y) {
+  for (int y = top; y < bottom; ++y) {
     for (int x = 0; x < 480; ++x) {
       if (test::pixelAt(shot, x, y) != 0xFFFFFF) continue;
       box.set(std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1),
@@ -55,12 +57,31 @@ class DialogsSimTest : public test::SimulatorRunTest {
  protected:
   static void SetUpTestSuite() { test::openImageSession(); }
   // A card folder holding `files` short tracks.
-  std::string makeCard(int files) {
-    const std::string card = mTemp.path() + "/card";
-    for (int i = 0; i < files; ++i) {
-      EXPECT_TRUE(corpus::makeFormat(card + "/album/" + std::to_string(i) + ".flac", "flac16"));
+  std::string makeCard(int files, const std::string& name = "card") {
+    const std::string card = mTemp.path() + "/" + name;
+    const std::string first = card + "/album/0.flac";
+    EXPECT_TRUE(corpus::makeFormat(first, "flac16"));
+    for (int i = 1; i < files; ++i) {
+      std::filesystem::copy_file(first, card + "/album/" + std::to_string(i) + ".flac");
     }
     return card;
+  }
+  // The log's lines holding `text`.
+  std::string linesWith(const std::string& text) const {
+    std::istringstream in(mOutput);
+    std::string out;
+    for (std::string line; std::getline(in, line);) {
+      if (line.find(text) != std::string::npos) out += line + "\n";
+    }
+    return out;
+  }
+  // How often the log holds `text`.
+  size_t count(const std::string& text) const {
+    size_t n = 0;
+    for (size_t at = mOutput.find(text); at != std::string::npos; at = mOutput.find(text, at + 1)) {
+      ++n;
+    }
+    return n;
   }
   int run(const std::string& script) {
     const int result = runProgram(std::string(test::kPlayerFirstStart) + script + "quit\n", {PLAYER});
@@ -130,12 +151,63 @@ screenshot declined
   EXPECT_LT(shownShare(shot("scanned"), 2132, 166, 256), 0.5) << "closed after yes";
   EXPECT_LT(shownShare(shot("declined"), 2132, 166, 256), 0.5) << "closed after no";
   // One scan only: the one the yes started.
-  size_t scans = 0;
-  for (size_t at = mOutput.find("path=/mnt/external_sd####"); at != std::string::npos;
-       at = mOutput.find("path=/mnt/external_sd####", at + 1)) {
-    ++scans;
+  EXPECT_EQ(count("path=/mnt/external_sd####"), 1u);
+}
+
+// Pixels that are not black in rows top..bottom.
+int lit(const test::ShotPixels& shot, int top, int bottom) {
+  int n = 0;
+  for (int y = top; y < bottom; ++y) {
+    for (int x = 0; x < 480; ++x) n += test::pixelAt(shot, x, y) != 0 ? 1 : 0;
   }
-  EXPECT_EQ(scans, 1u);
+  return n;
+}
+
+// The progress shows over the now-playing screen while the scan runs and goes at its end;
+// its back button stops a second scan (300 files leave time for a screenshot and a tap).
+TEST_F(DialogsSimTest, ProgressDuringTheScanAndStoppingIt) {
+  const std::string first = makeCard(300, "first");
+  const std::string second = makeCard(300, "second");
+  ASSERT_EQ(run("card insert 2 " + first + R"(
+expect-log "sdcard arrive" 5000
+wait 800
+tap 134 460
+expect-log "progress = [1-9][0-9]? " 30000
+screenshot scanning
+expect-log "sendMsgEnd" 60000
+wait 800
+screenshot ended
+card remove 2
+wait 800
+card insert 2 )" +
+                second + R"(
+expect-log "sdcard arrive" 5000
+wait 800
+tap 134 460
+expect-log "progress = [1-9][0-9]? " 30000
+tap 40 36
+expect-log "stopMediaScanner" 5000
+expect-log "onInactivate" 5000
+expect-log "sendMsgEnd" 30000
+wait 800
+screenshot stopped
+)"),
+            0)
+      << mOutput;
+  // While scanning: the black progress screen with the percentage centred under the title
+  // bar and the scanning line near the bottom.
+  const test::ShotPixels scanning = shot("scanning");
+  EXPECT_EQ(lit(scanning, 80, 260), 0);
+  const Rect percent = whiteInk(scanning, 266, 321);
+  EXPECT_GT(percent.width(), 30);
+  EXPECT_LE(std::abs(percent.left + percent.right - 480), 8);
+  EXPECT_GT(whiteInk(scanning, 652, 692).width(), 100);
+  // After the end, and after the stop, the now-playing screen again.
+  for (const char* name : {"ended", "stopped"}) {
+    EXPECT_GT(lit(shot(name), 80, 260), 1000) << name;
+  }
+  EXPECT_EQ(count("info : dismissView"), 2u) << "both scans' ends dismiss the progress\n"
+                                             << linesWith("dismissView");
 }
 
 }  // namespace
