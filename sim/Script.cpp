@@ -19,7 +19,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kDefaultExpectMs = 5000;
+// The default bound of the waiting commands: a wait lasts only until its condition holds, so
+// the bound only decides how soon a failure is reported; it allows for sanitizer builds on
+// a loaded machine.
+constexpr int kDefaultExpectMs = 20000;
 constexpr int kTapMs = 50;
 constexpr int kKeyHoldMs = 50;
 constexpr int kSwipeStepMs = 10;

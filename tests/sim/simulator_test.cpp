@@ -59,7 +59,7 @@ expect-log "touch up 240 20"
 key 114 100
 expect-log "key 114 flags 1\\b"
 expect-log "key 114 flags [0-9]*[02468]\\b"
-wait 400
+settle
 screenshot marks
 quit
 )");
