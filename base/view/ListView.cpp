@@ -555,6 +555,7 @@ int ListView::onTouchDown(int x, int y, uint32_t) {
   mTouchDownPosition.set(x, y);
   mTouchPrevPosition.set(x, y);
   mTouchMove = false;
+  mLongPressed = false;
   mCartoonRiffle = false;
   return 0;
 }
@@ -601,7 +602,7 @@ int ListView::onTouchUp(int x, int y, uint32_t) {
       cartoonDrag(shift);
     }
   }
-  if (tapCheck && !mGestureDetector.isMove()) {
+  if (tapCheck && !mGestureDetector.isMove() && !mLongPressed) {
     const int dx = x - mTouchDownPosition.x;
     ListViewRecord* record = recordFromPoint(x, y);
     if (record != nullptr) {
@@ -628,6 +629,8 @@ int ListView::onTimer(uint32_t id) {
   if (mFocusedRecord != nullptr && !mTouchMove) {
     const int index = indexOf(mFocusedRecord);
     mFocusedRecord = nullptr;
+    mLongPressed = true;
+    ZLOGI("ListView long press index=%d", index);
     if (mParent != nullptr) {
       mParent->onNotify(this, LISTVIEW_NOTIFY_LONG_PRESS, static_cast<uint32_t>(index));
     }

@@ -183,6 +183,9 @@ class ListView : public View {
   Point mTouchDownPosition;
   Point mTouchPrevPosition;
   bool mTouchMove = false;
+  // Set when this touch's long press was reported: its release is then no tap as well
+  // (the screen opened for the long press would be covered by the tap's screen at once).
+  bool mLongPressed = false;
   bool mCartoonRiffle = false;
   BaseAdapter* mListAdapter = nullptr;
   int m_bDrage = 0;

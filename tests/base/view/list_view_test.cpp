@@ -199,6 +199,16 @@ TEST_F(ListViewTest, HoldingARowReportsALongPressUnlessTheFingerMovedMoreThan16P
     touch(VM_TOUCHUP, 240, 250 + c.moveBy);
     settle();
     EXPECT_EQ(gSession.timerCount(), 0);
+    if (c.reported) {
+      // The release of a reported long press is no tap; the next touch taps again.
+      EXPECT_EQ(count(LISTVIEW_NOTIFY_TAP), 0);
+      advanceMs(100);
+      touch(VM_TOUCHDOWN, 240, 250);
+      advanceMs(100);
+      touch(VM_TOUCHUP, 240, 250);
+      settle();
+      EXPECT_EQ(count(LISTVIEW_NOTIFY_TAP), 1);
+    }
     list.reset();
   }
 }
