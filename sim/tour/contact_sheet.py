@@ -4,7 +4,7 @@
   contact_sheet.py SHOTS_DIR OUT.png [COLUMNS]
 
 Lays every PNG of SHOTS_DIR (in name order, OUT.png itself left out) as a half-size
-thumbnail with its name under it into one picture, COLUMNS (default 4) to a row, by writing
+thumbnail with its name under it into one picture, COLUMNS (default 8) to a row, by writing
 the layout as SVG and rendering it with rsvg-convert.
 """
 
@@ -67,7 +67,7 @@ def main():
         sys.stderr.write("contact_sheet.py: %s\ncontact_sheet.py --help prints the usage\n" % problem)
         return 2
     folder, out = args[0], args[1]
-    columns = int(args[2]) if len(args) == 3 else 4
+    columns = int(args[2]) if len(args) == 3 else 8
     paths = shots(folder, out)
     if not paths:
         sys.stderr.write("contact_sheet.py: no screenshots in %s\n" % folder)
