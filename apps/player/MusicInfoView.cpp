@@ -58,16 +58,21 @@ MusicInfoView::~MusicInfoView() {
   freeMediaInfo(mCurrentInfo);
 }
 
-// Makes the children that are missing (all of them the first time).
+// Makes the children that are missing: all of them the first time; after the back button
+// destroyed them, each one whose deletion has come back (VM_DELETE, onDelete).
 int MusicInfoView::onCreate() {
-  if (mTitle != nullptr) return 0;
-  const Rect titleRect(0, 0, width(), kTitleHeight);
-  mTitle = new TitleView(L"Title", this, &titleRect, 0);
-  mTitle->setTitle(kTitleText);
-  mTitle->onCreate();
-  const Rect imageRect(31, 98, 31 + kCoverSize, 98 + kCoverSize);
-  mAlbumImage = new ImageView(kAlbumImageId, L"mAlbumImage", this, &imageRect, 0);
+  if (mTitle == nullptr) {
+    const Rect titleRect(0, 0, width(), kTitleHeight);
+    mTitle = new TitleView(L"Title", this, &titleRect, 0);
+    mTitle->setTitle(kTitleText);
+    mTitle->onCreate();
+  }
+  if (mAlbumImage == nullptr) {
+    const Rect imageRect(31, 98, 31 + kCoverSize, 98 + kCoverSize);
+    mAlbumImage = new ImageView(kAlbumImageId, L"mAlbumImage", this, &imageRect, 0);
+  }
   for (const Line& line : kLines) {
+    if (this->*line.field != nullptr) continue;
     const Rect r(line.x, line.y, line.x + line.w, line.y + line.h);
     ValueTextView* view = new ValueTextView(line.id, line.title, this, &r, 0);
     view->setTextResoure(line.keyId);

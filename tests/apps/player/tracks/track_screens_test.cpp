@@ -74,6 +74,15 @@ class TrackScreensTest : public test::PlayerTest {
     return lists.getCount() > 0 ? lists.mList[0].id : -1;
   }
 
+  // Lit pixels of the presented frame in [left, right) x [top, bottom): a line's text.
+  static int litPixels(int left, int top, int right, int bottom) {
+    int lit = 0;
+    for (int y = top; y < bottom; ++y) {
+      for (int x = left; x < right; ++x) lit += (pixel(x, y) & 0xFFFFFF) > 0x404040 ? 1 : 0;
+    }
+    return lit;
+  }
+
   test::FakePlayer engine;
   std::unique_ptr<test::PlayerSwap> swap;
 };
@@ -236,6 +245,27 @@ TEST_F(TrackScreensTest, InformationOfATrackNotPlayingShowsASpaceForItsFormat) {
   EXPECT_STREQ(info->mFilename->mText, "info.flac");
   ASSERT_TRUE(pumpUntilIdle());
   freeMediaInfo(track);
+}
+
+TEST_F(TrackScreensTest, InformationShownAgainAfterItsBackButtonShowsTheNextTrack) {
+  mediainfo first = addTrack("first.flac");
+  mediainfo second = addTrack("second.flac");
+  gPlayer.showMusicInfoView(&first);
+  ASSERT_TRUE(pumpUntilIdle());
+  const int fileNameLine = litPixels(31, 280, 311, 300);
+  EXPECT_GT(fileNameLine, 50);
+  tap(30, 36);  // back: the screen goes down and destroys its lines
+  ASSERT_TRUE(pumpUntilIdle());
+  gPlayer.showMusicInfoView(&second);
+  ASSERT_TRUE(pumpUntilIdle());
+  MusicInfoView* info = gPlayer.mMusicInfoView;
+  ASSERT_NE(info, nullptr);
+  ASSERT_NE(info->mFilename, nullptr);
+  EXPECT_STREQ(info->mFilename->mText, "second.flac");
+  EXPECT_GT(litPixels(31, 280, 311, 300), fileNameLine / 2) << "the file name line is drawn";
+  EXPECT_GT(litPixels(31, 416, 431, 456), 50) << "the path line is drawn";
+  freeMediaInfo(first);
+  freeMediaInfo(second);
 }
 
 TEST_F(TrackScreensTest, TheWallpaperListOffersTheUserPictureOnlyWhenItDecodes) {
