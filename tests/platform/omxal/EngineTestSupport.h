@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "AudioMeasure.h"
 #include "omxal/OMXAL.h"
 
 extern char** environ;
@@ -229,39 +230,8 @@ class TestPlayer {
   int mSpectrum[XA_SPECTRUM_BANDS] = {};
 };
 
-// Sets the sink environment for one test and restores it afterwards.
-class SinkEnvironment {
- public:
-  SinkEnvironment(const std::string& sink, const std::string& speed) {
-    save("ZELIO_AUDIO_SINK", mSink);
-    save("ZELIO_AUDIO_SPEED", mSpeed);
-    setenv("ZELIO_AUDIO_SINK", sink.c_str(), 1);
-    setenv("ZELIO_AUDIO_SPEED", speed.c_str(), 1);
-  }
-  ~SinkEnvironment() {
-    restore("ZELIO_AUDIO_SINK", mSink);
-    restore("ZELIO_AUDIO_SPEED", mSpeed);
-  }
-
- private:
-  struct Saved {
-    bool present = false;
-    std::string value;
-  };
-  static void save(const char* name, Saved& saved) {
-    const char* v = std::getenv(name);
-    saved.present = v != nullptr;
-    if (v) saved.value = v;
-  }
-  static void restore(const char* name, const Saved& saved) {
-    if (saved.present) {
-      setenv(name, saved.value.c_str(), 1);
-    } else {
-      unsetenv(name);
-    }
-  }
-  Saved mSink, mSpeed;
-};
+// The sink environment of one test (tests/support/AudioMeasure.h).
+using zelio::test::SinkEnvironment;
 
 inline void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "AudioMeasure.h"
 #include "DeviceRootFixture.h"
 #include "EngineTestSupport.h"
 #include "LogCapture.h"
@@ -27,7 +28,15 @@
 namespace omxal::test {
 namespace {
 
+using zelio::test::dbfs;
+using zelio::test::maxBoostDb;
+using zelio::test::Pcm;
+using zelio::test::rbjResponseDb;
+using zelio::test::readCapture;
+using zelio::test::samplesOf;
 using zelio::test::TempDir;
+using zelio::test::toneLevel;
+using zelio::test::writeTones;
 
 // Each test writes its own part (the tests may run in parallel processes).
 std::string reportFile() {
@@ -38,40 +47,6 @@ std::string reportFile() {
 void report(const std::string& line) {
   std::printf("fidelity: %s\n", line.c_str());
   std::ofstream(reportFile(), std::ios::app) << line << "\n";
-}
-
-// Interleaved samples of a WAV file the capture sink wrote (16 or 32 bits) or raw PCM.
-struct Pcm {
-  int bits = 0, rate = 0, channels = 0;
-  std::vector<int32_t> samples;
-  int64_t frames() const { return channels ? static_cast<int64_t>(samples.size()) / channels : 0; }
-};
-
-uint32_t le(const std::vector<uint8_t>& b, size_t at, int bytes) {
-  uint32_t v = 0;
-  for (int i = 0; i < bytes; ++i) v |= static_cast<uint32_t>(b[at + i]) << (8 * i);
-  return v;
-}
-
-std::vector<int32_t> samplesOf(const std::vector<uint8_t>& bytes, size_t from, int bits) {
-  std::vector<int32_t> out;
-  const int step = bits / 8;
-  for (size_t p = from; p + step <= bytes.size(); p += step) {
-    out.push_back(bits == 16 ? static_cast<int16_t>(le(bytes, p, 2))
-                             : static_cast<int32_t>(le(bytes, p, 4)));
-  }
-  return out;
-}
-
-Pcm readCapture(const std::string& path) {
-  Pcm pcm;
-  const std::vector<uint8_t> b = readBytes(path);
-  if (b.size() < 44) return pcm;
-  pcm.channels = static_cast<int>(le(b, 22, 2));
-  pcm.rate = static_cast<int>(le(b, 24, 4));
-  pcm.bits = static_cast<int>(le(b, 34, 2));
-  pcm.samples = samplesOf(b, 44, pcm.bits);
-  return pcm;
 }
 
 // The ffmpeg tool's decode of `path` at `bits` (from `fromFrame` on).
@@ -98,8 +73,6 @@ std::string compare(const std::vector<int32_t>& got, const std::vector<int32_t>&
   }
   return "equal";
 }
-
-double dbfs(double linear) { return linear > 0 ? 20 * std::log10(linear) : -200; }
 
 class FidelityTest : public ::testing::Test {
  protected:
@@ -299,79 +272,6 @@ TEST_F(FidelityTest, GaplessJoinsLoseAndInsertNothing) {
 
 // The equaliser's measured response against the formulas of its ten filters, plus the
 // headroom it takes; a preset with every band at +12 dB on full-scale tones never clips.
-double rbjResponseDb(const int* levels, int rate, double hz) {
-  static const double kCentres[10] = {31.25, 62.5, 125, 250, 500, 1000, 2000, 4000, 8000, 16000};
-  double db = 0;
-  for (int i = 0; i < 10; ++i) {
-    if (levels[i] == 0 || kCentres[i] >= 0.45 * rate) continue;
-    const double a = std::pow(10.0, levels[i] / 40.0);
-    const double w0 = 2 * M_PI * kCentres[i] / rate;
-    const double alpha = std::sin(w0) / (2 * 1.41);
-    const std::complex<double> z = std::polar(1.0, -2 * M_PI * hz / rate);
-    const std::complex<double> h =
-        (1.0 + alpha * a - 2 * std::cos(w0) * z + (1 - alpha * a) * z * z) /
-        (1.0 + alpha / a - 2 * std::cos(w0) * z + (1 - alpha / a) * z * z);
-    db += 20 * std::log10(std::abs(h));
-  }
-  return db;
-}
-
-double maxBoostDb(const int* levels, int rate) {
-  double peak = 0;
-  for (double hz = 10; hz < rate / 2.0; hz *= std::exp2(1.0 / 400)) {
-    peak = std::max(peak, rbjResponseDb(levels, rate, hz));
-  }
-  return peak;
-}
-
-// A WAV of one sine (amplitude `amp` of full scale) per listed frequency, one after another,
-// each `seconds` long, 16-bit stereo 44.1 kHz.
-std::string writeTones(const std::string& path, const std::vector<double>& hz, double amp,
-                       double seconds) {
-  const int rate = 44100;
-  const auto per = static_cast<uint32_t>(seconds * rate);
-  const uint32_t frames = per * static_cast<uint32_t>(hz.size());
-  std::string out = "RIFF";
-  auto put = [&](uint32_t v, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
-  };
-  put(36 + frames * 4, 4);
-  out += "WAVEfmt ";
-  put(16, 4);
-  put(1, 2);
-  put(2, 2);
-  put(rate, 4);
-  put(rate * 4, 4);
-  put(4, 2);
-  put(16, 2);
-  out += "data";
-  put(frames * 4, 4);
-  for (double f : hz) {
-    for (uint32_t i = 0; i < per; ++i) {
-      const auto s = static_cast<int16_t>(std::lrint(
-          std::clamp(amp * 32767.0 * std::sin(2 * M_PI * f * i / rate), -32768.0, 32767.0)));
-      put(static_cast<uint16_t>(s), 2);
-      put(static_cast<uint16_t>(s), 2);
-    }
-  }
-  std::ofstream(path, std::ios::binary) << out;
-  return path;
-}
-
-// Level of channel 0 at `hz` in samples [from, from + count) (one Hann-windowed DFT bin).
-double toneLevel(const Pcm& pcm, int64_t from, int64_t count, double hz) {
-  std::complex<double> acc = 0;
-  double wsum = 0;
-  const double full = pcm.bits == 16 ? 32768.0 : 2147483648.0;
-  for (int64_t i = 0; i < count; ++i) {
-    const double w = 0.5 - 0.5 * std::cos(2 * M_PI * i / count);
-    const double x = pcm.samples[(from + i) * pcm.channels] / full;
-    acc += w * x * std::polar(1.0, -2 * M_PI * hz * i / pcm.rate);
-    wsum += w;
-  }
-  return 2 * std::abs(acc) / wsum;
-}
-
 TEST_F(FidelityTest, EqualiserFollowsItsFiltersAndNeverClips) {
   std::vector<double> freqs;
   for (double hz = 25; hz < 20000; hz *= std::exp2(1.0 / 3)) freqs.push_back(hz);

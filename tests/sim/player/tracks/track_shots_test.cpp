@@ -4,7 +4,6 @@
 // and the captured output show what the screens did.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "../player_shots.h"
+#include "AudioMeasure.h"
 
 namespace zelio::test {
 namespace {
@@ -75,20 +75,6 @@ std::string wavData(const std::string& path) {
   }
   return "";
 }
-
-// An environment variable for the programs a run starts, taken away again at the end.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : mName(name) {
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() { unsetenv(mName); }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* mName;
-};
 
 class TrackShotsTest : public PlayerSimTest {
  protected:
@@ -206,7 +192,7 @@ TEST_F(TrackShotsTest, EqualiserAndBalanceScreens) {
   const std::string capture = mTemp.path() + "/capture.wav";
   int result = 0;
   {
-    ScopedEnv sink("ZELIO_AUDIO_SINK", "capture:" + capture);
+    const SinkEnvironment sink("capture:" + capture, "1");
     result = runScript("sound");
   }
   ASSERT_EQ(result, 0) << mOutput;
