@@ -3,12 +3,16 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "../PlaybackFakes.h"
+#include "LogCapture.h"
 #include "PlayerFixture.h"
 #include "player/LibraryPlay.h"
 #include "player/MusicInfoView.h"
@@ -204,6 +208,60 @@ TEST_F(TrackScreensTest, ExportNamesStayInsideTheExportFolder) {
   EXPECT_EQ(exportPlaylist("Road", none), "");
 }
 
+TEST_F(TrackScreensTest, AFileThatCannotBeRemovedKeepsItsRowAndItsPlaceInTheList) {
+  mediainfo track = addTrack("locked.flac");
+  const std::string file = hostPath(track.path);
+  // Immutable: not even root may remove it, as on a card whose file system refuses.
+  if (std::system(("chattr +i '" + file + "' 2>/dev/null").c_str()) != 0) {
+    freeMediaInfo(track);
+    GTEST_SKIP() << "chattr +i is not available on this file system";
+  }
+  // Removable again at the end whatever happens, or the root's folder could not go.
+  struct Unlock {
+    std::string file;
+    ~Unlock() { std::system(("chattr -i '" + file + "'").c_str()); }
+  } unlock{file};
+  ArrayMediaInfo list;
+  mediainfo copy{};
+  copyMediaInfo(copy, track);
+  list.addMediaInfo(&copy);
+  playTracks(list, track);
+  ASSERT_EQ(gPlaylist->getCount(), 1);
+  gPlayer.showMusicOperateView(&track);
+  ASSERT_TRUE(pumpUntilIdle());
+  {
+    const test::LogCapture log;
+    answerDialogs({VIEW_ID_YES});
+    tap(kDeleteX, kDeleteY);
+    ASSERT_TRUE(pumpUntilIdle());
+    EXPECT_TRUE(log.contains("locked.flac stays: Operation not permitted"));
+  }
+  EXPECT_EQ(dialogsAnswered(), 1);
+  EXPECT_TRUE(inLibrary(track));
+  EXPECT_TRUE(onCard(track));
+  EXPECT_EQ(gPlaylist->getCount(), 1) << "still in the playing list";
+  freeMediaInfo(track);
+}
+
+TEST_F(TrackScreensTest, AFullCardDuringTheExportLosesNothing) {
+  mediainfo a = addTrack("a.flac");
+  ArrayMediaInfo tracks;
+  mediainfo copy{};
+  copyMediaInfo(copy, a);
+  tracks.addMediaInfo(&copy);
+  // An earlier export stays as it was; the new one goes to a file that takes no byte.
+  writeFile("/mnt/external_sd/m3u/Road.m3u", "earlier\r\n");
+  ASSERT_EQ(::symlink("/dev/full", hostPath("/mnt/external_sd/m3u/Road.m3u.part").c_str()), 0);
+  const test::LogCapture log;
+  EXPECT_EQ(exportPlaylist("Road", tracks), "");
+  EXPECT_TRUE(log.contains("writing /mnt/external_sd/m3u/Road.m3u failed: No space left on device"));
+  EXPECT_EQ(readFile("/mnt/external_sd/m3u/Road.m3u"), "earlier\r\n");
+  struct stat st {};
+  EXPECT_NE(::lstat(hostPath("/mnt/external_sd/m3u/Road.m3u.part").c_str(), &st), 0)
+      << "the partial file is removed";
+  freeMediaInfo(a);
+}
+
 TEST_F(TrackScreensTest, TheChooserMakesPlaylistsUpToEightRowsAndAddsTheTrack) {
   mediainfo track = addTrack("add.flac");
   gPlayer.showPlaylistViewHome(&track, 0);
@@ -292,6 +350,49 @@ TEST_F(TrackScreensTest, TheWallpaperListOffersTheUserPictureOnlyWhenItDecodes) 
   brightness.mWallPaperListAdapter->refresh();  // gone: the default picture is drawn again
   EXPECT_EQ(brightness.mListwallView->getItemCount(), 3);
   EXPECT_TRUE(gWallpaperBitmap.isEmpty());
+  ASSERT_TRUE(pumpUntilIdle());
+}
+
+TEST_F(TrackScreensTest, AWallpaperThatDoesNotDecodeIsNotOffered) {
+  const std::string picture = cardFolder(2) + "/wallpaper.png";
+  const auto ffmpeg = [&picture](const std::string& source) {
+    return std::system(("ffmpeg -nostdin -loglevel error -y -f lavfi -i " + source +
+                        " -frames:v 1 -f image2 -c:v png '" + picture + "'")
+                           .c_str()) == 0;
+  };
+  BrightnessView brightness(L"Brightness", nullptr, nullptr, VS_FULLSCREEN);
+  brightness.onCreate();
+  struct Case {
+    const char* what;
+    std::function<bool()> make;
+  };
+  const Case cases[] = {
+      {"cut in half", [&] {
+         if (!ffmpeg("color=c=blue:s=480x800")) return false;
+         const std::string whole = readFile("/mnt/external_sd/wallpaper.png");
+         writeCardFile(2, "wallpaper.png", whole.substr(0, whole.size() / 2));
+         return true;
+       }},
+      {"a PNG header and nothing more",
+       [&] {
+         writeCardFile(2, "wallpaper.png", std::string("\x89PNG\r\n\x1a\n", 8));
+         return true;
+       }},
+      // 100 million pixels: refused before any pixel memory is taken.
+      {"10000 x 10000", [&] { return ffmpeg("color=c=gray:s=10000x10000,format=gray"); }},
+      {"empty", [&] {
+         writeCardFile(2, "wallpaper.png", "");
+         return true;
+       }},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(c.make()) << c.what;
+    const test::LogCapture log;
+    brightness.mWallPaperListAdapter->refresh();
+    EXPECT_EQ(brightness.mListwallView->getItemCount(), 3) << c.what;
+    EXPECT_TRUE(gWallpaperBitmap.isEmpty()) << c.what;
+    EXPECT_TRUE(log.contains("is no picture; it is not offered")) << c.what;
+  }
   ASSERT_TRUE(pumpUntilIdle());
 }
 
