@@ -77,6 +77,7 @@ void Equalizer::configure(int rate, int channels) {
   mRate = rate;
   mChannels = channels;
   mState.assign(static_cast<size_t>(channels) * kBands * 2, 0.0);
+  mFloatState.assign(static_cast<size_t>(channels) * kBands * 2, 0.0f);
   design();
 }
 
@@ -90,7 +91,10 @@ bool Equalizer::active() const {
   return std::any_of(std::begin(mBands), std::end(mBands), [](const Biquad& b) { return b.on; });
 }
 
-void Equalizer::reset() { std::fill(mState.begin(), mState.end(), 0.0); }
+void Equalizer::reset() {
+  std::fill(mState.begin(), mState.end(), 0.0);
+  std::fill(mFloatState.begin(), mFloatState.end(), 0.0f);
+}
 
 double Equalizer::responseDb(double hz) const {
   if (mRate <= 0) return 0;
@@ -120,6 +124,15 @@ void Equalizer::design() {
     b.b2 = (1.0 - alpha * a) / a0;
     b.a1 = b.b1;
     b.a2 = (1.0 - alpha / a) / a0;
+    // Trapezoidal state-variable form of the same bilinear transform (prewarped at w0):
+    // g = tan(w0 / 2), damping k = 1 / (Q a), bell gain m1 = k (a^2 - 1).
+    const double g = std::tan(w0 / 2.0);
+    const double k = 1.0 / (kQ * a);
+    const double s1 = 1.0 / (1.0 + g * (g + k));
+    b.a1f = static_cast<float>(s1);
+    b.a2f = static_cast<float>(g * s1);
+    b.g2f = static_cast<float>(2.0 * g);
+    b.m1f = static_cast<float>(k * (a * a - 1.0));
     b.on = true;
   }
   // Headroom: the largest boost of the combined response (overlapping bands add up), found
@@ -144,7 +157,9 @@ void Equalizer::process(uint8_t* data, int64_t frames, int bits) {
   for (int band = 0; band < kBands; ++band) {
     if (mBands[band].on) used[n++] = band;
   }
-  if (mChannels == 2) {
+  if (bits == 16) {
+    process16(reinterpret_cast<int16_t*>(data), frames, used, n);
+  } else if (mChannels == 2) {
     processStereo(data, frames, bits, used, n);
   } else {
     processChannels(data, frames, bits, used, n);
@@ -164,36 +179,10 @@ inline double toUnit(Sample s, double k) {
 
 // Rounded to the nearest step (halves up) by truncating a positive value: no call into the
 // maths library per sample.
-inline int16_t to16(double v, double noise) {
-  const double y = std::clamp(v * 32768.0 + noise, -32768.0, 32767.0);
-  return static_cast<int16_t>(static_cast<int32_t>(y + 32768.5) - 32768);
-}
-
 inline int32_t to32(double v) {
   const double y = std::clamp(v * 2147483648.0, -2147483648.0, 2147483647.0);
   return static_cast<int32_t>(static_cast<int64_t>(y + 2147483648.5) - 2147483648LL);
 }
-
-// Triangular dither for two samples from one step of a 64-bit linear congruential generator
-// (four 16-bit quarters of its mixed word: two uniforms per sample). Kept in a local so the
-// generator's chain stays in registers.
-class Tpdf {
- public:
-  explicit Tpdf(uint64_t state) : mState(state) {}
-  std::pair<double, double> pair() {
-    mState = mState * 6364136223846793005u + 1442695040888963407u;
-    // The low bits of the generator repeat soon; a mix of the whole word does not.
-    uint64_t r = (mState ^ (mState >> 32)) * 0xd6e8feb86659fd93u;
-    r ^= r >> 32;
-    const auto q = [r](int i) { return static_cast<double>((r >> (16 * i)) & 0xFFFF); };
-    constexpr double k = 1.0 / 65536.0;
-    return {(q(0) - q(1)) * k, (q(2) - q(3)) * k};
-  }
-  uint64_t state() const { return mState; }
-
- private:
-  uint64_t mState;
-};
 
 // The coefficients of the bands in use, each in both lanes. A peaking filter's b1 equals its
 // a1, which saves a multiplication: z1 = b1 * (x - y) + z2.
@@ -277,13 +266,8 @@ void Equalizer::processStereo(uint8_t* data, int64_t frames, int bits, const int
   mWork.resize(static_cast<size_t>(samples));
   double* x = mWork.data();
   const double k = mPreGain / scaleOf(bits);
-  if (bits == 16) {
-    const auto* s = reinterpret_cast<const int16_t*>(data);
-    for (int64_t i = 0; i < samples; ++i) x[i] = toUnit(s[i], k);
-  } else {
-    const auto* s = reinterpret_cast<const int32_t*>(data);
-    for (int64_t i = 0; i < samples; ++i) x[i] = toUnit(s[i], k);
-  }
+  auto* pcm = reinterpret_cast<int32_t*>(data);
+  for (int64_t i = 0; i < samples; ++i) x[i] = toUnit(pcm[i], k);
 #if defined(__x86_64__)
   if (hasFma()) {
     cascadeFma(q, z1, z2, x, frames);
@@ -293,19 +277,7 @@ void Equalizer::processStereo(uint8_t* data, int64_t frames, int bits, const int
 #else
   cascade(q, z1, z2, x, frames);
 #endif
-  if (bits == 16) {
-    auto* s = reinterpret_cast<int16_t*>(data);
-    Tpdf noise(mNoise);
-    for (int64_t i = 0; i < samples; i += 2) {
-      const auto [left, right] = noise.pair();
-      s[i] = to16(x[i], left);
-      s[i + 1] = to16(x[i + 1], right);
-    }
-    mNoise = noise.state();
-  } else {
-    auto* s = reinterpret_cast<int32_t*>(data);
-    for (int64_t i = 0; i < samples; ++i) s[i] = to32(x[i]);
-  }
+  for (int64_t i = 0; i < samples; ++i) pcm[i] = to32(x[i]);
   for (int i = 0; i < n; ++i) {
     for (int c = 0; c < 2; ++c) {
       mState[(static_cast<size_t>(c) * kBands + used[i]) * 2] = z1[i][c];
@@ -316,7 +288,7 @@ void Equalizer::processStereo(uint8_t* data, int64_t frames, int bits, const int
 
 void Equalizer::processChannels(uint8_t* data, int64_t frames, int bits, const int* used, int n) {
   const double k = mPreGain / scaleOf(bits);
-  Tpdf noise(mNoise);
+  auto* pcm = reinterpret_cast<int32_t*>(data);
   for (int c = 0; c < mChannels; ++c) {
     double z1[kBands], z2[kBands];
     for (int i = 0; i < n; ++i) {
@@ -325,8 +297,7 @@ void Equalizer::processChannels(uint8_t* data, int64_t frames, int bits, const i
     }
     for (int64_t f = 0; f < frames; ++f) {
       const int64_t at = f * mChannels + c;
-      double v = bits == 16 ? toUnit(reinterpret_cast<int16_t*>(data)[at], k)
-                            : toUnit(reinterpret_cast<int32_t*>(data)[at], k);
+      double v = toUnit(pcm[at], k);
       for (int i = 0; i < n; ++i) {
         const Biquad& q = mBands[used[i]];
         const double out = q.b0 * v + z1[i];
@@ -334,18 +305,64 @@ void Equalizer::processChannels(uint8_t* data, int64_t frames, int bits, const i
         z2[i] = q.b2 * v - q.a2 * out;
         v = out;
       }
-      if (bits == 16) {
-        reinterpret_cast<int16_t*>(data)[at] = to16(v, noise.pair().first);
-      } else {
-        reinterpret_cast<int32_t*>(data)[at] = to32(v);
-      }
+      pcm[at] = to32(v);
     }
     for (int i = 0; i < n; ++i) {
       mState[(static_cast<size_t>(c) * kBands + used[i]) * 2] = z1[i];
       mState[(static_cast<size_t>(c) * kBands + used[i]) * 2 + 1] = z2[i];
     }
   }
-  mNoise = noise.state();
+}
+
+void Equalizer::process16(int16_t* data, int64_t frames, const int* used, int n) {
+  const eq::Kernels& kernels = eq::activeKernels();
+  const int64_t samples = frames * mChannels;
+  mFloatWork.resize(static_cast<size_t>(samples));
+  float* x = mFloatWork.data();
+  const eq::FlushDenormals flush;
+  kernels.toFloat(data, samples, static_cast<float>(mPreGain / 32768.0), x);
+  // The bands in use, in order; lane 2 * i + channel for stereo, lane i for one channel.
+  const int lanesPer = mChannels == 2 ? 2 : 1;
+  auto state = [this](int c, int band) { return (static_cast<size_t>(c) * kBands + band) * 2; };
+  eq::Cascade cascade;
+  cascade.bands = n;
+  for (int i = 0; i < n; ++i) {
+    const Biquad& b = mBands[used[i]];
+    for (int lane = i * lanesPer; lane < (i + 1) * lanesPer; ++lane) {
+      cascade.a1[lane] = b.a1f;
+      cascade.a2[lane] = b.a2f;
+      cascade.g2[lane] = b.g2f;
+      cascade.m1[lane] = b.m1f;
+    }
+  }
+  if (mChannels == 2) {
+    for (int i = 0; i < n; ++i) {
+      for (int c = 0; c < 2; ++c) {
+        cascade.s1[2 * i + c] = mFloatState[state(c, used[i])];
+        cascade.s2[2 * i + c] = mFloatState[state(c, used[i]) + 1];
+      }
+    }
+    kernels.stereo(cascade, x, frames);
+    for (int i = 0; i < n; ++i) {
+      for (int c = 0; c < 2; ++c) {
+        mFloatState[state(c, used[i])] = cascade.s1[2 * i + c];
+        mFloatState[state(c, used[i]) + 1] = cascade.s2[2 * i + c];
+      }
+    }
+  } else {
+    for (int c = 0; c < mChannels; ++c) {
+      for (int i = 0; i < n; ++i) {
+        cascade.s1[i] = mFloatState[state(c, used[i])];
+        cascade.s2[i] = mFloatState[state(c, used[i]) + 1];
+      }
+      eq::channel(cascade, x + c, frames, mChannels);
+      for (int i = 0; i < n; ++i) {
+        mFloatState[state(c, used[i])] = cascade.s1[i];
+        mFloatState[state(c, used[i]) + 1] = cascade.s2[i];
+      }
+    }
+  }
+  kernels.toInt16(x, samples, mDither, data);
 }
 
 void Spectrum::configure(int rate, int channels, int bits) {

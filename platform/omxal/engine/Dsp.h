@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "EqKernels.h"
 #include "omxal/OMXAL.h"
 
 namespace omxal {
@@ -18,6 +19,11 @@ void swapChannels(uint8_t* data, int64_t frames, int channels, int bits);
 // band is raised the input is first lowered by the largest boost of the ten filters'
 // combined response, so no setting clips a full-scale signal; 16-bit output is then given
 // triangular (TPDF) dither instead of being rounded.
+//
+// 16-bit output runs in single precision (EqKernels.h: the same filters as state-variable
+// filters, both channels of a stereo track in the lanes of one vector): its error stays
+// some 20 dB below the dither. 32-bit output (tracks of more than 16 bits) runs in double
+// precision, where it stays below a 24-bit step.
 class Equalizer {
  public:
   static constexpr int kBands = XA_EQUALIZER_BANDS;
@@ -39,10 +45,15 @@ class Equalizer {
   struct Biquad {
     double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
     bool on = false;
+    // The same filter as a state-variable filter, in single precision.
+    float a1f = 0, a2f = 0, g2f = 0, m1f = 0;
   };
   void design();
+  // 32-bit output, in double precision.
   void processStereo(uint8_t* data, int64_t frames, int bits, const int* used, int n);
   void processChannels(uint8_t* data, int64_t frames, int bits, const int* used, int n);
+  // 16-bit output, in single precision.
+  void process16(int16_t* data, int64_t frames, const int* used, int n);
 
   int mRate = 0;
   int mChannels = 0;
@@ -50,9 +61,11 @@ class Equalizer {
   Biquad mBands[kBands];
   double mPreGainDb = 0;
   double mPreGain = 1;
-  std::vector<double> mState;  // per channel and band: z1, z2
+  std::vector<double> mState;       // per channel and band: z1, z2 (32-bit output)
+  std::vector<float> mFloatState;   // per channel and band: s1, s2 (16-bit output)
   std::vector<double> mWork;
-  uint64_t mNoise = 0x853c49e6748fea9bu;  // dither generator
+  std::vector<float> mFloatWork;
+  eq::Dither mDither;
 };
 
 // Spectrum of the output: a Hann-windowed FFT of the channel mix every 50 ms of audio,

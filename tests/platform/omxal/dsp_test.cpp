@@ -138,28 +138,30 @@ TEST_F(DspTest, SpectrumFollowsTheSoundAndTheEqualiser) {
   EXPECT_NEAR((boosted[18] - flat[18]) - (boosted[28] - flat[28]), 12, 3);
 }
 
-// A 32-bit WAV of `channels` channels of independent noise at a quarter of full scale.
-std::string noiseWav32(const std::string& path, int channels, int frames) {
+// A WAV of `channels` channels of independent noise at a quarter of full scale, 16 or 32
+// bits a sample.
+std::string noiseWav(const std::string& path, int channels, int frames, int bits) {
   std::string out = "RIFF";
   auto put = [&](uint32_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
   };
-  const uint32_t data = static_cast<uint32_t>(frames * channels * 4);
+  const int bytes = bits / 8;
+  const uint32_t data = static_cast<uint32_t>(frames * channels * bytes);
   put(36 + data, 4);
   out += "WAVEfmt ";
   put(16, 4);
   put(1, 2);
   put(channels, 2);
   put(44100, 4);
-  put(44100 * channels * 4, 4);
-  put(channels * 4, 2);
-  put(32, 2);
+  put(44100 * channels * bytes, 4);
+  put(channels * bytes, 2);
+  put(bits, 2);
   out += "data";
   put(data, 4);
   uint32_t seed = 12345;
   for (int i = 0; i < frames * channels; ++i) {
     seed = seed * 1664525u + 1013904223u;
-    put(static_cast<uint32_t>(static_cast<int32_t>(seed) / 4), 4);
+    put(static_cast<uint32_t>(static_cast<int32_t>(seed) / 4) >> (32 - bits), bytes);
   }
   std::ofstream(path, std::ios::binary) << out;
   return path;
@@ -167,8 +169,10 @@ std::string noiseWav32(const std::string& path, int channels, int frames) {
 
 // The cascade as it was computed one channel at a time in double precision, with the
 // headroom the equaliser takes (the largest boost on a 1/200-octave grid from 10 Hz).
-std::vector<int32_t> referenceCascade(const std::vector<int32_t>& in, int channels,
-                                      const int* levels) {
+// `bits` is the samples' size: 32 rounds to the nearest step, 16 is left unrounded (the
+// engine dithers it).
+std::vector<double> referenceCascade(const std::vector<int32_t>& in, int channels,
+                                     const int* levels, int bits) {
   static const double kCentres[10] = {31.25, 62.5, 125, 250, 500, 1000, 2000, 4000, 8000, 16000};
   struct Q {
     double b0, b1, b2, a1, a2;
@@ -194,11 +198,12 @@ std::vector<int32_t> referenceCascade(const std::vector<int32_t>& in, int channe
     peak = std::max(peak, db);
   }
   const double gain = std::pow(10.0, -peak / 20.0);
-  std::vector<int32_t> out(in.size());
+  const double full = bits == 16 ? 32768.0 : 2147483648.0;
+  std::vector<double> out(in.size());
   for (int c = 0; c < channels; ++c) {
     std::vector<double> z1(bands.size()), z2(bands.size());
     for (size_t f = c; f < in.size(); f += channels) {
-      double v = in[f] / 2147483648.0 * gain;
+      double v = in[f] / full * gain;
       for (size_t i = 0; i < bands.size(); ++i) {
         const Q& q = bands[i];
         const double y = q.b0 * v + z1[i];
@@ -206,37 +211,58 @@ std::vector<int32_t> referenceCascade(const std::vector<int32_t>& in, int channe
         z2[i] = q.b2 * v - q.a2 * y;
         v = y;
       }
-      out[f] = static_cast<int32_t>(
-          std::llrint(std::clamp(v * 2147483648.0, -2147483648.0, 2147483647.0)));
+      out[f] = bits == 16 ? v * full
+                          : static_cast<double>(std::llrint(
+                                std::clamp(v * 2147483648.0, -2147483648.0, 2147483647.0)));
     }
   }
   return out;
 }
 
 // Both channels in one vector (and fused multiply-adds where the processor has them) give
-// what the channel-by-channel double cascade gives, to far below a 24-bit step.
+// what the channel-by-channel double cascade gives, to far below a 24-bit step. 16-bit
+// output (single precision, dithered) stays within its dither: triangular, at most one step
+// either way plus the rounding, and about 0.5 of a step on average.
 TEST_F(DspTest, EqualiserMatchesTheChannelByChannelCascade) {
   const int levels[10] = {6, 4, -3, 0, -6, 2, 5, -4, 8, 3};
-  for (int channels : {2, 1}) {
-    SCOPED_TRACE(channels);
-    const std::string path =
-        noiseWav32(file("n" + std::to_string(channels) + ".wav"), channels, 30000);
-    const std::vector<uint8_t> raw =
-        capture(path, "eq" + std::to_string(channels) + ".wav", [&](PlayerInterface& p) {
-          p.enableEqualizer(XA_BOOLEAN_TRUE);
-          for (int b = 0; b < 10; ++b) p.setBandLevel(b, levels[b]);
-        });
-    const std::vector<uint8_t> source = readBytes(path);
-    std::vector<int32_t> in((source.size() - 44) / 4), got(raw.size() / 4);
-    std::memcpy(in.data(), source.data() + 44, in.size() * 4);
-    std::memcpy(got.data(), raw.data(), got.size() * 4);
-    ASSERT_EQ(got.size(), in.size());
-    const std::vector<int32_t> want = referenceCascade(in, channels, levels);
-    int64_t worst = 0;
-    for (size_t i = 0; i < got.size(); ++i) {
-      worst = std::max<int64_t>(worst, std::llabs(static_cast<int64_t>(got[i]) - want[i]));
+  for (int bits : {32, 16}) {
+    for (int channels : {2, 1}) {
+      SCOPED_TRACE(testing::Message() << channels << " channels, " << bits << " bits");
+      const std::string name = std::to_string(channels) + "-" + std::to_string(bits);
+      const std::string path = noiseWav(file("n" + name + ".wav"), channels, 30000, bits);
+      const std::vector<uint8_t> raw = capture(path, "eq" + name + ".wav", [&](PlayerInterface& p) {
+        p.enableEqualizer(XA_BOOLEAN_TRUE);
+        for (int b = 0; b < 10; ++b) p.setBandLevel(b, levels[b]);
+      });
+      const std::vector<uint8_t> source = readBytes(path);
+      const size_t bytes = static_cast<size_t>(bits / 8);
+      std::vector<int32_t> in((source.size() - 44) / bytes), got(raw.size() / bytes);
+      for (size_t i = 0; i < in.size(); ++i) {
+        in[i] = bits == 16 ? reinterpret_cast<const int16_t*>(source.data() + 44)[i]
+                           : reinterpret_cast<const int32_t*>(source.data() + 44)[i];
+      }
+      for (size_t i = 0; i < got.size(); ++i) {
+        got[i] = bits == 16 ? reinterpret_cast<const int16_t*>(raw.data())[i]
+                            : reinterpret_cast<const int32_t*>(raw.data())[i];
+      }
+      ASSERT_EQ(got.size(), in.size());
+      const std::vector<double> want = referenceCascade(in, channels, levels, bits);
+      double worst = 0, squares = 0, sum = 0;
+      for (size_t i = 0; i < got.size(); ++i) {
+        const double e = got[i] - want[i];
+        worst = std::max(worst, std::fabs(e));
+        squares += e * e;
+        sum += e;
+      }
+      const auto n = static_cast<double>(got.size());
+      if (bits == 32) {
+        EXPECT_LE(worst, 256) << "2^-23 of full scale";
+      } else {
+        EXPECT_LE(worst, 1.5);
+        EXPECT_LT(std::sqrt(squares / n), 0.6);
+        EXPECT_LT(std::fabs(sum / n), 0.02) << "no offset";
+      }
     }
-    EXPECT_LE(worst, 256) << "2^-23 of full scale";
   }
 }
 

@@ -1,0 +1,445 @@
+// The equaliser's single-precision kernels (EqKernels.h): plain loops, then the SSE2, AVX2
+// and NEON forms, then the table that picks one.
+
+#include "EqKernels.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/PixelLanes.h"
+
+namespace omxal::eq {
+namespace {
+
+// --- Plain loops: what every vector form computes, lane for lane ---
+
+void toFloatScalar(const int16_t* in, int64_t samples, float k, float* out) {
+  for (int64_t i = 0; i < samples; ++i) out[i] = static_cast<float>(in[i]) * k;
+}
+
+inline float laneBand(Cascade& c, int lane, float v0) {
+  return band(v0, c.s1[lane], c.s2[lane], c.a1[lane], c.a2[lane], c.g2[lane], c.m1[lane]);
+}
+
+void stereoScalar(Cascade& c, float* x, int64_t frames) {
+  for (int64_t f = 0; f < frames; ++f) {
+    for (int ch = 0; ch < 2; ++ch) {
+      float v = x[2 * f + ch];
+      for (int b = 0; b < c.bands; ++b) v = laneBand(c, 2 * b + ch, v);
+      x[2 * f + ch] = v;
+    }
+  }
+}
+
+inline uint32_t xorshift(uint32_t r) {
+  r ^= r << 13;
+  r ^= r >> 17;
+  r ^= r << 5;
+  return r;
+}
+
+constexpr float kDitherStep = 1.0f / 65536.0f;
+
+inline int16_t ditheredInt16(float x, uint32_t r) {
+  const auto d = static_cast<float>(static_cast<int32_t>(r >> 16) - static_cast<int32_t>(r & 0xFFFF));
+  const float y = std::min(std::max(x * 32768.0f + d * kDitherStep, -32768.0f), 32767.0f);
+  // Rounded to the nearest step by truncating a positive value.
+  return static_cast<int16_t>(static_cast<int32_t>(y + 32768.5f) - 32768);
+}
+
+void toInt16Scalar(const float* x, int64_t samples, Dither& d, int16_t* out) {
+  for (int64_t i = 0; i < samples; i += kDitherLanes) {
+    const int64_t n = std::min<int64_t>(kDitherLanes, samples - i);
+    for (int j = 0; j < kDitherLanes; ++j) d.state[j] = xorshift(d.state[j]);
+    for (int j = 0; j < n; ++j) out[i + j] = ditheredInt16(x[i + j], d.state[j]);
+  }
+}
+
+// The wavefront's start and end, in plain code. With `padded` bands, band b works on frame
+// t - b at step t. fill() runs the steps before the first one where every band has a
+// frame (frames 0 .. padded - 2 through the bands that reach them) and leaves in `last`
+// each lane's latest output; drain() finishes the frames the last vector step left
+// partly done, starting from `last`. Needs frames >= padded.
+void fill(Cascade& c, const float* x, int padded, float* last) {
+  std::fill(last, last + 2 * padded, 0.0f);
+  for (int f = 0; f <= padded - 2; ++f) {
+    for (int ch = 0; ch < 2; ++ch) {
+      float v = x[2 * f + ch];
+      for (int b = 0; b <= padded - 2 - f; ++b) {
+        v = laneBand(c, 2 * b + ch, v);
+        last[2 * b + ch] = v;
+      }
+    }
+  }
+}
+
+void drain(Cascade& c, float* x, int64_t frames, int padded, const float* last) {
+  for (int64_t f = frames - padded + 1; f < frames; ++f) {
+    const int done = static_cast<int>(frames - 1 - f);  // the last band that has frame f
+    for (int ch = 0; ch < 2; ++ch) {
+      float v = last[2 * done + ch];
+      for (int b = done + 1; b < padded; ++b) v = laneBand(c, 2 * b + ch, v);
+      x[2 * f + ch] = v;
+    }
+  }
+}
+
+int paddedTo(int bands, int multiple) { return (bands + multiple - 1) / multiple * multiple; }
+
+// --- SSE2: two bands of both channels per vector ---
+
+#if ZELIO_HAVE_SSE2
+void toFloatSse2(const int16_t* in, int64_t samples, float k, float* out) {
+  const __m128 kk = _mm_set1_ps(k);
+  int64_t i = 0;
+  for (; i + 8 <= samples; i += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    const __m128i lo = _mm_srai_epi32(_mm_unpacklo_epi16(v, v), 16);
+    const __m128i hi = _mm_srai_epi32(_mm_unpackhi_epi16(v, v), 16);
+    _mm_storeu_ps(out + i, _mm_mul_ps(_mm_cvtepi32_ps(lo), kk));
+    _mm_storeu_ps(out + i + 4, _mm_mul_ps(_mm_cvtepi32_ps(hi), kk));
+  }
+  toFloatScalar(in + i, samples - i, k, out + i);
+}
+
+inline __m128 bandSse2(__m128 v0, __m128& s1, __m128& s2, __m128 a1, __m128 a2, __m128 g2,
+                       __m128 m1) {
+  const __m128 v3 = _mm_sub_ps(v0, s2);
+  const __m128 v1 = _mm_add_ps(_mm_mul_ps(a1, s1), _mm_mul_ps(a2, v3));
+  s1 = _mm_sub_ps(_mm_add_ps(v1, v1), s1);
+  s2 = _mm_add_ps(s2, _mm_mul_ps(g2, v1));
+  return _mm_add_ps(v0, _mm_mul_ps(m1, v1));
+}
+
+void stereoSse2(Cascade& c, float* x, int64_t frames) {
+  const int padded = paddedTo(c.bands, 2);
+  if (frames < padded || padded == 0) {
+    stereoScalar(c, x, frames);
+    return;
+  }
+  const int regs = padded / 2;
+  float last[2 * kMaxBands];
+  fill(c, x, padded, last);
+  __m128 v[kMaxBands / 2], s1[kMaxBands / 2], s2[kMaxBands / 2], a1[kMaxBands / 2],
+      a2[kMaxBands / 2], g2[kMaxBands / 2], m1[kMaxBands / 2];
+  for (int k = 0; k < regs; ++k) {
+    v[k] = _mm_loadu_ps(last + 4 * k);
+    s1[k] = _mm_loadu_ps(c.s1 + 4 * k);
+    s2[k] = _mm_loadu_ps(c.s2 + 4 * k);
+    a1[k] = _mm_loadu_ps(c.a1 + 4 * k);
+    a2[k] = _mm_loadu_ps(c.a2 + 4 * k);
+    g2[k] = _mm_loadu_ps(c.g2 + 4 * k);
+    m1[k] = _mm_loadu_ps(c.m1 + 4 * k);
+  }
+  for (int64_t t = padded - 1; t < frames; ++t) {
+    // Lanes 2 and 3 of `prev` feed the first band: the frame coming in.
+    const __m128 frame = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(x + 2 * t));
+    __m128 prev = _mm_movelh_ps(frame, frame);
+    for (int k = 0; k < regs; ++k) {
+      const __m128 in = _mm_shuffle_ps(prev, v[k], _MM_SHUFFLE(1, 0, 3, 2));
+      prev = v[k];
+      v[k] = bandSse2(in, s1[k], s2[k], a1[k], a2[k], g2[k], m1[k]);
+    }
+    _mm_storeh_pi(reinterpret_cast<__m64*>(x + 2 * (t - padded + 1)), v[regs - 1]);
+  }
+  for (int k = 0; k < regs; ++k) {
+    _mm_storeu_ps(last + 4 * k, v[k]);
+    _mm_storeu_ps(c.s1 + 4 * k, s1[k]);
+    _mm_storeu_ps(c.s2 + 4 * k, s2[k]);
+  }
+  drain(c, x, frames, padded, last);
+}
+
+inline __m128i xorshiftSse2(__m128i r) {
+  r = _mm_xor_si128(r, _mm_slli_epi32(r, 13));
+  r = _mm_xor_si128(r, _mm_srli_epi32(r, 17));
+  return _mm_xor_si128(r, _mm_slli_epi32(r, 5));
+}
+
+inline __m128i ditheredSse2(__m128 x, __m128i r) {
+  const __m128i d = _mm_sub_epi32(_mm_srli_epi32(r, 16), _mm_and_si128(r, _mm_set1_epi32(0xFFFF)));
+  __m128 y = _mm_add_ps(_mm_mul_ps(x, _mm_set1_ps(32768.0f)),
+                        _mm_mul_ps(_mm_cvtepi32_ps(d), _mm_set1_ps(kDitherStep)));
+  y = _mm_min_ps(_mm_max_ps(y, _mm_set1_ps(-32768.0f)), _mm_set1_ps(32767.0f));
+  return _mm_sub_epi32(_mm_cvttps_epi32(_mm_add_ps(y, _mm_set1_ps(32768.5f))),
+                       _mm_set1_epi32(32768));
+}
+
+void toInt16Sse2(const float* x, int64_t samples, Dither& d, int16_t* out) {
+  __m128i r0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d.state));
+  __m128i r1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d.state + 4));
+  for (int64_t i = 0; i < samples; i += 8) {
+    r0 = xorshiftSse2(r0);
+    r1 = xorshiftSse2(r1);
+    const int64_t n = std::min<int64_t>(8, samples - i);
+    float in[8] = {};
+    const float* from = x + i;
+    if (n < 8) {
+      std::copy(x + i, x + i + n, in);
+      from = in;
+    }
+    const __m128i packed = _mm_packs_epi32(ditheredSse2(_mm_loadu_ps(from), r0),
+                                           ditheredSse2(_mm_loadu_ps(from + 4), r1));
+    if (n == 8) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), packed);
+    } else {
+      int16_t tail[8];
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(tail), packed);
+      std::copy(tail, tail + n, out + i);
+    }
+  }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(d.state), r0);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(d.state + 4), r1);
+}
+#endif
+
+// --- AVX2: four bands of both channels per vector ---
+
+#if ZELIO_HAVE_AVX2
+ZELIO_AVX2 void toFloatAvx2(const int16_t* in, int64_t samples, float k, float* out) {
+  const __m256 kk = _mm256_set1_ps(k);
+  int64_t i = 0;
+  for (; i + 8 <= samples; i += 8) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i));
+    _mm256_storeu_ps(out + i, _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepi16_epi32(v)), kk));
+  }
+  toFloatScalar(in + i, samples - i, k, out + i);
+}
+
+ZELIO_AVX2 inline __m256 bandAvx2(__m256 v0, __m256& s1, __m256& s2, __m256 a1, __m256 a2,
+                                  __m256 g2, __m256 m1) {
+  const __m256 v3 = _mm256_sub_ps(v0, s2);
+  const __m256 v1 = _mm256_add_ps(_mm256_mul_ps(a1, s1), _mm256_mul_ps(a2, v3));
+  s1 = _mm256_sub_ps(_mm256_add_ps(v1, v1), s1);
+  s2 = _mm256_add_ps(s2, _mm256_mul_ps(g2, v1));
+  return _mm256_add_ps(v0, _mm256_mul_ps(m1, v1));
+}
+
+ZELIO_AVX2 void stereoAvx2(Cascade& c, float* x, int64_t frames) {
+  const int padded = paddedTo(c.bands, 4);
+  if (frames < padded || padded == 0) {
+    stereoScalar(c, x, frames);
+    return;
+  }
+  const int regs = padded / 4;
+  float last[2 * kMaxBands];
+  fill(c, x, padded, last);
+  __m256 v[kMaxBands / 4], s1[kMaxBands / 4], s2[kMaxBands / 4], a1[kMaxBands / 4],
+      a2[kMaxBands / 4], g2[kMaxBands / 4], m1[kMaxBands / 4];
+  for (int k = 0; k < regs; ++k) {
+    v[k] = _mm256_loadu_ps(last + 8 * k);
+    s1[k] = _mm256_loadu_ps(c.s1 + 8 * k);
+    s2[k] = _mm256_loadu_ps(c.s2 + 8 * k);
+    a1[k] = _mm256_loadu_ps(c.a1 + 8 * k);
+    a2[k] = _mm256_loadu_ps(c.a2 + 8 * k);
+    g2[k] = _mm256_loadu_ps(c.g2 + 8 * k);
+    m1[k] = _mm256_loadu_ps(c.m1 + 8 * k);
+  }
+  for (int64_t t = padded - 1; t < frames; ++t) {
+    // Lanes 6 and 7 of `prev` feed the first band: the frame coming in.
+    double pair;
+    std::memcpy(&pair, x + 2 * t, sizeof pair);
+    __m256 prev = _mm256_castpd_ps(_mm256_set1_pd(pair));
+    for (int k = 0; k < regs; ++k) {
+      // Every lane pair takes the pair below it: lanes 6, 7 of `prev`, then 0..5 of v[k].
+      const __m256 across = _mm256_permute2f128_ps(prev, v[k], 0x21);
+      const __m256 in = _mm256_shuffle_ps(across, v[k], _MM_SHUFFLE(1, 0, 3, 2));
+      prev = v[k];
+      v[k] = bandAvx2(in, s1[k], s2[k], a1[k], a2[k], g2[k], m1[k]);
+    }
+    _mm_storeh_pi(reinterpret_cast<__m64*>(x + 2 * (t - padded + 1)),
+                  _mm256_extractf128_ps(v[regs - 1], 1));
+  }
+  for (int k = 0; k < regs; ++k) {
+    _mm256_storeu_ps(last + 8 * k, v[k]);
+    _mm256_storeu_ps(c.s1 + 8 * k, s1[k]);
+    _mm256_storeu_ps(c.s2 + 8 * k, s2[k]);
+  }
+  drain(c, x, frames, padded, last);
+}
+
+ZELIO_AVX2 void toInt16Avx2(const float* x, int64_t samples, Dither& d, int16_t* out) {
+  __m256i r = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d.state));
+  for (int64_t i = 0; i < samples; i += 8) {
+    r = _mm256_xor_si256(r, _mm256_slli_epi32(r, 13));
+    r = _mm256_xor_si256(r, _mm256_srli_epi32(r, 17));
+    r = _mm256_xor_si256(r, _mm256_slli_epi32(r, 5));
+    const int64_t n = std::min<int64_t>(8, samples - i);
+    float in[8] = {};
+    const float* from = x + i;
+    if (n < 8) {
+      std::copy(x + i, x + i + n, in);
+      from = in;
+    }
+    const __m256i dd =
+        _mm256_sub_epi32(_mm256_srli_epi32(r, 16), _mm256_and_si256(r, _mm256_set1_epi32(0xFFFF)));
+    __m256 y = _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(from), _mm256_set1_ps(32768.0f)),
+                             _mm256_mul_ps(_mm256_cvtepi32_ps(dd), _mm256_set1_ps(kDitherStep)));
+    y = _mm256_min_ps(_mm256_max_ps(y, _mm256_set1_ps(-32768.0f)), _mm256_set1_ps(32767.0f));
+    const __m256i s = _mm256_sub_epi32(_mm256_cvttps_epi32(_mm256_add_ps(y, _mm256_set1_ps(32768.5f))),
+                                       _mm256_set1_epi32(32768));
+    const __m128i packed =
+        _mm_packs_epi32(_mm256_castsi256_si128(s), _mm256_extracti128_si256(s, 1));
+    if (n == 8) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), packed);
+    } else {
+      int16_t tail[8];
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(tail), packed);
+      std::copy(tail, tail + n, out + i);
+    }
+  }
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(d.state), r);
+}
+#endif
+
+// --- NEON: two bands of both channels per vector ---
+
+#if ZELIO_HAVE_NEON
+void toFloatNeon(const int16_t* in, int64_t samples, float k, float* out) {
+  int64_t i = 0;
+  for (; i + 8 <= samples; i += 8) {
+    const int16x8_t v = vld1q_s16(in + i);
+    vst1q_f32(out + i, vmulq_n_f32(vcvtq_f32_s32(vmovl_s16(vget_low_s16(v))), k));
+    vst1q_f32(out + i + 4, vmulq_n_f32(vcvtq_f32_s32(vmovl_s16(vget_high_s16(v))), k));
+  }
+  toFloatScalar(in + i, samples - i, k, out + i);
+}
+
+inline float32x4_t bandNeon(float32x4_t v0, float32x4_t& s1, float32x4_t& s2, float32x4_t a1,
+                            float32x4_t a2, float32x4_t g2, float32x4_t m1) {
+  const float32x4_t v3 = vsubq_f32(v0, s2);
+  const float32x4_t v1 = vaddq_f32(vmulq_f32(a1, s1), vmulq_f32(a2, v3));
+  s1 = vsubq_f32(vaddq_f32(v1, v1), s1);
+  s2 = vaddq_f32(s2, vmulq_f32(g2, v1));
+  return vaddq_f32(v0, vmulq_f32(m1, v1));
+}
+
+void stereoNeon(Cascade& c, float* x, int64_t frames) {
+  const int padded = paddedTo(c.bands, 2);
+  if (frames < padded || padded == 0) {
+    stereoScalar(c, x, frames);
+    return;
+  }
+  const int regs = padded / 2;
+  float last[2 * kMaxBands];
+  fill(c, x, padded, last);
+  float32x4_t v[kMaxBands / 2], s1[kMaxBands / 2], s2[kMaxBands / 2], a1[kMaxBands / 2],
+      a2[kMaxBands / 2], g2[kMaxBands / 2], m1[kMaxBands / 2];
+  for (int k = 0; k < regs; ++k) {
+    v[k] = vld1q_f32(last + 4 * k);
+    s1[k] = vld1q_f32(c.s1 + 4 * k);
+    s2[k] = vld1q_f32(c.s2 + 4 * k);
+    a1[k] = vld1q_f32(c.a1 + 4 * k);
+    a2[k] = vld1q_f32(c.a2 + 4 * k);
+    g2[k] = vld1q_f32(c.g2 + 4 * k);
+    m1[k] = vld1q_f32(c.m1 + 4 * k);
+  }
+  for (int64_t t = padded - 1; t < frames; ++t) {
+    const float32x2_t frame = vld1_f32(x + 2 * t);
+    float32x4_t prev = vcombine_f32(frame, frame);
+    for (int k = 0; k < regs; ++k) {
+      const float32x4_t in = vextq_f32(prev, v[k], 2);
+      prev = v[k];
+      v[k] = bandNeon(in, s1[k], s2[k], a1[k], a2[k], g2[k], m1[k]);
+    }
+    vst1_f32(x + 2 * (t - padded + 1), vget_high_f32(v[regs - 1]));
+  }
+  for (int k = 0; k < regs; ++k) {
+    vst1q_f32(last + 4 * k, v[k]);
+    vst1q_f32(c.s1 + 4 * k, s1[k]);
+    vst1q_f32(c.s2 + 4 * k, s2[k]);
+  }
+  drain(c, x, frames, padded, last);
+}
+
+inline uint32x4_t xorshiftNeon(uint32x4_t r) {
+  r = veorq_u32(r, vshlq_n_u32(r, 13));
+  r = veorq_u32(r, vshrq_n_u32(r, 17));
+  return veorq_u32(r, vshlq_n_u32(r, 5));
+}
+
+inline int16x4_t ditheredNeon(float32x4_t x, uint32x4_t r) {
+  const int32x4_t d = vsubq_s32(vreinterpretq_s32_u32(vshrq_n_u32(r, 16)),
+                                vreinterpretq_s32_u32(vandq_u32(r, vdupq_n_u32(0xFFFF))));
+  float32x4_t y = vaddq_f32(vmulq_n_f32(x, 32768.0f), vmulq_n_f32(vcvtq_f32_s32(d), kDitherStep));
+  y = vminq_f32(vmaxq_f32(y, vdupq_n_f32(-32768.0f)), vdupq_n_f32(32767.0f));
+  const int32x4_t s =
+      vsubq_s32(vcvtq_s32_f32(vaddq_f32(y, vdupq_n_f32(32768.5f))), vdupq_n_s32(32768));
+  return vqmovn_s32(s);
+}
+
+void toInt16Neon(const float* x, int64_t samples, Dither& d, int16_t* out) {
+  uint32x4_t r0 = vld1q_u32(d.state);
+  uint32x4_t r1 = vld1q_u32(d.state + 4);
+  for (int64_t i = 0; i < samples; i += 8) {
+    r0 = xorshiftNeon(r0);
+    r1 = xorshiftNeon(r1);
+    const int64_t n = std::min<int64_t>(8, samples - i);
+    float in[8] = {};
+    const float* from = x + i;
+    if (n < 8) {
+      std::copy(x + i, x + i + n, in);
+      from = in;
+    }
+    const int16x8_t packed =
+        vcombine_s16(ditheredNeon(vld1q_f32(from), r0), ditheredNeon(vld1q_f32(from + 4), r1));
+    if (n == 8) {
+      vst1q_s16(out + i, packed);
+    } else {
+      int16_t tail[8];
+      vst1q_s16(tail, packed);
+      std::copy(tail, tail + n, out + i);
+    }
+  }
+  vst1q_u32(d.state, r0);
+  vst1q_u32(d.state + 4, r1);
+}
+#endif
+
+const Kernels kScalar{toFloatScalar, stereoScalar, toInt16Scalar};
+#if ZELIO_HAVE_SSE2
+const Kernels kSse2{toFloatSse2, stereoSse2, toInt16Sse2};
+#endif
+#if ZELIO_HAVE_AVX2
+const Kernels kAvx2{toFloatAvx2, stereoAvx2, toInt16Avx2};
+#endif
+#if ZELIO_HAVE_NEON
+const Kernels kNeon{toFloatNeon, stereoNeon, toInt16Neon};
+#endif
+
+const zelio::simd::Tables<Kernels> kTables{&kScalar, ZELIO_IF_SSE2(&kSse2), ZELIO_IF_AVX2(&kAvx2),
+                                           ZELIO_IF_NEON(&kNeon)};
+
+}  // namespace
+
+const Kernels& kernels(zelio::simd::Level level) { return kTables.of(level); }
+
+const Kernels& activeKernels() {
+  static const Kernels& chosen = kernels(zelio::simd::active());
+  return chosen;
+}
+
+void channel(Cascade& c, float* x, int64_t frames, int stride) {
+  for (int64_t f = 0; f < frames; ++f) {
+    float v = x[f * stride];
+    for (int b = 0; b < c.bands; ++b) v = laneBand(c, b, v);
+    x[f * stride] = v;
+  }
+}
+
+#if defined(__SSE2__)
+// Flush to zero and denormals are zero (MXCSR bits 15 and 6).
+FlushDenormals::FlushDenormals() : mSaved(_mm_getcsr()) { _mm_setcsr(mSaved | 0x8040u); }
+FlushDenormals::~FlushDenormals() { _mm_setcsr(mSaved); }
+#elif defined(__arm__) && defined(__ARM_FP)
+// Flush to zero (FPSCR bit 24), which NEON always does.
+FlushDenormals::FlushDenormals() : mSaved(__builtin_arm_get_fpscr()) {
+  __builtin_arm_set_fpscr(mSaved | (1u << 24));
+}
+FlushDenormals::~FlushDenormals() { __builtin_arm_set_fpscr(mSaved); }
+#else
+FlushDenormals::FlushDenormals() = default;
+FlushDenormals::~FlushDenormals() = default;
+#endif
+
+}  // namespace omxal::eq
