@@ -14,6 +14,8 @@
 namespace omxal {
 namespace {
 
+constexpr double kQ = 1.41;
+
 inline double scaleOf(int bits) { return bits == 16 ? 32768.0 : 2147483648.0; }
 
 // Converts interleaved integer PCM to doubles in [-1, 1) and back (rounded, clipped).
@@ -110,7 +112,7 @@ double Equalizer::responseDb(double hz) const {
 }
 
 void Equalizer::design() {
-  constexpr double kQ = 1.41;
+  mSvf = eq::Cascade{};
   for (int i = 0; i < kBands; ++i) {
     Biquad& b = mBands[i];
     b = Biquad{};
@@ -124,15 +126,7 @@ void Equalizer::design() {
     b.b2 = (1.0 - alpha * a) / a0;
     b.a1 = b.b1;
     b.a2 = (1.0 - alpha / a) / a0;
-    // Trapezoidal state-variable form of the same bilinear transform (prewarped at w0):
-    // g = tan(w0 / 2), damping k = 1 / (Q a), bell gain m1 = k (a^2 - 1).
-    const double g = std::tan(w0 / 2.0);
-    const double k = 1.0 / (kQ * a);
-    const double s1 = 1.0 / (1.0 + g * (g + k));
-    b.a1f = static_cast<float>(s1);
-    b.a2f = static_cast<float>(g * s1);
-    b.g2f = static_cast<float>(2.0 * g);
-    b.m1f = static_cast<float>(k * (a * a - 1.0));
+    mSvf.set(i, w0, a, kQ);
     b.on = true;
   }
   // Headroom: the largest boost of the combined response (overlapping bands add up), found
@@ -327,12 +321,13 @@ void Equalizer::process16(int16_t* data, int64_t frames, const int* used, int n)
   eq::Cascade cascade;
   cascade.bands = n;
   for (int i = 0; i < n; ++i) {
-    const Biquad& b = mBands[used[i]];
+    const int band = used[i];
     for (int lane = i * lanesPer; lane < (i + 1) * lanesPer; ++lane) {
-      cascade.a1[lane] = b.a1f;
-      cascade.a2[lane] = b.a2f;
-      cascade.g2[lane] = b.g2f;
-      cascade.m1[lane] = b.m1f;
+      cascade.a1[lane] = mSvf.a1[band];
+      cascade.a2[lane] = mSvf.a2[band];
+      cascade.g2[lane] = mSvf.g2[band];
+      cascade.m1[lane] = mSvf.m1[band];
+      cascade.p[lane] = mSvf.p[band];
     }
   }
   if (mChannels == 2) {

@@ -45,8 +45,6 @@ class Equalizer {
   struct Biquad {
     double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
     bool on = false;
-    // The same filter as a state-variable filter, in single precision.
-    float a1f = 0, a2f = 0, g2f = 0, m1f = 0;
   };
   void design();
   // 32-bit output, in double precision.
@@ -65,6 +63,7 @@ class Equalizer {
   std::vector<float> mFloatState;   // per channel and band: s1, s2 (16-bit output)
   std::vector<double> mWork;
   std::vector<float> mFloatWork;
+  eq::Cascade mSvf;  // the bands as state-variable filters, lane = band (no states)
   eq::Dither mDither;
 };
 

@@ -4,6 +4,7 @@
 #include "EqKernels.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "core/PixelLanes.h"
@@ -18,7 +19,8 @@ void toFloatScalar(const int16_t* in, int64_t samples, float k, float* out) {
 }
 
 inline float laneBand(Cascade& c, int lane, float v0) {
-  return band(v0, c.s1[lane], c.s2[lane], c.a1[lane], c.a2[lane], c.g2[lane], c.m1[lane]);
+  return band(v0, c.s1[lane], c.s2[lane], c.a1[lane], c.a2[lane], c.g2[lane], c.m1[lane],
+              c.p[lane]);
 }
 
 void stereoScalar(Cascade& c, float* x, int64_t frames) {
@@ -103,12 +105,12 @@ void toFloatSse2(const int16_t* in, int64_t samples, float k, float* out) {
 }
 
 inline __m128 bandSse2(__m128 v0, __m128& s1, __m128& s2, __m128 a1, __m128 a2, __m128 g2,
-                       __m128 m1) {
-  const __m128 v3 = _mm_sub_ps(v0, s2);
-  const __m128 v1 = _mm_add_ps(_mm_mul_ps(a1, s1), _mm_mul_ps(a2, v3));
+                       __m128 m1, __m128 p) {
+  const __m128 u = _mm_sub_ps(_mm_mul_ps(a1, s1), _mm_mul_ps(a2, s2));
+  const __m128 v1 = _mm_add_ps(u, _mm_mul_ps(a2, v0));
   s1 = _mm_sub_ps(_mm_add_ps(v1, v1), s1);
   s2 = _mm_add_ps(s2, _mm_mul_ps(g2, v1));
-  return _mm_add_ps(v0, _mm_mul_ps(m1, v1));
+  return _mm_add_ps(_mm_mul_ps(p, v0), _mm_mul_ps(m1, u));
 }
 
 void stereoSse2(Cascade& c, float* x, int64_t frames) {
@@ -121,7 +123,7 @@ void stereoSse2(Cascade& c, float* x, int64_t frames) {
   float last[2 * kMaxBands];
   fill(c, x, padded, last);
   __m128 v[kMaxBands / 2], s1[kMaxBands / 2], s2[kMaxBands / 2], a1[kMaxBands / 2],
-      a2[kMaxBands / 2], g2[kMaxBands / 2], m1[kMaxBands / 2];
+      a2[kMaxBands / 2], g2[kMaxBands / 2], m1[kMaxBands / 2], p[kMaxBands / 2];
   for (int k = 0; k < regs; ++k) {
     v[k] = _mm_loadu_ps(last + 4 * k);
     s1[k] = _mm_loadu_ps(c.s1 + 4 * k);
@@ -130,6 +132,7 @@ void stereoSse2(Cascade& c, float* x, int64_t frames) {
     a2[k] = _mm_loadu_ps(c.a2 + 4 * k);
     g2[k] = _mm_loadu_ps(c.g2 + 4 * k);
     m1[k] = _mm_loadu_ps(c.m1 + 4 * k);
+    p[k] = _mm_loadu_ps(c.p + 4 * k);
   }
   for (int64_t t = padded - 1; t < frames; ++t) {
     // Lanes 2 and 3 of `prev` feed the first band: the frame coming in.
@@ -138,7 +141,7 @@ void stereoSse2(Cascade& c, float* x, int64_t frames) {
     for (int k = 0; k < regs; ++k) {
       const __m128 in = _mm_shuffle_ps(prev, v[k], _MM_SHUFFLE(1, 0, 3, 2));
       prev = v[k];
-      v[k] = bandSse2(in, s1[k], s2[k], a1[k], a2[k], g2[k], m1[k]);
+      v[k] = bandSse2(in, s1[k], s2[k], a1[k], a2[k], g2[k], m1[k], p[k]);
     }
     _mm_storeh_pi(reinterpret_cast<__m64*>(x + 2 * (t - padded + 1)), v[regs - 1]);
   }
@@ -207,12 +210,12 @@ ZELIO_AVX2 void toFloatAvx2(const int16_t* in, int64_t samples, float k, float* 
 }
 
 ZELIO_AVX2 inline __m256 bandAvx2(__m256 v0, __m256& s1, __m256& s2, __m256 a1, __m256 a2,
-                                  __m256 g2, __m256 m1) {
-  const __m256 v3 = _mm256_sub_ps(v0, s2);
-  const __m256 v1 = _mm256_add_ps(_mm256_mul_ps(a1, s1), _mm256_mul_ps(a2, v3));
+                                  __m256 g2, __m256 m1, __m256 p) {
+  const __m256 u = _mm256_sub_ps(_mm256_mul_ps(a1, s1), _mm256_mul_ps(a2, s2));
+  const __m256 v1 = _mm256_add_ps(u, _mm256_mul_ps(a2, v0));
   s1 = _mm256_sub_ps(_mm256_add_ps(v1, v1), s1);
   s2 = _mm256_add_ps(s2, _mm256_mul_ps(g2, v1));
-  return _mm256_add_ps(v0, _mm256_mul_ps(m1, v1));
+  return _mm256_add_ps(_mm256_mul_ps(p, v0), _mm256_mul_ps(m1, u));
 }
 
 ZELIO_AVX2 void stereoAvx2(Cascade& c, float* x, int64_t frames) {
@@ -225,7 +228,7 @@ ZELIO_AVX2 void stereoAvx2(Cascade& c, float* x, int64_t frames) {
   float last[2 * kMaxBands];
   fill(c, x, padded, last);
   __m256 v[kMaxBands / 4], s1[kMaxBands / 4], s2[kMaxBands / 4], a1[kMaxBands / 4],
-      a2[kMaxBands / 4], g2[kMaxBands / 4], m1[kMaxBands / 4];
+      a2[kMaxBands / 4], g2[kMaxBands / 4], m1[kMaxBands / 4], p[kMaxBands / 4];
   for (int k = 0; k < regs; ++k) {
     v[k] = _mm256_loadu_ps(last + 8 * k);
     s1[k] = _mm256_loadu_ps(c.s1 + 8 * k);
@@ -234,6 +237,7 @@ ZELIO_AVX2 void stereoAvx2(Cascade& c, float* x, int64_t frames) {
     a2[k] = _mm256_loadu_ps(c.a2 + 8 * k);
     g2[k] = _mm256_loadu_ps(c.g2 + 8 * k);
     m1[k] = _mm256_loadu_ps(c.m1 + 8 * k);
+    p[k] = _mm256_loadu_ps(c.p + 8 * k);
   }
   for (int64_t t = padded - 1; t < frames; ++t) {
     // Lanes 6 and 7 of `prev` feed the first band: the frame coming in.
@@ -245,7 +249,7 @@ ZELIO_AVX2 void stereoAvx2(Cascade& c, float* x, int64_t frames) {
       const __m256 across = _mm256_permute2f128_ps(prev, v[k], 0x21);
       const __m256 in = _mm256_shuffle_ps(across, v[k], _MM_SHUFFLE(1, 0, 3, 2));
       prev = v[k];
-      v[k] = bandAvx2(in, s1[k], s2[k], a1[k], a2[k], g2[k], m1[k]);
+      v[k] = bandAvx2(in, s1[k], s2[k], a1[k], a2[k], g2[k], m1[k], p[k]);
     }
     _mm_storeh_pi(reinterpret_cast<__m64*>(x + 2 * (t - padded + 1)),
                   _mm256_extractf128_ps(v[regs - 1], 1));
@@ -306,12 +310,12 @@ void toFloatNeon(const int16_t* in, int64_t samples, float k, float* out) {
 }
 
 inline float32x4_t bandNeon(float32x4_t v0, float32x4_t& s1, float32x4_t& s2, float32x4_t a1,
-                            float32x4_t a2, float32x4_t g2, float32x4_t m1) {
-  const float32x4_t v3 = vsubq_f32(v0, s2);
-  const float32x4_t v1 = vaddq_f32(vmulq_f32(a1, s1), vmulq_f32(a2, v3));
+                            float32x4_t a2, float32x4_t g2, float32x4_t m1, float32x4_t p) {
+  const float32x4_t u = vsubq_f32(vmulq_f32(a1, s1), vmulq_f32(a2, s2));
+  const float32x4_t v1 = vaddq_f32(u, vmulq_f32(a2, v0));
   s1 = vsubq_f32(vaddq_f32(v1, v1), s1);
   s2 = vaddq_f32(s2, vmulq_f32(g2, v1));
-  return vaddq_f32(v0, vmulq_f32(m1, v1));
+  return vaddq_f32(vmulq_f32(p, v0), vmulq_f32(m1, u));
 }
 
 void stereoNeon(Cascade& c, float* x, int64_t frames) {
@@ -324,7 +328,7 @@ void stereoNeon(Cascade& c, float* x, int64_t frames) {
   float last[2 * kMaxBands];
   fill(c, x, padded, last);
   float32x4_t v[kMaxBands / 2], s1[kMaxBands / 2], s2[kMaxBands / 2], a1[kMaxBands / 2],
-      a2[kMaxBands / 2], g2[kMaxBands / 2], m1[kMaxBands / 2];
+      a2[kMaxBands / 2], g2[kMaxBands / 2], m1[kMaxBands / 2], p[kMaxBands / 2];
   for (int k = 0; k < regs; ++k) {
     v[k] = vld1q_f32(last + 4 * k);
     s1[k] = vld1q_f32(c.s1 + 4 * k);
@@ -333,6 +337,7 @@ void stereoNeon(Cascade& c, float* x, int64_t frames) {
     a2[k] = vld1q_f32(c.a2 + 4 * k);
     g2[k] = vld1q_f32(c.g2 + 4 * k);
     m1[k] = vld1q_f32(c.m1 + 4 * k);
+    p[k] = vld1q_f32(c.p + 4 * k);
   }
   for (int64_t t = padded - 1; t < frames; ++t) {
     const float32x2_t frame = vld1_f32(x + 2 * t);
@@ -340,7 +345,7 @@ void stereoNeon(Cascade& c, float* x, int64_t frames) {
     for (int k = 0; k < regs; ++k) {
       const float32x4_t in = vextq_f32(prev, v[k], 2);
       prev = v[k];
-      v[k] = bandNeon(in, s1[k], s2[k], a1[k], a2[k], g2[k], m1[k]);
+      v[k] = bandNeon(in, s1[k], s2[k], a1[k], a2[k], g2[k], m1[k], p[k]);
     }
     vst1_f32(x + 2 * (t - padded + 1), vget_high_f32(v[regs - 1]));
   }
@@ -417,6 +422,20 @@ const Kernels& kernels(zelio::simd::Level level) { return kTables.of(level); }
 const Kernels& activeKernels() {
   static const Kernels& chosen = kernels(zelio::simd::active());
   return chosen;
+}
+
+void Cascade::set(int lane, double w0, double a, double q) {
+  // Trapezoidal state-variable form of the bilinear transform prewarped at w0 (the peaking
+  // biquad's): g = tan(w0 / 2), damping k = 1 / (q a), bell m1 = k (a^2 - 1).
+  const double g = std::tan(w0 / 2.0);
+  const double k = 1.0 / (q * a);
+  const double s = 1.0 / (1.0 + g * (g + k));
+  const double m = k * (a * a - 1.0);
+  a1[lane] = static_cast<float>(s);
+  a2[lane] = static_cast<float>(g * s);
+  g2[lane] = static_cast<float>(2.0 * g);
+  m1[lane] = static_cast<float>(m);
+  p[lane] = static_cast<float>(1.0 + m * g * s);
 }
 
 void channel(Cascade& c, float* x, int64_t frames, int stride) {

@@ -15,7 +15,9 @@
 // form does the same roundings in the same order.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <iterator>
 
 #include "core/Simd.h"
 
@@ -27,21 +29,28 @@ constexpr int kMaxBands = 12;
 constexpr int kDitherLanes = 8;
 
 // Coefficients and states per lane: lane 2 * band + channel (stereo) or lane `band` (one
-// channel). Unused bands have all coefficients and states zero: they pass samples through.
+// channel). Unused bands (p 1, everything else 0) pass samples through.
 struct Cascade {
+  Cascade() { std::fill(std::begin(p), std::end(p), 1.0f); }
   int bands = 0;  // in use, at most kMaxBands
   float a1[2 * kMaxBands] = {}, a2[2 * kMaxBands] = {}, g2[2 * kMaxBands] = {},
-        m1[2 * kMaxBands] = {};
+        m1[2 * kMaxBands] = {}, p[2 * kMaxBands];
   float s1[2 * kMaxBands] = {}, s2[2 * kMaxBands] = {};
+  // Sets lane `lane` to a bell of gain `a` squared (a = 10^(dB/40)) at `w0` radians per
+  // sample with quality `q`.
+  void set(int lane, double w0, double a, double q);
 };
 
-// One band on one sample: the filter's two integrator states move by `v1`.
-inline float band(float v0, float& s1, float& s2, float a1, float a2, float g2, float m1) {
-  const float v3 = v0 - s2;
-  const float v1 = a1 * s1 + a2 * v3;
+// One band on one sample: the filter's two integrator states move by `v1`. The output,
+// v0 + m1 * v1, is taken as p * v0 + m1 * u (p = 1 + m1 * a2), which waits for one product
+// and one sum after the sample arrives instead of five steps.
+inline float band(float v0, float& s1, float& s2, float a1, float a2, float g2, float m1,
+                  float p) {
+  const float u = a1 * s1 - a2 * s2;
+  const float v1 = u + a2 * v0;
   s1 = (v1 + v1) - s1;
   s2 = s2 + g2 * v1;
-  return v0 + m1 * v1;
+  return p * v0 + m1 * u;
 }
 
 // Triangular dither: eight xorshift32 generators; each step of all eight dithers eight

@@ -35,14 +35,7 @@ Cascade design(const std::vector<int>& levels, int rate, int lanesPerBand) {
     if (levels[i] == 0 || kCentres[i] >= 0.45 * rate) continue;
     const double a = std::pow(10.0, levels[i] / 40.0);
     const double w0 = 2 * M_PI * kCentres[i] / rate;
-    const double g = std::tan(w0 / 2), k = 1 / (kQ * a), s = 1 / (1 + g * (g + k));
-    for (int l = 0; l < lanesPerBand; ++l) {
-      const int lane = c.bands * lanesPerBand + l;
-      c.a1[lane] = static_cast<float>(s);
-      c.a2[lane] = static_cast<float>(g * s);
-      c.g2[lane] = static_cast<float>(2 * g);
-      c.m1[lane] = static_cast<float>(k * (a * a - 1));
-    }
+    for (int l = 0; l < lanesPerBand; ++l) c.set(c.bands * lanesPerBand + l, w0, a, kQ);
     ++c.bands;
   }
   return c;
