@@ -59,8 +59,8 @@ class Equalizer {
   Biquad mBands[kBands];
   double mPreGainDb = 0;
   double mPreGain = 1;
-  std::vector<double> mState;       // per channel and band: z1, z2 (32-bit output)
-  std::vector<float> mFloatState;   // per channel and band: s1, s2 (16-bit output)
+  std::vector<double> mState;      // per channel and band: z1, z2 (32-bit output)
+  std::vector<float> mFloatState;  // per channel and band: s1, s2 (16-bit output)
   std::vector<double> mWork;
   std::vector<float> mFloatWork;
   eq::Cascade mSvf;  // the bands as state-variable filters, lane = band (no states)

@@ -43,7 +43,8 @@ inline uint32_t xorshift(uint32_t r) {
 constexpr float kDitherStep = 1.0f / 65536.0f;
 
 inline int16_t ditheredInt16(float x, uint32_t r) {
-  const auto d = static_cast<float>(static_cast<int32_t>(r >> 16) - static_cast<int32_t>(r & 0xFFFF));
+  const auto d =
+      static_cast<float>(static_cast<int32_t>(r >> 16) - static_cast<int32_t>(r & 0xFFFF));
   const float y = std::min(std::max(x * 32768.0f + d * kDitherStep, -32768.0f), 32767.0f);
   // Rounded to the nearest step by truncating a positive value.
   return static_cast<int16_t>(static_cast<int32_t>(y + 32768.5f) - 32768);
@@ -280,8 +281,8 @@ ZELIO_AVX2 void toInt16Avx2(const float* x, int64_t samples, Dither& d, int16_t*
     __m256 y = _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(from), _mm256_set1_ps(32768.0f)),
                              _mm256_mul_ps(_mm256_cvtepi32_ps(dd), _mm256_set1_ps(kDitherStep)));
     y = _mm256_min_ps(_mm256_max_ps(y, _mm256_set1_ps(-32768.0f)), _mm256_set1_ps(32767.0f));
-    const __m256i s = _mm256_sub_epi32(_mm256_cvttps_epi32(_mm256_add_ps(y, _mm256_set1_ps(32768.5f))),
-                                       _mm256_set1_epi32(32768));
+    const __m256i s = _mm256_sub_epi32(
+        _mm256_cvttps_epi32(_mm256_add_ps(y, _mm256_set1_ps(32768.5f))), _mm256_set1_epi32(32768));
     const __m128i packed =
         _mm_packs_epi32(_mm256_castsi256_si128(s), _mm256_extracti128_si256(s, 1));
     if (n == 8) {

@@ -34,7 +34,7 @@ struct Cascade {
   Cascade() { std::fill(std::begin(p), std::end(p), 1.0f); }
   int bands = 0;  // in use, at most kMaxBands
   float a1[2 * kMaxBands] = {}, a2[2 * kMaxBands] = {}, g2[2 * kMaxBands] = {},
-        m1[2 * kMaxBands] = {}, p[2 * kMaxBands];
+               m1[2 * kMaxBands] = {}, p[2 * kMaxBands];
   float s1[2 * kMaxBands] = {}, s2[2 * kMaxBands] = {};
   // Sets lane `lane` to a bell of gain `a` squared (a = 10^(dB/40)) at `w0` radians per
   // sample with quality `q`.
@@ -44,8 +44,7 @@ struct Cascade {
 // One band on one sample: the filter's two integrator states move by `v1`. The output,
 // v0 + m1 * v1, is taken as p * v0 + m1 * u (p = 1 + m1 * a2), which waits for one product
 // and one sum after the sample arrives instead of five steps.
-inline float band(float v0, float& s1, float& s2, float a1, float a2, float g2, float m1,
-                  float p) {
+inline float band(float v0, float& s1, float& s2, float a1, float a2, float g2, float m1, float p) {
   const float u = a1 * s1 - a2 * s2;
   const float v1 = u + a2 * v0;
   s1 = (v1 + v1) - s1;

@@ -54,18 +54,19 @@ struct OutputStage {
   FormatConverter converter;
   std::vector<uint8_t> converted;
 
-  void configure(const PcmFormat& track, const PcmFormat& sink, bool paced) {
+  void configure(const PcmFormat& track, const Sink& sink, bool paced) {
     format = track;
-    sinkFormat = sink;
-    // 50 ms steps when paced: 20 wake-ups a second, still prompt to pause and seek;
-    // unpaced, bigger steps spare hand-overs.
-    chunkFrames = std::max(1, paced ? track.rate / 20 : track.rate / 4);
+    sinkFormat = sink.format();
+    // Paced, a step is the sink's period (in frames of the track): as few wake-ups as the
+    // device allows. Unpaced, steps of 250 ms spare hand-overs.
+    chunkFrames = std::max<int64_t>(1, paced ? trackFrames(sink.periodFrames()) : track.rate / 4);
     equalizer.configure(track.rate, track.channels);
     spectrum.configure(track.rate, track.channels, track.bits);
-    if (!converter.configure(track, sink)) {
+    if (!converter.configure(track, sinkFormat)) {
       __android_log_print(ANDROID_LOG_ERROR, kTag,
                           "cannot convert %d Hz %d ch %d bit to %d Hz %d ch %d bit", track.rate,
-                          track.channels, track.bits, sink.rate, sink.channels, sink.bits);
+                          track.channels, track.bits, sinkFormat.rate, sinkFormat.channels,
+                          sinkFormat.bits);
     }
   }
   void reset() {
@@ -400,10 +401,11 @@ bool PlayerCore::push(Block block, uint64_t generation) {
   if (generation != mGeneration || mQuit) return false;
   mQueuedFrames += block.frames;
   mQueue.push_back(std::move(block));
-  // The output is woken in batches (half the queue): every hand-over between the threads
-  // can cost a scheduler slice on a busy machine.
-  // A starting or starving paced output is woken at once.
-  const bool wake = mQueuedFrames >= mMaxQueued / 2 || !mPrimed || (mPaced && mQueue.size() == 1);
+  // Every hand-over between the threads can cost a scheduler slice on a busy machine (and a
+  // wake-up costs battery). A paced output only waits for data when the queue ran dry (else it
+  // waits for its sink, and the blocks are there when it looks); an unpaced one is woken in
+  // batches of half the queue. A starting output is woken at once.
+  const bool wake = !mPrimed || (mPaced ? mQueue.size() == 1 : mQueuedFrames >= mMaxQueued / 2);
   mPrimed = true;
   lock.unlock();
   if (wake) mOutputWake.notify_all();
@@ -575,7 +577,7 @@ void PlayerCore::reopenSink(OutputStage& stage, const PcmFormat& format) {
   mSink.reset();
   mSink = makeSink(format);
   const PcmFormat taken = mSink->format();
-  stage.configure(format, taken, mPaced);
+  stage.configure(format, *mSink, mPaced);
   const double ms =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count();
   __android_log_print(ANDROID_LOG_INFO, kTag,
@@ -596,7 +598,7 @@ void PlayerCore::outputLoop() {
   int64_t heardEnd = -1;  // frames of the heard track handed to the sink, -1 none since a jump
 
   std::unique_lock<std::mutex> lock(mMutex);
-  stage.configure(mHeard.format, mFormat, mPaced);
+  stage.configure(mHeard.format, *mSink, mPaced);
   uint64_t generation = mGeneration;
   for (;;) {
     mOutputWake.wait(lock, [&] {
@@ -622,6 +624,19 @@ void PlayerCore::outputLoop() {
       continue;
     }
     Block& front = mQueue.front();
+    // A sink that keeps time by its clock has room for the next step at readyAt(): wait for
+    // it here, where a pause, a seek or a stop wakes the thread (and, before the end of a
+    // track, until its audio is heard).
+    if (front.kind == Block::kData || !front.continues) {
+      const auto ready = mSink->readyAt();
+      if (ready && std::chrono::steady_clock::now() < *ready) {
+        mOutputWake.wait_until(lock, *ready, [&] {
+          return mQuit || !mEvents.empty() || mGeneration != generation ||
+                 mState != XA_PLAYSTATE_PLAYING;
+        });
+        continue;
+      }
+    }
     if (front.kind == Block::kEnd) {
       const bool continues = front.continues;
       const uint64_t serial = front.serial;
@@ -681,7 +696,11 @@ void PlayerCore::outputLoop() {
     }
     const PcmFormat format = stage.format;
     const int bpf = format.bytesPerFrame();
-    const int64_t frames = std::min(front.frames - front.offset, stage.chunkFrames);
+    // The spectrum is analysed every 50 ms of audio; while it is on, steps are no longer.
+    const int64_t step = mSpectrumEnabled
+                             ? std::min<int64_t>(stage.chunkFrames, std::max(1, format.rate / 20))
+                             : stage.chunkFrames;
+    const int64_t frames = std::min(front.frames - front.offset, step);
     const uint8_t* from = front.pcm.data() + front.offset * bpf;
     chunk.assign(from, from + frames * bpf);
     const int64_t chunkStart = front.startFrame + front.offset;

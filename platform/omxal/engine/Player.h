@@ -1,6 +1,6 @@
 // The media player object: a decode thread fills a short queue of PCM blocks, an output
-// thread takes them in steps of 20 ms through channel swap, equaliser, spectrum and the
-// simulated codec level to the sink, tracks the position and reports the play events.
+// thread takes them in steps of the sink's period through channel swap, equaliser, spectrum
+// and the simulated codec level to the sink, tracks the position and reports the play events.
 #pragma once
 
 #include <memory>

@@ -50,6 +50,15 @@ class Pacer {
   }
   void drop() { mStarted = false; }
 
+  // Nothing is left to hear at this time (the writer stays one period ahead).
+  std::optional<Clock::time_point> readyAt() const {
+    if (mSpeed <= 0 || !mStarted) return std::nullopt;
+    return mDue;
+  }
+  // Without a device, periods of 200 ms: five wake-ups a second. The output waits for them
+  // where a pause or a seek wakes it, so a long period delays neither.
+  int64_t periodFrames() const { return std::max(1, mRate / 5); }
+
  private:
   int mRate;
   double mSpeed;
@@ -69,6 +78,8 @@ class NullSink : public Sink {
   void drain() override { mPacer.drain(); }
   const char* name() const override { return "null"; }
   PcmFormat format() const override { return mFormat; }
+  int64_t periodFrames() const override { return mPacer.periodFrames(); }
+  std::optional<Clock::time_point> readyAt() const override { return mPacer.readyAt(); }
 
  private:
   PcmFormat mFormat;
@@ -158,6 +169,8 @@ class CaptureSink : public Sink {
   void drain() override { mPacer.drain(); }
   const char* name() const override { return "capture"; }
   PcmFormat format() const override { return mFormat; }
+  int64_t periodFrames() const override { return mPacer.periodFrames(); }
+  std::optional<Clock::time_point> readyAt() const override { return mPacer.readyAt(); }
 
  private:
   static constexpr long kHeaderSize = 44;
@@ -263,10 +276,12 @@ class AlsaSink : public Sink {
   }
   const char* name() const override { return "alsa"; }
   PcmFormat format() const override { return mFormat; }
+  int64_t periodFrames() const override { return mPeriodFrames; }
 
  private:
-  // Periods of 50 ms in a 200 ms buffer: few wake-ups, still prompt to pause and seek.
-  static constexpr unsigned kPeriodUs = 50000, kBufferUs = 200000;
+  // Periods of 100 ms in a 300 ms buffer: ten wake-ups a second, and a pause is heard within
+  // the buffer's length.
+  static constexpr unsigned kPeriodUs = 100000, kBufferUs = 300000;
 
   int configure() {
     snd_pcm_hw_params_t* hw = nullptr;
@@ -301,6 +316,8 @@ class AlsaSink : public Sink {
 
     snd_pcm_uframes_t bufferFrames = 0, periodFrames = 0;
     snd_pcm_get_params(mPcm, &bufferFrames, &periodFrames);
+    mPeriodFrames =
+        periodFrames > 0 ? static_cast<int64_t>(periodFrames) : std::max(1, mFormat.rate / 10);
     snd_pcm_sw_params_t* sw = nullptr;
     snd_pcm_sw_params_alloca(&sw);
     if (snd_pcm_sw_params_current(mPcm, sw) == 0 && periodFrames > 0) {
@@ -313,6 +330,7 @@ class AlsaSink : public Sink {
 
   PcmFormat mFormat;
   snd_pcm_t* mPcm = nullptr;
+  int64_t mPeriodFrames = 1;
 };
 
 }  // namespace

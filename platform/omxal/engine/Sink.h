@@ -1,8 +1,10 @@
 // Where the engine's PCM goes: ALSA, a paced null sink or a WAV capture file.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace omxal {
@@ -30,6 +32,14 @@ class Sink {
   virtual const char* name() const = 0;
   // The format the sink was opened at: the one asked for, or the nearest one a device takes.
   virtual PcmFormat format() const = 0;
+  // The frames the output hands over at a time: the device's period.
+  virtual int64_t periodFrames() const = 0;
+  // A sink that keeps time by its own clock has room for the next period at this time (the
+  // output waits for it where a pause or a seek can wake it); none when write() itself waits
+  // for the device.
+  virtual std::optional<std::chrono::steady_clock::time_point> readyAt() const {
+    return std::nullopt;
+  }
 };
 
 // Builds the sink the environment asks for (ZELIO_AUDIO_SINK, ZELIO_AUDIO_SPEED,

@@ -137,7 +137,8 @@ TEST(EqKernelsTest, ConversionsGiveThePlainLoopsBitsWithTheSameDither) {
 
 TEST(EqKernelsTest, DitheredRoundingClipsAndStaysWithinOneStep) {
   const Kernels& k = kernels(zelio::simd::active());
-  const std::vector<float> x = {-2.0f, -1.0f, 1.0f, 2.0f, 0.0f, 0.25f, -0.25f, 1e-6f, 100.5f / 32768};
+  const std::vector<float> x = {-2.0f, -1.0f,  1.0f,  2.0f,          0.0f,
+                                0.25f, -0.25f, 1e-6f, 100.5f / 32768};
   std::vector<int16_t> out(x.size());
   Dither d;
   for (int round = 0; round < 200; ++round) {
@@ -151,7 +152,8 @@ TEST(EqKernelsTest, DitheredRoundingClipsAndStaysWithinOneStep) {
 }
 
 // The double-precision peaking biquads (transposed direct form II) of the same design.
-std::vector<double> biquads(const std::vector<int>& levels, int rate, const std::vector<double>& in) {
+std::vector<double> biquads(const std::vector<int>& levels, int rate,
+                            const std::vector<double>& in) {
   std::vector<double> out(in);
   for (size_t i = 0; i < levels.size(); ++i) {
     if (levels[i] == 0 || kCentres[i] >= 0.45 * rate) continue;
@@ -201,7 +203,8 @@ TEST(EqKernelsTest, SinglePrecisionStaysFarBelowASixteenBitStepAndWithinFiveHund
     double lp = 0;
     for (size_t i = 0; i < frames; ++i) {
       lp = 0.99 * lp + gauss(rng);
-      in[i] = std::clamp(0.25 * (0.5 * lp + 0.3 * std::sin(2 * M_PI * 40 * i / pc.rate)), -0.25, 0.25);
+      in[i] =
+          std::clamp(0.25 * (0.5 * lp + 0.3 * std::sin(2 * M_PI * 40 * i / pc.rate)), -0.25, 0.25);
     }
     const std::vector<double> want = biquads(pc.levels, pc.rate, in);
     Cascade c = design(pc.levels, pc.rate, 1);
