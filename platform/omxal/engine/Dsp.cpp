@@ -317,7 +317,7 @@ void Equalizer::process16(int16_t* data, int64_t frames, const int* used, int n)
   kernels.toFloat(data, samples, static_cast<float>(mPreGain / 32768.0), x);
   // The bands in use, in order; lane 2 * i + channel for stereo, lane i for one channel.
   const int lanesPer = mChannels == 2 ? 2 : 1;
-  auto state = [this](int c, int band) { return (static_cast<size_t>(c) * kBands + band) * 2; };
+  auto state = [](int c, int band) { return (static_cast<size_t>(c) * kBands + band) * 2; };
   eq::Cascade cascade;
   cascade.bands = n;
   for (int i = 0; i < n; ++i) {
