@@ -93,6 +93,12 @@ bool Equalizer::active() const {
   return std::any_of(std::begin(mBands), std::end(mBands), [](const Biquad& b) { return b.on; });
 }
 
+void Equalizer::setSinglePrecision(bool single) {
+  if (single == mSingle) return;
+  mSingle = single;
+  reset();
+}
+
 void Equalizer::reset() {
   std::fill(mState.begin(), mState.end(), 0.0);
   std::fill(mFloatState.begin(), mFloatState.end(), 0.0f);
@@ -151,8 +157,8 @@ void Equalizer::process(uint8_t* data, int64_t frames, int bits) {
   for (int band = 0; band < kBands; ++band) {
     if (mBands[band].on) used[n++] = band;
   }
-  if (bits == 16) {
-    process16(reinterpret_cast<int16_t*>(data), frames, used, n);
+  if (bits == 16 || mSingle) {
+    processFloat(data, frames, bits, used, n);
   } else if (mChannels == 2) {
     processStereo(data, frames, bits, used, n);
   } else {
@@ -308,13 +314,20 @@ void Equalizer::processChannels(uint8_t* data, int64_t frames, int bits, const i
   }
 }
 
-void Equalizer::process16(int16_t* data, int64_t frames, const int* used, int n) {
+void Equalizer::processFloat(uint8_t* data, int64_t frames, int bits, const int* used, int n) {
   const eq::Kernels& kernels = eq::activeKernels();
   const int64_t samples = frames * mChannels;
   mFloatWork.resize(static_cast<size_t>(samples));
   float* x = mFloatWork.data();
   const eq::FlushDenormals flush;
-  kernels.toFloat(data, samples, static_cast<float>(mPreGain / 32768.0), x);
+  auto* pcm16 = reinterpret_cast<int16_t*>(data);
+  auto* pcm32 = reinterpret_cast<int32_t*>(data);
+  if (bits == 16) {
+    kernels.toFloat(pcm16, samples, static_cast<float>(mPreGain / 32768.0), x);
+  } else {
+    const auto k = static_cast<float>(mPreGain / 2147483648.0);
+    for (int64_t i = 0; i < samples; ++i) x[i] = static_cast<float>(pcm32[i]) * k;
+  }
   // The bands in use, in order; lane 2 * i + channel for stereo, lane i for one channel.
   const int lanesPer = mChannels == 2 ? 2 : 1;
   auto state = [](int c, int band) { return (static_cast<size_t>(c) * kBands + band) * 2; };
@@ -357,7 +370,11 @@ void Equalizer::process16(int16_t* data, int64_t frames, const int* used, int n)
       }
     }
   }
-  kernels.toInt16(x, samples, mDither, data);
+  if (bits == 16) {
+    kernels.toInt16(x, samples, mDither, pcm16);
+  } else {
+    for (int64_t i = 0; i < samples; ++i) pcm32[i] = to32(x[i]);
+  }
 }
 
 void Spectrum::configure(int rate, int channels, int bits) {

@@ -22,8 +22,10 @@ void swapChannels(uint8_t* data, int64_t frames, int channels, int bits);
 //
 // 16-bit output runs in single precision (EqKernels.h: the same filters as state-variable
 // filters, both channels of a stereo track in the lanes of one vector): its error stays
-// some 20 dB below the dither. 32-bit output (tracks of more than 16 bits) runs in double
-// precision, where it stays below a 24-bit step.
+// some 20 dB below the dither. So does 32-bit output of a track whose decoder gives
+// single-precision floats (setSinglePrecision: lossy codecs), which carries no more. Other
+// 32-bit output (tracks of more than 16 bits) runs in double precision, where it stays
+// below a 24-bit step.
 class Equalizer {
  public:
   static constexpr int kBands = XA_EQUALIZER_BANDS;
@@ -32,6 +34,8 @@ class Equalizer {
 
   void configure(int rate, int channels);
   void setLevels(const int* levels);  // dB per band
+  // 32-bit output in single precision too; a change restarts the filters from rest.
+  void setSinglePrecision(bool single);
   bool active() const;
   void reset();
   void process(uint8_t* data, int64_t frames, int bits);
@@ -50,8 +54,8 @@ class Equalizer {
   // 32-bit output, in double precision.
   void processStereo(uint8_t* data, int64_t frames, int bits, const int* used, int n);
   void processChannels(uint8_t* data, int64_t frames, int bits, const int* used, int n);
-  // 16-bit output, in single precision.
-  void process16(int16_t* data, int64_t frames, const int* used, int n);
+  // In single precision.
+  void processFloat(uint8_t* data, int64_t frames, int bits, const int* used, int n);
 
   int mRate = 0;
   int mChannels = 0;
@@ -63,6 +67,7 @@ class Equalizer {
   std::vector<float> mFloatState;  // per channel and band: s1, s2 (16-bit output)
   std::vector<double> mWork;
   std::vector<float> mFloatWork;
+  bool mSingle = false;
   eq::Cascade mSvf;  // the bands as state-variable filters, lane = band (no states)
   eq::Dither mDither;
 };

@@ -599,6 +599,7 @@ void PlayerCore::outputLoop() {
 
   std::unique_lock<std::mutex> lock(mMutex);
   stage.configure(mHeard.format, *mSink, mPaced);
+  stage.equalizer.setSinglePrecision(mHeard.info.floatSamples);
   uint64_t generation = mGeneration;
   for (;;) {
     mOutputWake.wait(lock, [&] {
@@ -680,6 +681,7 @@ void PlayerCore::outputLoop() {
       auto it = mTracks.find(front.serial);
       if (it != mTracks.end()) mHeard = it->second;
       mTracks.erase(mTracks.begin(), mTracks.lower_bound(front.serial));
+      stage.equalizer.setSinglePrecision(mHeard.info.floatSamples);
       if (mSwitchEventDue) {
         mSwitchEventDue = false;
         mEvents.push_back(XA_PLAYEVENT_GAPLESS_HEADATEND);

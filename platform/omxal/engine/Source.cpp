@@ -156,6 +156,7 @@ XAresult Source::openFile() {
   mInfo.channels = mFrame->ch_layout.nb_channels > 0 ? mFrame->ch_layout.nb_channels
                                                      : par->ch_layout.nb_channels;
   mInfo.integer16 = isInteger16(mFrame->format);
+  mInfo.floatSamples = mFrame->format == AV_SAMPLE_FMT_FLT || mFrame->format == AV_SAMPLE_FMT_FLTP;
   mInfo.sampleRate = dsd ? par->sample_rate * 8 : par->sample_rate;
   mInfo.bitsPerSample = dsd                            ? 1
                         : par->bits_per_raw_sample > 0 ? par->bits_per_raw_sample

@@ -24,7 +24,8 @@ struct SourceInfo {
   int bitRateMode = XA_BITRATEMODE_CONSTANT;
   int decodedRate = 0;  // rate of the decoder's PCM
   int channels = 0;
-  bool integer16 = false;  // the decoder yields 8 or 16-bit integers
+  bool integer16 = false;     // the decoder yields 8 or 16-bit integers
+  bool floatSamples = false;  // the decoder yields single-precision floats (lossy codecs, DSD)
 };
 
 class Source {

@@ -266,6 +266,36 @@ TEST_F(DspTest, EqualiserMatchesTheChannelByChannelCascade) {
   }
 }
 
+// A track decoded to single-precision floats (MP3) keeps its 32-bit output but runs the
+// equaliser in single precision: within -110 dBFS (RMS) of the double cascade on the same
+// decoded samples.
+TEST_F(DspTest, EqualiserOnAFloatDecodedTrackStaysWithinSinglePrecision) {
+  const int levels[10] = {6, 4, -3, 0, -6, 2, 5, -4, 8, 3};
+  const std::string path = file("noise.mp3");
+  makeAudio(path, "anoisesrc=duration=1:color=pink:amplitude=0.2:seed=3",
+            {"-ac", "2", "-ar", "44100", "-c:a", "libmp3lame", "-b:a", "192k"});
+  const std::vector<uint8_t> flat = capture(path, "flat.wav", [](PlayerInterface&) {});
+  const std::vector<uint8_t> eq = capture(path, "eq.wav", [&](PlayerInterface& p) {
+    p.enableEqualizer(XA_BOOLEAN_TRUE);
+    for (int b = 0; b < 10; ++b) p.setBandLevel(b, levels[b]);
+  });
+  ASSERT_EQ(flat.size(), eq.size());
+  std::vector<int32_t> in(flat.size() / 4), got(eq.size() / 4);
+  std::memcpy(in.data(), flat.data(), in.size() * 4);
+  std::memcpy(got.data(), eq.data(), got.size() * 4);
+  ASSERT_GT(got.size(), 40000u);
+  const std::vector<double> want = referenceCascade(in, 2, levels, 32);
+  double squares = 0, signal = 0;
+  for (size_t i = 0; i < got.size(); ++i) {
+    const double e = (got[i] - want[i]) / 2147483648.0;
+    squares += e * e;
+    signal += want[i] / 2147483648.0 * (want[i] / 2147483648.0);
+  }
+  const auto n = static_cast<double>(got.size());
+  EXPECT_GT(10 * std::log10(signal / n), -40.0) << "the equalised noise is there";
+  EXPECT_LT(10 * std::log10(squares / n), -110.0);
+}
+
 TEST_F(DspTest, ChannelSelectionSwapsLeftAndRight) {
   const std::string path = file("left.flac");
   makeAudio(path, "aevalsrc=0.5*sin(2*PI*440*t)|0.25*sin(2*PI*1000*t):s=44100:d=1",
