@@ -89,6 +89,50 @@ void drain(Cascade& c, float* x, int64_t frames, int padded, const float* last) 
 
 int paddedTo(int bands, int multiple) { return (bands + multiple - 1) / multiple * multiple; }
 
+// The wavefront on vectors of four lanes (two bands of both channels), for an instruction
+// set `L`: L::V, load, store, frame (a vector whose lanes 2 and 3 hold frame x[0..1]), join
+// (lanes 2, 3 of the first and 0, 1 of the second), storeHigh (lanes 2 and 3) and band.
+template <typename L>
+void wavefront4(Cascade& c, float* x, int64_t frames) {
+  using V = typename L::V;
+  const int padded = paddedTo(c.bands, 2);
+  if (frames < padded || padded == 0) {
+    stereoScalar(c, x, frames);
+    return;
+  }
+  const int regs = padded / 2;
+  float last[2 * kMaxBands];
+  fill(c, x, padded, last);
+  V v[kMaxBands / 2], s1[kMaxBands / 2], s2[kMaxBands / 2], a1[kMaxBands / 2], a2[kMaxBands / 2],
+      g2[kMaxBands / 2], m1[kMaxBands / 2], p[kMaxBands / 2];
+  for (int k = 0; k < regs; ++k) {
+    v[k] = L::load(last + 4 * k);
+    s1[k] = L::load(c.s1 + 4 * k);
+    s2[k] = L::load(c.s2 + 4 * k);
+    a1[k] = L::load(c.a1 + 4 * k);
+    a2[k] = L::load(c.a2 + 4 * k);
+    g2[k] = L::load(c.g2 + 4 * k);
+    m1[k] = L::load(c.m1 + 4 * k);
+    p[k] = L::load(c.p + 4 * k);
+  }
+  for (int64_t t = padded - 1; t < frames; ++t) {
+    // Lanes 2 and 3 of `prev` feed the first band: the frame coming in.
+    V prev = L::frame(x + 2 * t);
+    for (int k = 0; k < regs; ++k) {
+      const V in = L::join(prev, v[k]);
+      prev = v[k];
+      v[k] = L::band(in, s1[k], s2[k], a1[k], a2[k], g2[k], m1[k], p[k]);
+    }
+    L::storeHigh(x + 2 * (t - padded + 1), v[regs - 1]);
+  }
+  for (int k = 0; k < regs; ++k) {
+    L::store(last + 4 * k, v[k]);
+    L::store(c.s1 + 4 * k, s1[k]);
+    L::store(c.s2 + 4 * k, s2[k]);
+  }
+  drain(c, x, frames, padded, last);
+}
+
 // --- SSE2: two bands of both channels per vector ---
 
 #if ZELIO_HAVE_SSE2
@@ -105,54 +149,26 @@ void toFloatSse2(const int16_t* in, int64_t samples, float k, float* out) {
   toFloatScalar(in + i, samples - i, k, out + i);
 }
 
-inline __m128 bandSse2(__m128 v0, __m128& s1, __m128& s2, __m128 a1, __m128 a2, __m128 g2,
-                       __m128 m1, __m128 p) {
-  const __m128 u = _mm_sub_ps(_mm_mul_ps(a1, s1), _mm_mul_ps(a2, s2));
-  const __m128 v1 = _mm_add_ps(u, _mm_mul_ps(a2, v0));
-  s1 = _mm_sub_ps(_mm_add_ps(v1, v1), s1);
-  s2 = _mm_add_ps(s2, _mm_mul_ps(g2, v1));
-  return _mm_add_ps(_mm_mul_ps(p, v0), _mm_mul_ps(m1, u));
-}
+struct Sse2Lanes {
+  using V = __m128;
+  static V load(const float* p) { return _mm_loadu_ps(p); }
+  static void store(float* p, V v) { _mm_storeu_ps(p, v); }
+  static V frame(const float* x) {
+    const V f = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(x));
+    return _mm_movelh_ps(f, f);
+  }
+  static V join(V a, V b) { return _mm_shuffle_ps(a, b, _MM_SHUFFLE(1, 0, 3, 2)); }
+  static void storeHigh(float* p, V v) { _mm_storeh_pi(reinterpret_cast<__m64*>(p), v); }
+  static V band(V v0, V& s1, V& s2, V a1, V a2, V g2, V m1, V p) {
+    const V u = _mm_sub_ps(_mm_mul_ps(a1, s1), _mm_mul_ps(a2, s2));
+    const V v1 = _mm_add_ps(u, _mm_mul_ps(a2, v0));
+    s1 = _mm_sub_ps(_mm_add_ps(v1, v1), s1);
+    s2 = _mm_add_ps(s2, _mm_mul_ps(g2, v1));
+    return _mm_add_ps(_mm_mul_ps(p, v0), _mm_mul_ps(m1, u));
+  }
+};
 
-void stereoSse2(Cascade& c, float* x, int64_t frames) {
-  const int padded = paddedTo(c.bands, 2);
-  if (frames < padded || padded == 0) {
-    stereoScalar(c, x, frames);
-    return;
-  }
-  const int regs = padded / 2;
-  float last[2 * kMaxBands];
-  fill(c, x, padded, last);
-  __m128 v[kMaxBands / 2], s1[kMaxBands / 2], s2[kMaxBands / 2], a1[kMaxBands / 2],
-      a2[kMaxBands / 2], g2[kMaxBands / 2], m1[kMaxBands / 2], p[kMaxBands / 2];
-  for (int k = 0; k < regs; ++k) {
-    v[k] = _mm_loadu_ps(last + 4 * k);
-    s1[k] = _mm_loadu_ps(c.s1 + 4 * k);
-    s2[k] = _mm_loadu_ps(c.s2 + 4 * k);
-    a1[k] = _mm_loadu_ps(c.a1 + 4 * k);
-    a2[k] = _mm_loadu_ps(c.a2 + 4 * k);
-    g2[k] = _mm_loadu_ps(c.g2 + 4 * k);
-    m1[k] = _mm_loadu_ps(c.m1 + 4 * k);
-    p[k] = _mm_loadu_ps(c.p + 4 * k);
-  }
-  for (int64_t t = padded - 1; t < frames; ++t) {
-    // Lanes 2 and 3 of `prev` feed the first band: the frame coming in.
-    const __m128 frame = _mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(x + 2 * t));
-    __m128 prev = _mm_movelh_ps(frame, frame);
-    for (int k = 0; k < regs; ++k) {
-      const __m128 in = _mm_shuffle_ps(prev, v[k], _MM_SHUFFLE(1, 0, 3, 2));
-      prev = v[k];
-      v[k] = bandSse2(in, s1[k], s2[k], a1[k], a2[k], g2[k], m1[k], p[k]);
-    }
-    _mm_storeh_pi(reinterpret_cast<__m64*>(x + 2 * (t - padded + 1)), v[regs - 1]);
-  }
-  for (int k = 0; k < regs; ++k) {
-    _mm_storeu_ps(last + 4 * k, v[k]);
-    _mm_storeu_ps(c.s1 + 4 * k, s1[k]);
-    _mm_storeu_ps(c.s2 + 4 * k, s2[k]);
-  }
-  drain(c, x, frames, padded, last);
-}
+void stereoSse2(Cascade& c, float* x, int64_t frames) { wavefront4<Sse2Lanes>(c, x, frames); }
 
 inline __m128i xorshiftSse2(__m128i r) {
   r = _mm_xor_si128(r, _mm_slli_epi32(r, 13));
@@ -310,53 +326,26 @@ void toFloatNeon(const int16_t* in, int64_t samples, float k, float* out) {
   toFloatScalar(in + i, samples - i, k, out + i);
 }
 
-inline float32x4_t bandNeon(float32x4_t v0, float32x4_t& s1, float32x4_t& s2, float32x4_t a1,
-                            float32x4_t a2, float32x4_t g2, float32x4_t m1, float32x4_t p) {
-  const float32x4_t u = vsubq_f32(vmulq_f32(a1, s1), vmulq_f32(a2, s2));
-  const float32x4_t v1 = vaddq_f32(u, vmulq_f32(a2, v0));
-  s1 = vsubq_f32(vaddq_f32(v1, v1), s1);
-  s2 = vaddq_f32(s2, vmulq_f32(g2, v1));
-  return vaddq_f32(vmulq_f32(p, v0), vmulq_f32(m1, u));
-}
+struct NeonLanes {
+  using V = float32x4_t;
+  static V load(const float* p) { return vld1q_f32(p); }
+  static void store(float* p, V v) { vst1q_f32(p, v); }
+  static V frame(const float* x) {
+    const float32x2_t f = vld1_f32(x);
+    return vcombine_f32(f, f);
+  }
+  static V join(V a, V b) { return vextq_f32(a, b, 2); }
+  static void storeHigh(float* p, V v) { vst1_f32(p, vget_high_f32(v)); }
+  static V band(V v0, V& s1, V& s2, V a1, V a2, V g2, V m1, V p) {
+    const V u = vsubq_f32(vmulq_f32(a1, s1), vmulq_f32(a2, s2));
+    const V v1 = vaddq_f32(u, vmulq_f32(a2, v0));
+    s1 = vsubq_f32(vaddq_f32(v1, v1), s1);
+    s2 = vaddq_f32(s2, vmulq_f32(g2, v1));
+    return vaddq_f32(vmulq_f32(p, v0), vmulq_f32(m1, u));
+  }
+};
 
-void stereoNeon(Cascade& c, float* x, int64_t frames) {
-  const int padded = paddedTo(c.bands, 2);
-  if (frames < padded || padded == 0) {
-    stereoScalar(c, x, frames);
-    return;
-  }
-  const int regs = padded / 2;
-  float last[2 * kMaxBands];
-  fill(c, x, padded, last);
-  float32x4_t v[kMaxBands / 2], s1[kMaxBands / 2], s2[kMaxBands / 2], a1[kMaxBands / 2],
-      a2[kMaxBands / 2], g2[kMaxBands / 2], m1[kMaxBands / 2], p[kMaxBands / 2];
-  for (int k = 0; k < regs; ++k) {
-    v[k] = vld1q_f32(last + 4 * k);
-    s1[k] = vld1q_f32(c.s1 + 4 * k);
-    s2[k] = vld1q_f32(c.s2 + 4 * k);
-    a1[k] = vld1q_f32(c.a1 + 4 * k);
-    a2[k] = vld1q_f32(c.a2 + 4 * k);
-    g2[k] = vld1q_f32(c.g2 + 4 * k);
-    m1[k] = vld1q_f32(c.m1 + 4 * k);
-    p[k] = vld1q_f32(c.p + 4 * k);
-  }
-  for (int64_t t = padded - 1; t < frames; ++t) {
-    const float32x2_t frame = vld1_f32(x + 2 * t);
-    float32x4_t prev = vcombine_f32(frame, frame);
-    for (int k = 0; k < regs; ++k) {
-      const float32x4_t in = vextq_f32(prev, v[k], 2);
-      prev = v[k];
-      v[k] = bandNeon(in, s1[k], s2[k], a1[k], a2[k], g2[k], m1[k], p[k]);
-    }
-    vst1_f32(x + 2 * (t - padded + 1), vget_high_f32(v[regs - 1]));
-  }
-  for (int k = 0; k < regs; ++k) {
-    vst1q_f32(last + 4 * k, v[k]);
-    vst1q_f32(c.s1 + 4 * k, s1[k]);
-    vst1q_f32(c.s2 + 4 * k, s2[k]);
-  }
-  drain(c, x, frames, padded, last);
-}
+void stereoNeon(Cascade& c, float* x, int64_t frames) { wavefront4<NeonLanes>(c, x, frames); }
 
 inline uint32x4_t xorshiftNeon(uint32x4_t r) {
   r = veorq_u32(r, vshlq_n_u32(r, 13));
