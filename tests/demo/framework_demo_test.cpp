@@ -55,18 +55,22 @@ tap 240 300
 expect-log "swipe 0"
 swipe 240 650 250 250 300
 expect-log "swipe 0"
+wait 500
 settle
 screenshot unmoved
 swipe 420 500 60 500 300
 expect-log "demo: screen 1 Languages"
+wait 1500
 settle
 screenshot languages
 swipe 60 500 420 500 300
 expect-log "demo: screen 0 "
+wait 1500
 settle
 screenshot back
 swipe 60 500 420 500 300
 expect-log "demo: screen 4 "
+wait 1500
 settle
 screenshot wrapped
 quit
@@ -123,6 +127,7 @@ wait 3500
 screenshot hidden
 key 162 100
 expect-log "demo: screen 1 "
+wait 1500
 settle
 screenshot next
 key 160 100
@@ -167,15 +172,18 @@ quit
 TEST_F(FrameworkDemoTest, GalleryControlsAnswerTouches) {
   const int result = run(R"(key 160 100
 expect-log "demo: screen 4 Grid"
+wait 1500
 settle
 screenshot controls
 tap 240 256
 expect-log "demo: Button 21 pressed"
 tap 29 36
 expect-log "demo: screen 3 List"
+wait 1500
 settle
 screenshot list
 swipe 240 600 240 300 600
+wait 1500
 settle
 screenshot scrolled
 tap 240 400
@@ -184,6 +192,7 @@ swipe 60 400 420 400 300
 expect-log "demo: screen 2 "
 key 162 100
 expect-log "demo: screen 3 List"
+wait 1000
 settle
 swipe 420 400 60 400 300
 expect-log "demo: screen 4 Grid"
