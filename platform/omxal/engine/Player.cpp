@@ -702,15 +702,28 @@ void PlayerCore::outputLoop() {
     const int64_t step = mSpectrumEnabled
                              ? std::min<int64_t>(stage.chunkFrames, std::max(1, format.rate / 20))
                              : stage.chunkFrames;
-    const int64_t frames = std::min(front.frames - front.offset, step);
-    const uint8_t* from = front.pcm.data() + front.offset * bpf;
-    chunk.assign(from, from + frames * bpf);
+    // A step gathers the track's consecutive blocks (a decoder frame is often shorter than a
+    // period); it ends early at the end of the track, a change of format or a gap.
     const int64_t chunkStart = front.startFrame + front.offset;
-    front.offset += frames;
-    mQueuedFrames -= frames;
-    if (front.offset >= front.frames) {
-      if (mSpare.size() < 64) mSpare.push_back(std::move(front.pcm));
-      mQueue.pop_front();
+    const uint64_t chunkSerial = front.serial;
+    int64_t frames = 0;
+    chunk.clear();
+    while (frames < step && !mQueue.empty()) {
+      Block& b = mQueue.front();
+      if (b.kind != Block::kData || b.serial != chunkSerial || !(b.format == format) ||
+          b.startFrame + b.offset != chunkStart + frames) {
+        break;
+      }
+      const int64_t n = std::min(b.frames - b.offset, step - frames);
+      const uint8_t* from = b.pcm.data() + b.offset * bpf;
+      chunk.insert(chunk.end(), from, from + n * bpf);
+      b.offset += n;
+      frames += n;
+      mQueuedFrames -= n;
+      if (b.offset >= b.frames) {
+        if (mSpare.size() < 64) mSpare.push_back(std::move(b.pcm));
+        mQueue.pop_front();
+      }
     }
     if (mQueuedFrames <= mMaxQueued / 2) mDecodeWake.notify_all();
     if (mLevelsChanged) {

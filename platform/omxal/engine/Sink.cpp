@@ -23,6 +23,11 @@ using Clock = std::chrono::steady_clock;
 // Keeps a writer at the pace of a device playing `rate` frames per second times `speed`.
 // After an idle spell (pause, starved decoder) the clock restarts instead of bursting.
 class Pacer {
+  // A timer can expire a little before the clock the writer reads says so (seen on virtual
+  // machines); within this of the due time counts as on time, so a period costs one wake-up
+  // instead of a second, short one.
+  static constexpr std::chrono::milliseconds kSlack{1};
+
  public:
   Pacer(int rate, double speed) : mRate(rate), mSpeed(speed) {}
 
@@ -33,7 +38,7 @@ class Pacer {
       mDue = now;
       mStarted = true;
     }
-    std::this_thread::sleep_until(mDue);
+    if (now < mDue - kSlack) std::this_thread::sleep_until(mDue);
     mDue += std::chrono::nanoseconds(
         static_cast<int64_t>(static_cast<double>(frames) * 1e9 / (mRate * mSpeed)));
   }
@@ -53,7 +58,7 @@ class Pacer {
   // Nothing is left to hear at this time (the writer stays one period ahead).
   std::optional<Clock::time_point> readyAt() const {
     if (mSpeed <= 0 || !mStarted) return std::nullopt;
-    return mDue;
+    return mDue - kSlack;
   }
   // Without a device, periods of 200 ms: five wake-ups a second. The output waits for them
   // where a pause or a seek wakes it, so a long period delays neither.
