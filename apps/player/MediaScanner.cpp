@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -34,6 +35,8 @@ constexpr int kThumbnailSize = 100;
 constexpr int kTagBuffer = 1024;
 // How many files per worker the workers may read ahead of the row being written.
 constexpr int kScanWindow = 4;
+// From this many files on, a scan reads the whole card copy at once.
+constexpr int kLoadCardCopyFiles = 64;
 
 enum ScannerNotify { NOTIFY_SCAN_START = 14, NOTIFY_SCAN_END = 15, NOTIFY_SCAN_PROGRESS = 26 };
 
@@ -303,13 +306,26 @@ void AudioFileArray::add(const AudioFileInfo& info) {
 
 void AudioFileArray::listFile(const char* path, bool recursion) {
   if (path == nullptr) return;
+  if (recursion && !mHaveLibrary) {
+    mHaveLibrary = true;
+    mLibrary = mMedia->libraryMd5s();
+  }
+  walk(path, recursion);
+}
+
+bool AudioFileArray::inLibrary(const std::string& md5) {
+  return mHaveLibrary ? mLibrary.count(md5) != 0 : mMedia->isInLibrary(md5);
+}
+
+void AudioFileArray::walk(const char* path, bool recursion) {
   DIR* dir = opendir(rootPath(path).c_str());
   if (dir == nullptr) {
     ZLOGE("listFile: cannot open %s", path);
     return;
   }
-  std::vector<std::string> audio;
+  std::vector<AudioFileInfo> audio;
   std::vector<std::string> pictures;
+  std::unordered_set<std::string> names;  // of the entries that are not folders
   while (const dirent* entry = readdir(dir)) {
     const char* name = entry->d_name;
     if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0) continue;
@@ -327,14 +343,17 @@ void AudioFileArray::listFile(const char* path, bool recursion) {
     }
     if (isDir) {
       if (name[0] == '.' || !recursion) continue;
-      listFile(full.c_str(), recursion);
+      walk(full.c_str(), recursion);
       continue;
     }
+    names.insert(name);
     if (name[0] == '.') continue;
     switch (scanFileType(name)) {
-      case SCAN_FILE_AUDIO:
-        if (!mMedia->isInLibrary(md5Of(full))) audio.push_back(full);
+      case SCAN_FILE_AUDIO: {
+        std::string md5 = md5Of(full);
+        if (!inLibrary(md5)) audio.push_back(AudioFileInfo{full, {}, std::move(md5)});
         break;
+      }
       case SCAN_FILE_PICTURE:
         pictures.push_back(full);
         break;
@@ -344,7 +363,15 @@ void AudioFileArray::listFile(const char* path, bool recursion) {
   }
   closedir(dir);
   const std::string cover = pictures.empty() ? std::string() : pictures.back();
-  for (const std::string& file : audio) add(AudioFileInfo{file, cover, md5Of(file)});
+  for (AudioFileInfo& file : audio) {
+    file.cover = cover;
+    // The sheet the CUE step looks for: the file's name with "cue" after its last '.'.
+    const std::string name = fileNameOf(file.path);
+    const size_t dot = name.rfind('.');
+    file.sheetBeside =
+        dot == std::string::npos || names.count(name.substr(0, dot + 1) + "cue") != 0;
+    add(file);
+  }
 }
 
 // ---- hooks ----
@@ -482,9 +509,6 @@ unsigned int mediaprovider::FileScannerRunnig(void* parameter) {
 void mediaprovider::mediascanner(const char* path, bool recursion) {
   if (path == nullptr) return;
   AutoLock lock(mMutex);
-  StatementCache statements;
-  mScanThreadId = pthread_self();
-  mScanStatements = &statements;
   SdcardAudioData card(path);
   ZLOGI("path=%s##############", path);
   scannerStop = false;
@@ -498,31 +522,57 @@ void mediaprovider::mediascanner(const char* path, bool recursion) {
   files.listFile(path, recursion);
   const int count = files.getCount();
   card.setScanFileNum(count);
+  card.setBackupsFixed();
 
   // Files the card copy cannot give are read ahead by the workers; the rows are written
-  // here, in the walk's order, exactly as a serial scan writes them.
+  // here, in the walk's order, exactly as a serial scan writes them. The workers only see
+  // the files they have to read (slot k is file toRead[k]), so a rescan of a known card
+  // starts none.
   const int workers = count > 1 ? scanWorkerCount() : 1;
-  const std::unordered_set<std::string> known =
-      workers > 1 ? card.knownFiles() : std::unordered_set<std::string>();
-  std::vector<std::unique_ptr<FileAnalysis>> prepared;
+  std::vector<int> toRead;
+  std::vector<int> slotOf;
+  // Many files: the card copy is read once instead of once per file.
+  if (count >= kLoadCardCopyFiles) card.loadRows();
+  if (workers > 1) {
+    const std::unordered_set<std::string> known = card.knownFiles();
+    slotOf.assign(static_cast<size_t>(count), -1);
+    for (int i = 0; i < count; ++i) {
+      if (known.count(files.get(i)->md5) != 0) continue;
+      slotOf[static_cast<size_t>(i)] = static_cast<int>(toRead.size());
+      toRead.push_back(i);
+    }
+  }
+  std::vector<std::unique_ptr<FileAnalysis>> prepared(toRead.size());
   CoverCache covers;
   std::unique_ptr<ScanPool> pool;
-  if (workers > 1) {
-    prepared.resize(static_cast<size_t>(count));
-    pool = std::make_unique<ScanPool>(workers, count, kScanWindow * workers, [&](int index) {
-      const AudioFileInfo& info = *files.get(index);
-      if (known.count(info.md5) != 0) return;  // the card copy has its row
+  if (!toRead.empty()) {
+    const int slots = static_cast<int>(toRead.size());
+    const int threads = workers < slots ? workers : slots;
+    pool = std::make_unique<ScanPool>(threads, slots, kScanWindow * threads, [&](int slot) {
       auto analysis = std::make_unique<FileAnalysis>();
-      prepareAnalysis(*analysis, info, &covers);
-      prepared[static_cast<size_t>(index)] = std::move(analysis);
+      prepareAnalysis(*analysis, *files.get(toRead[static_cast<size_t>(slot)]), &covers);
+      prepared[static_cast<size_t>(slot)] = std::move(analysis);
     });
   }
 
+  std::optional<ScanWriter> writer;
+  if (db != nullptr) writer.emplace(rootPath(kLibraryPath));
+  if (writer && writer->connection() != nullptr) {
+    mScanThreadId = pthread_self();
+    mScanWriter = &*writer;
+  }
+  auto commit = [&] {
+    if (writer) writer->commit();
+  };
   int lastProgress = -1;
   for (int i = 0; i < count; ++i) {
     const AudioFileInfo& info = *files.get(i);
+    const int slot = slotOf.empty() ? -1 : slotOf[static_cast<size_t>(i)];
     std::unique_ptr<FileAnalysis> ahead;
-    if (pool && pool->take(i)) ahead = std::move(prepared[static_cast<size_t>(i)]);
+    if (pool && slot >= 0) {
+      if (!pool->ready(slot)) commit();  // the library stays unlocked while we wait
+      if (pool->take(slot)) ahead = std::move(prepared[static_cast<size_t>(slot)]);
+    }
     if (!exists(info.path)) {
       ZLOGE("file is gone, skipped: %s", info.path.c_str());
     } else {
@@ -533,10 +583,11 @@ void mediaprovider::mediascanner(const char* path, bool recursion) {
       } else if (ahead) {
         finishAnalysis(row, info, *ahead, &covers);
       } else {
+        commit();
         analyzeAudioID3(row, info);
       }
       if (card.isSdcard) card.checkAlbumImage(row, path);
-      if (!cueCheckCursor(row, info.path.c_str())) {
+      if (!(info.sheetBeside && cueCheckCursor(row, info.path.c_str()))) {
         insertCursorItem(row);
         if (!cached) card.insertCursor(row);
       }
@@ -548,11 +599,11 @@ void mediaprovider::mediascanner(const char* path, bool recursion) {
     }
     if (scannerStop) break;
   }
+  mScanWriter = nullptr;
+  writer.reset();  // commits the last rows
   pool.reset();  // after a stop: the workers end with the files they are at
   if (count == 0) postProgress(100);
 
-  mScanStatements = nullptr;
-  statements.clear();
   Thread::sleep(100);
   card.closeDb();
   card.copyData(path);

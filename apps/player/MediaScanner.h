@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_set>
 
 #include "player/mediaprovider.h"
 
@@ -19,6 +20,8 @@ struct AudioFileInfo {
   std::string path;
   std::string cover;  // picture chosen for its folder, or empty
   std::string md5;    // Environment::MD5 of path
+  // False when the walk saw no CUE sheet of the file's name beside it, so none is looked for.
+  bool sheetBeside = true;
 };
 
 // Kinds of file the scanner recognises by extension.
@@ -47,7 +50,14 @@ class AudioFileArray {
   int mMax = 0;
 
  private:
+  void walk(const char* path, bool recursion);
+  bool inLibrary(const std::string& md5);
+
   mediaprovider* mMedia;
+  // A walk of a whole card reads the md5 of every library row at once instead of asking
+  // once per file; no other thread adds rows while the scanner holds its lock.
+  bool mHaveLibrary = false;
+  std::unordered_set<std::string> mLibrary;
 };
 
 }  // namespace zelio

@@ -102,6 +102,12 @@ void ScanPool::work() {
   }
 }
 
+bool ScanPool::ready(int index) {
+  if (index < 0 || index >= static_cast<int>(mState.size())) return false;
+  std::lock_guard<std::mutex> lock(mMutex);
+  return mState[index] == PREPARED;
+}
+
 bool ScanPool::take(int index) {
   if (index < 0 || index >= static_cast<int>(mState.size())) return false;
   std::unique_lock<std::mutex> lock(mMutex);

@@ -50,6 +50,8 @@ class ScanPool {
   // The consumer's turn at `index` (increasing from call to call): true once a worker has
   // prepared it; false when no worker had taken it (none will: the caller does the work).
   bool take(int index);
+  // Whether a worker has finished `index` (take would not wait for it).
+  bool ready(int index);
   int started() const { return static_cast<int>(mThreads.size()); }
 
   // Tests: the next `count` worker starts fail as if the system had no thread left.

@@ -20,7 +20,7 @@ constexpr const char* kCardImagePrefix = "/mnt/sdcard/.album_img";
 constexpr size_t kImagePrefixLength = 23;
 constexpr const char* kCardNode = "/dev/block/mmcblk0p1";
 
-bool exists(const std::string& devicePath) {
+bool fileExists(const std::string& devicePath) {
   struct stat st {};
   return stat(rootPath(devicePath).c_str(), &st) == 0;
 }
@@ -62,7 +62,7 @@ SdcardAudioData::SdcardAudioData(const char* path) {
   ZLOGI("getSdcardpath(path)=%s", mRoot.c_str());
   if (mRoot.empty() || scanDir.compare(0, mRoot.size(), mRoot) != 0) return;
   isSdcard = true;
-  if (!exists(dataPath)) {
+  if (!fileExists(dataPath)) {
     unlink(rootPath(kWorkingCopy).c_str());
     existBack = false;
   } else {
@@ -102,8 +102,59 @@ void SdcardAudioData::closeDb() {
   db = nullptr;
 }
 
+bool SdcardAudioData::exists(const std::string& devicePath, bool cacheAbsent) {
+  const auto found = mExists.find(devicePath);
+  if (found != mExists.end()) return found->second;
+  const bool there = fileExists(devicePath);
+  if (there || cacheAbsent) mExists.emplace(devicePath, there);
+  return there;
+}
+
+// Whether a row with this thumbnail path may be taken: its thumbnail is there, or it is
+// one of the older card layout whose file the card's backup folder still has.
+bool SdcardAudioData::rowUsable(const char* img) {
+  if (img == nullptr || img[0] != '/' || exists(img, false)) return true;
+  ZLOGI("genExImgPath");
+  const std::string thumb = img;
+  if (thumb.find(kCardImagePrefix) == std::string::npos || thumb.size() <= kImagePrefixLength) {
+    return false;
+  }
+  const std::string ex = mRoot + "/.audio_data/album_img/" + thumb.substr(kImagePrefixLength);
+  ZLOGI("ex=%s", ex.c_str());
+  return exists(ex, mBackupsFixed);
+}
+
 bool SdcardAudioData::queryFile(CursorItem& item, const AudioFileInfo& info, const char* path) {
   if (db == nullptr) return false;
+  if (mLoaded && mInserted.count(info.md5) == 0) {
+    const auto found = mRows.find(info.md5);
+    if (found == mRows.end()) return false;
+    const StoredRow& stored = found->second;
+    // The values in column order; the first "_id" is left out (the library assigns its own).
+    std::vector<const char*> values;
+    values.reserve(mColumns.size());
+    for (size_t i = 0, at = 0; i < mColumns.size(); ++i) {
+      values.push_back(stored.null[i] ? nullptr : stored.values.c_str() + at);
+      at = stored.values.find('\0', at) + 1;
+    }
+    int id = -1;
+    const char* img = nullptr;
+    bool haveImg = false;
+    for (size_t i = 0; i < mColumns.size(); ++i) {
+      if (id < 0 && mColumns[i] == "_id") {
+        id = static_cast<int>(i);
+      } else if (!haveImg && mColumns[i] == "img_path") {
+        img = values[i];
+        haveImg = true;
+      }
+    }
+    if (img != nullptr && img[0] != '\0' && !rowUsable(img)) return false;
+    item.clearAll();
+    for (size_t i = 0; i < mColumns.size(); ++i) {
+      if (static_cast<int>(i) != id) item.addItem(mColumns[i].c_str(), values[i]);
+    }
+    return true;
+  }
   CursorItem row;
   bool found = false;
   mediaprovider::run(
@@ -117,24 +168,44 @@ bool SdcardAudioData::queryFile(CursorItem& item, const AudioFileInfo& info, con
   if (!found) return false;
   row.removeItem("_id");  // the library assigns its own id
   CString img;
-  if (row.getValue("img_path", img) && img.getLen() > 0 && img.getString()[0] == '/' &&
-      !exists(img.getString())) {
-    ZLOGI("genExImgPath");
-    const std::string thumb = img.getString();
-    if (thumb.find(kCardImagePrefix) == std::string::npos || thumb.size() <= kImagePrefixLength) {
-      return false;
-    }
-    const std::string ex = mRoot + "/.audio_data/album_img/" + thumb.substr(kImagePrefixLength);
-    ZLOGI("ex=%s", ex.c_str());
-    if (!exists(ex)) return false;
+  if (row.getValue("img_path", img) && img.getLen() > 0 && !rowUsable(img.getString())) {
+    return false;
   }
   item = row;
   return true;
 }
 
+void SdcardAudioData::loadRows() {
+  if (db == nullptr || mLoaded) return;
+  mediaprovider::run(db, "select * from music", {}, [&](int argc, char** values, char** names) {
+    if (mColumns.empty()) mColumns.assign(names, names + argc);
+    int md5 = -1;
+    for (int i = 0; i < argc; ++i) {
+      if (mColumns[static_cast<size_t>(i)] == "md5") {
+        md5 = i;
+        break;
+      }
+    }
+    if (md5 < 0 || values[md5] == nullptr || mRows.count(values[md5]) != 0) return;
+    StoredRow row;
+    row.null.resize(static_cast<size_t>(argc));
+    for (int i = 0; i < argc; ++i) {
+      row.null[static_cast<size_t>(i)] = values[i] == nullptr;
+      if (values[i] != nullptr) row.values += values[i];
+      row.values += '\0';
+    }
+    mRows.emplace(values[md5], std::move(row));
+  });
+  mLoaded = true;
+}
+
 std::unordered_set<std::string> SdcardAudioData::knownFiles() {
   std::unordered_set<std::string> md5s;
   if (db == nullptr) return md5s;
+  if (mLoaded) {
+    for (const auto& entry : mRows) md5s.insert(entry.first);
+    return md5s;
+  }
   mediaprovider::run(db, "select md5 from music", {}, [&](int argc, char** values, char**) {
     if (argc > 0 && values[0] != nullptr) md5s.insert(values[0]);
   });
@@ -145,6 +216,10 @@ void SdcardAudioData::insertCursor(const CursorItem& item) {
   if (db == nullptr) return;
   mediaprovider::insertItem(db, item, &mStatements);
   ++insertItemCount;
+  CString md5;
+  if (mLoaded && item.getValue("md5", md5) && md5.getString() != nullptr) {
+    mInserted.insert(md5.getString());  // queryFile asks the copy itself from now on
+  }
 }
 
 bool SdcardAudioData::checkAlbumImage(const CursorItem& item, const char* path) {
@@ -153,11 +228,13 @@ bool SdcardAudioData::checkAlbumImage(const CursorItem& item, const char* path) 
   ZLOGI("checkAlbumImage str=%s", img.getString() ? img.getString() : "(null)");
   const std::string backupDir = mRoot + "/.audio_data/album_img/";
   ZLOGI("sdcardPath=%s", backupDir.c_str());
-  if (img.getLen() == 0 || img.getString()[0] != '/' || !exists(img.getString())) return false;
+  if (img.getLen() == 0 || img.getString()[0] != '/' || !exists(img.getString(), false)) {
+    return false;
+  }
   const std::string thumb = img.getString();
   const std::string backup =
       backupDir + (thumb.size() > kImagePrefixLength ? thumb.substr(kImagePrefixLength) : "");
-  if (exists(backup)) {
+  if (exists(backup, mBackupsFixed)) {
     ZLOGI("exist %s", backup.c_str());
   } else {
     ZLOGI("not exist %s", backup.c_str());
@@ -170,12 +247,12 @@ bool SdcardAudioData::checkAlbumImage(const CursorItem& item, const char* path) 
 void SdcardAudioData::copyData(const char* path) {
   ZLOGI("isSdcard=%d;existBack=%d,insertItemCount=%d", isSdcard, existBack, insertItemCount);
   if (!isSdcard) return;
-  if (!exists(kCardNode) || !exists(mRoot)) {
+  if (!fileExists(kCardNode) || !fileExists(mRoot)) {
     ZLOGI("-------->sdcard eject,meidaprovider copydata stop.");
     return;
   }
   if (!existBack || insertItemCount > 0) {
-    if (!exists(datadir)) {
+    if (!fileExists(datadir)) {
       ZLOGI("cmd ###########mkdir %s", datadir.c_str());
       std::error_code error;
       std::filesystem::create_directory(rootPath(datadir), error);
@@ -184,7 +261,7 @@ void SdcardAudioData::copyData(const char* path) {
     copyFile(kWorkingCopy, dataPath);
   }
   const std::string backupDir = mRoot + "/.audio_data/album_img/";
-  if (!exists(backupDir)) {
+  if (!fileExists(backupDir)) {
     ZLOGI("sdcardPath=====%s", backupDir.c_str());
     if (mkdir(rootPath(backupDir).c_str(), 0644) != 0) ZLOGE("sdcardPath");
   }

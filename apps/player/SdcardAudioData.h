@@ -3,7 +3,9 @@
 #include <sqlite3.h>
 
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "party/CString.h"
 #include "player/mediaprovider.h"
@@ -23,6 +25,13 @@ class SdcardAudioData {
   SdcardAudioData& operator=(const SdcardAudioData&) = delete;
 
   bool queryFile(CursorItem& item, const AudioFileInfo& info, const char* path);
+  // Reads every row of the working copy once (silently), so that queryFile answers from
+  // memory instead of one query per file; the answers are the same.
+  void loadRows();
+  // The scanner's promise that nothing adds a file to the card's thumbnail backup folder
+  // until copyData (the scan itself never does): a backup found missing is not looked for
+  // again.
+  void setBackupsFixed() { mBackupsFixed = true; }
   // The md5 of every file the working copy holds a row of (read once, silently).
   std::unordered_set<std::string> knownFiles();
   void insertCursor(const CursorItem& item);
@@ -47,8 +56,25 @@ class SdcardAudioData {
   int scanFileNum = 0;
 
  private:
+  // One row of the working copy as loadRows read it: the column values, each followed by
+  // a zero byte, and which of them were NULL.
+  struct StoredRow {
+    std::string values;
+    std::vector<bool> null;
+  };
+  bool exists(const std::string& devicePath, bool cacheAbsent);
+  bool rowUsable(const char* img);
+
   std::string mRoot;
   StatementCache mStatements;  // the scanner thread's statements on the working copy
+  bool mLoaded = false;
+  std::vector<std::string> mColumns;                     // of the loaded rows
+  std::unordered_map<std::string, StoredRow> mRows;      // by md5, the first row of each
+  std::unordered_set<std::string> mInserted;             // md5 added during this scan
+  // Files looked for during this scan. A thumbnail or backup, once there, stays (nothing
+  // removes one while a scan runs); a missing backup is remembered after setBackupsFixed.
+  std::unordered_map<std::string, bool> mExists;
+  bool mBackupsFixed = false;
 };
 
 }  // namespace zelio

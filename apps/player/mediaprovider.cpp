@@ -18,7 +18,6 @@ mediaprovider gmediaprovider;
 
 namespace {
 
-constexpr const char* kMusicDb = "/data/zelio.db";
 constexpr const char* kAlbumImageDir = "/data/.album_img";
 
 constexpr const char* kColumns[] = {
@@ -141,10 +140,9 @@ void copyMediaInfo(mediainfo& out, const mediainfo& in) {
 
 int CursorItem::indexOf(const char* key) const {
   if (key == nullptr) return -1;
-  CString k;
   for (int i = 0; i < mLen; ++i) {
-    mKey.getCString(i, k);
-    if (k == key) return i;
+    const char* k = mKey.getText(i);
+    if (k != nullptr && strcmp(k, key) == 0) return i;
   }
   return -1;
 }
@@ -338,6 +336,7 @@ int IntegerArray::getItem(int i) const { return (i >= 0 && i < len) ? list[i] : 
 
 // ---- mediaprovider: the database ----
 
+const char* const mediaprovider::kLibraryPath = "/data/zelio.db";
 const char* const mediaprovider::kCreateMusicTable =
     "CREATE TABLE IF NOT EXISTS music(_id INTEGER PRIMARY KEY autoincrement,path TEXT,name "
     "TEXT,name_key TEXT,title TEXT,title_key TEXT,artist TEXT,artist_key TEXT,album "
@@ -385,6 +384,53 @@ void StatementCache::clear() {
   mStatements.clear();
 }
 
+ScanWriter::ScanWriter(const std::string& hostPath) {
+  if (sqlite3_open_v2(hostPath.c_str(), &mDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX,
+                      nullptr) != SQLITE_OK) {
+    ZLOGE("scan writer: cannot open the library: %s", mDb ? sqlite3_errmsg(mDb) : "");
+    sqlite3_close_v2(mDb);
+    mDb = nullptr;
+    return;
+  }
+  sqlite3_busy_timeout(mDb, 2000);
+  mediaprovider::run(mDb, "PRAGMA synchronous=NORMAL", {}, nullptr);
+  // Room for the pages of the md5 index a batch touches (random keys), so that each is
+  // read once per scan rather than once per batch.
+  mediaprovider::run(mDb, "PRAGMA cache_size=-16384", {}, nullptr);
+}
+
+ScanWriter::~ScanWriter() {
+  commit();
+  mStatements.clear();
+  if (mDb != nullptr) sqlite3_close_v2(mDb);
+}
+
+void ScanWriter::begin() {
+  if (mDb == nullptr || mOpen) return;
+  // Without a transaction every row commits alone, as it would on the shared connection.
+  mOpen = mediaprovider::run(mDb, "BEGIN IMMEDIATE", {}, nullptr, &mStatements) == SQLITE_OK;
+  mRows = 0;
+  mStarted = Time::getMillisecond();
+}
+
+void ScanWriter::rowWritten() {
+  if (!mOpen) return;
+  if (++mRows >= kBatchRows || Time::getMillisecond() - mStarted >= kBatchMilliseconds) commit();
+}
+
+void ScanWriter::commit() {
+  if (!mOpen) return;
+  mOpen = false;
+  if (mediaprovider::run(mDb, "COMMIT", {}, nullptr, &mStatements) != SQLITE_OK) {
+    // Still open (the busy timeout ran out): the rows must not be lost; try once more.
+    if (sqlite3_get_autocommit(mDb) == 0 &&
+        mediaprovider::run(mDb, "COMMIT", {}, nullptr, &mStatements) != SQLITE_OK) {
+      ZLOGE("scan writer: %d rows not committed", mRows);
+      mediaprovider::run(mDb, "ROLLBACK", {}, nullptr);
+    }
+  }
+}
+
 int mediaprovider::run(sqlite3* connection, const char* sql, const SqlArgs& args, const RowFn& row,
                        StatementCache* cache) {
   if (connection == nullptr || sql == nullptr) return SQLITE_MISUSE;
@@ -400,7 +446,8 @@ int mediaprovider::run(sqlite3* connection, const char* sql, const SqlArgs& args
   if (rc == SQLITE_OK) {
     const int placeholders = sqlite3_bind_parameter_count(statement);
     for (int i = 0; i < placeholders && i < static_cast<int>(args.size()); ++i) {
-      sqlite3_bind_text(statement, i + 1, args[i].c_str(), -1, SQLITE_TRANSIENT);
+      // `args` outlives the statement's use: the bindings are cleared before returning.
+      sqlite3_bind_text(statement, i + 1, args[i].c_str(), -1, SQLITE_STATIC);
     }
     const int columns = sqlite3_column_count(statement);
     std::vector<char*> values(columns);
@@ -432,12 +479,12 @@ int mediaprovider::run(sqlite3* connection, const char* sql, const SqlArgs& args
 }
 
 int mediaprovider::initialize() {
-  const std::string host = rootPath(kMusicDb);
+  const std::string host = rootPath(kLibraryPath);
   int rc =
       sqlite3_open_v2(host.c_str(), &db,
                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
   if (rc != SQLITE_OK) {
-    ZLOGE("sqlite3_exec open error path: %s\n", kMusicDb);
+    ZLOGE("sqlite3_exec open error path: %s\n", kLibraryPath);
     sqlite3_close_v2(db);
     db = nullptr;
     return rc;
@@ -615,7 +662,13 @@ void mediaprovider::insert(const char* table, const mediainfo* info) {
                         number(info->duration), number(info->inPlay),      number(info->times),
                         number(info->isCue),    number(info->cueStart),    text(info->md5),
                         number(info->disc_num)};
-  run(db, sql, args, nullptr);
+  if (ScanWriter* writer = scanWriter()) {
+    writer->begin();
+    run(writer->connection(), sql, args, nullptr, &writer->statements());
+    writer->rowWritten();
+  } else {
+    run(db, sql, args, nullptr);
+  }
 }
 
 int mediaprovider::insertItem(sqlite3* connection, const CursorItem& item, StatementCache* cache) {
@@ -623,28 +676,34 @@ int mediaprovider::insertItem(sqlite3* connection, const CursorItem& item, State
   std::string keys;
   std::string marks;
   SqlArgs args;
-  CString key, value;
+  args.reserve(static_cast<size_t>(item.mLen));
   for (int i = 0; i < item.mLen; ++i) {
-    item.mKey.getCString(i, key);
-    item.mValue.getCString(i, value);
-    if (!isMusicColumn(key.getString())) {
-      ZLOGE("insert: unknown column %s skipped", key.getString() ? key.getString() : "(null)");
+    const char* key = item.mKey.getText(i);
+    const char* value = item.mValue.getText(i);
+    if (!isMusicColumn(key)) {
+      ZLOGE("insert: unknown column %s skipped", key != nullptr ? key : "(null)");
       continue;
     }
     if (!keys.empty()) {
       keys += ",";
       marks += ",";
     }
-    keys += key.getString();
+    keys += key;
     marks += "?";
-    args.emplace_back(value.getString() != nullptr ? value.getString() : "(null)");
+    args.emplace_back(value != nullptr ? value : "(null)");
   }
   const std::string sql = "insert into music (" + keys + ") values(" + marks + ");";
   return run(connection, sql.c_str(), args, nullptr, cache);
 }
 
 int mediaprovider::insertCursorItem(const CursorItem& item) {
-  insertItem(db, item, scanStatements());
+  if (ScanWriter* writer = scanWriter()) {
+    writer->begin();
+    insertItem(writer->connection(), item, &writer->statements());
+    writer->rowWritten();
+  } else {
+    insertItem(db, item, nullptr);
+  }
   return 0;
 }
 
@@ -668,10 +727,9 @@ int mediaprovider::queryAllMusicId(IntegerArray* array) {
   return array->getCount();
 }
 
-StatementCache* mediaprovider::scanStatements() const {
-  return mScanStatements != nullptr && pthread_equal(mScanThreadId, pthread_self())
-             ? mScanStatements
-             : nullptr;
+ScanWriter* mediaprovider::scanWriter() const {
+  return mScanWriter != nullptr && pthread_equal(mScanThreadId, pthread_self()) ? mScanWriter
+                                                                                  : nullptr;
 }
 
 bool mediaprovider::isInLibrary(const std::string& md5) {
@@ -697,6 +755,15 @@ bool mediaprovider::isInLibrary(const std::string& md5) {
   sqlite3_stmt* expected = nullptr;
   if (!mMd5Statement.compare_exchange_strong(expected, statement)) sqlite3_finalize(statement);
   return rc == SQLITE_ROW;
+}
+
+std::unordered_set<std::string> mediaprovider::libraryMd5s() {
+  std::unordered_set<std::string> md5s;
+  if (db == nullptr) return md5s;
+  run(db, "select md5 from music", {}, [&](int argc, char** values, char**) {
+    if (argc > 0 && values[0] != nullptr) md5s.insert(values[0]);
+  });
+  return md5s;
 }
 
 void mediaprovider::slqFormatOut(const char* in, char* out) {

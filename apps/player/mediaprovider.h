@@ -3,8 +3,10 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "party/CString.h"
@@ -196,6 +198,41 @@ class StatementCache {
   std::vector<std::pair<std::string, sqlite3_stmt*>> mStatements;
 };
 
+// The scanner thread's own connection to the library for the length of one folder-tree
+// scan. Its rows are committed in short transactions (a few hundred rows, or a few tens of
+// milliseconds, whichever comes first) instead of one commit each; the shared connection
+// stays in autocommit, so a write of the main thread is never taken into the scanner's
+// transaction: it waits for the current batch (the busy timeout) and is committed on its
+// own. Used only by the scanner thread.
+class ScanWriter {
+ public:
+  // Opens `hostPath`; connection() is null when that fails.
+  explicit ScanWriter(const std::string& hostPath);
+  ~ScanWriter();  // commits what is pending
+  ScanWriter(const ScanWriter&) = delete;
+  ScanWriter& operator=(const ScanWriter&) = delete;
+
+  sqlite3* connection() const { return mDb; }
+  StatementCache& statements() { return mStatements; }
+  // Before a row is written: opens a transaction unless one is open.
+  void begin();
+  // After a row was written: commits when the batch is large or old enough.
+  void rowWritten();
+  // Commits the open transaction, if any (before the scanner thread waits or reads a file,
+  // so that it never keeps the library locked for long).
+  void commit();
+
+  static constexpr int kBatchRows = 1024;
+  static constexpr uint32_t kBatchMilliseconds = 50;
+
+ private:
+  sqlite3* mDb = nullptr;
+  StatementCache mStatements;
+  bool mOpen = false;
+  int mRows = 0;
+  uint32_t mStarted = 0;
+};
+
 // The music database "/data/zelio.db" and the media scanner.
 class mediaprovider {
  public:
@@ -206,6 +243,7 @@ class mediaprovider {
 
   // The statement that creates the table `music` (also used for the card copies), and
   // the index on md5 that keeps the per-file lookup independent of the library's size.
+  static const char* const kLibraryPath;  // the device path of the library
   static const char* const kCreateMusicTable;
   static const char* const kCreateMd5Index;
 
@@ -233,6 +271,8 @@ class mediaprovider {
   // Whether a row of `music` has this md5 (the scanner asks once per file it finds). Any
   // thread may ask; one prepared statement serves every lookup.
   bool isInLibrary(const std::string& md5);
+  // The md5 of every row of `music` (one silent query).
+  std::unordered_set<std::string> libraryMd5s();
 
   static void slqFormatOut(const char* in, char* out);
   static void slqCheck(char* text);
@@ -291,6 +331,7 @@ class mediaprovider {
 
  private:
   friend class SdcardAudioData;
+  friend class ScanWriter;
   struct Row;
   using RowFn = std::function<void(int argc, char** values, char** names)>;
   // Prepares `sql`, binds `args` as texts and hands every row to `row`. Failures are
@@ -314,9 +355,9 @@ class mediaprovider {
   void startWorker(const char* path, ThreadRoutine routine);
   void workerDone();
 
-  // The running folder-tree scan's statements, for its own thread only.
-  StatementCache* scanStatements() const;
-  StatementCache* mScanStatements = nullptr;
+  // The running folder-tree scan's writer, for its own thread only (null elsewhere).
+  ScanWriter* scanWriter() const;
+  ScanWriter* mScanWriter = nullptr;
   pthread_t mScanThreadId{};
   // The md5 lookup's statement while no thread runs it: a lookup takes it out (null
   // means in use or not prepared yet, and that lookup prepares one of its own), puts it

@@ -62,6 +62,10 @@ class CStringArray {
 
   // Copies element `index` into `out` and returns `index`; -1 when out of range.
   int getCString(int index, CString& out) const;
+  // Element `index`'s content without a copy: null when out of range or without content.
+  const char* getText(int index) const {
+    return index >= 0 && index < mLen ? mList[index].getString() : nullptr;
+  }
   // Replaces element `index` with a copy; returns `index`, or -1 when out of range.
   int setCString(int index, const CString& string);
   // Moves every later element one place down; the freed last element is reset to "0".

@@ -1,6 +1,7 @@
 // The scan with analysis workers writes the library a serial scan writes: the same rows in
 // the same order, the same thumbnails, messages and log lines; and it survives bad cards.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@
 #include "player/BitmapFactory.h"
 #include "player/MediaScanner.h"
 #include "player/ScanPool.h"
+#include "player/SdcardAudioData.h"
 #include "player/mediaprovider.h"
 
 namespace zelio {
@@ -361,6 +363,84 @@ TEST_F(ParallelScanTest, PowerOffMidScanLeavesAConsistentLibrary) {
   media.waitForScanners();
   EXPECT_EQ(rowCount(), 300);
   EXPECT_EQ(rowCount("select count(distinct md5) from music"), 300);
+}
+
+// The scanner commits its rows in batches on a connection of its own. A write the main
+// thread makes while a scan runs is committed when the call returns: a power-off right
+// after it, in the middle of the scan's batch, keeps it.
+TEST_F(ParallelScanTest, MainThreadWriteDuringAScanSurvivesAPowerOff) {
+  constexpr int kFiles = 3000;  // a known card: the rescan takes every row from its copy
+  {
+    SdcardAudioData card("/mnt/firstsd");
+    for (int i = 0; i < kFiles; ++i) {
+      const std::string file =
+          "/mnt/firstsd/F" + std::to_string(i / 100) + "/" + std::to_string(i) + ".mp3";
+      fs::create_directories(fs::path(hostPath(file)).parent_path());
+      writeFile(file, "");
+      CursorItem row;
+      row.addItem("path", file.c_str());
+      row.addItem("md5", md5(file).c_str());
+      row.addItem("img_path", "(null)");
+      card.insertCursor(row);
+    }
+    card.closeDb();
+    card.copyData("/mnt/firstsd");
+  }
+  CursorItem kept;
+  kept.addItem("path", "/mnt/external_sd/kept.mp3");
+  kept.addItem("md5", "KEPT");
+  kept.addItem("add_time", 0);
+  kept.addItem("inplay", 0);
+  media.insertCursorItem(kept);
+  const int id = rowCount("select _id from music where md5='KEPT'");
+  ASSERT_GT(id, 0);
+  media.close();
+
+  int report[2];
+  ASSERT_EQ(pipe(report), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(report[0]);
+    mediaprovider player;
+    if (player.initialize() != 0) _exit(3);
+    player.externVolumeScanner("/mnt/firstsd");
+    auto cardRows = [&] {
+      IntegerArray rows;
+      player.queryIntegers("select count(*) from music where path like '/mnt/firstsd/%'", &rows);
+      return rows.getItem(0);
+    };
+    for (int i = 0; i < 20000 && cardRows() == 0; ++i) {  // the scan's first batch (20 s)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    player.updateAddTime(4321, id);
+    const int rc = player.updateInPlay(9, id);
+    const int said[2] = {rc, cardRows()};
+    if (write(report[1], said, sizeof said) != static_cast<ssize_t>(sizeof said)) _exit(4);
+    for (;;) pause();  // the power goes off here
+  }
+  close(report[1]);
+  pollfd wait{report[0], POLLIN, 0};
+  int said[2] = {-1, -1};
+  const bool answered = poll(&wait, 1, 60000) == 1 && read(report[0], said, sizeof said) ==
+                                                         static_cast<ssize_t>(sizeof said);
+  kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  close(report[0]);
+  ASSERT_TRUE(answered);
+  EXPECT_EQ(said[0], SQLITE_OK);
+  EXPECT_GT(said[1], 0);
+
+  ASSERT_EQ(media.initialize(), 0);
+  EXPECT_EQ(rowCount("select add_time from music where md5='KEPT'"), 4321);
+  EXPECT_EQ(rowCount("select inplay from music where md5='KEPT'"), 9);
+  EXPECT_LE(rowCount("select count(*) from music where path like '/mnt/firstsd/%'"), kFiles);
+  Cursor check;
+  media.querySqlCursor("pragma integrity_check", &check);
+  CString verdict;
+  ASSERT_TRUE(check.getValueCstring(0, "integrity_check", verdict));
+  EXPECT_STREQ(verdict.getString(), "ok");
 }
 
 }  // namespace

@@ -116,6 +116,66 @@ TEST_F(SdcardAudioDataTest, CachedRowWithAMissingThumbnailIsOnlyUsableFromTheCar
       card.queryFile(item, AudioFileInfo{"/mnt/firstsd/LOST.mp3", "", "LOST"}, "/mnt/firstsd"));
 }
 
+// A scan of many files reads the card copy once (loadRows); every answer, row and log line
+// is the one the query per file gives: first row of a repeated md5, NULL columns, thumbnails
+// present, gone, or kept in the card's backup, and a file added to the copy mid-scan.
+TEST_F(SdcardAudioDataTest, LoadedCopyAnswersAsTheQueryPerFile) {
+  makeDir("/data/.album_img");
+  writeFile("/data/.album_img/HERE", "t");
+  {
+    SdcardAudioData card("/mnt/firstsd");
+    card.insertCursor(row("A", "/data/.album_img/HERE"));
+    card.insertCursor(row("A", "(null)"));  // a second row of one file: the first one counts
+    card.insertCursor(row("GONE", "/data/.album_img/GONE"));
+    card.insertCursor(row("OLD", "/mnt/sdcard/.album_img/OLDTHUMB"));
+    card.insertCursor(row("LOST", "/mnt/sdcard/.album_img/LOSTTHUMB"));
+    card.insertCursor(row("EMPTY", ""));
+    CursorItem nulls;  // every other column NULL
+    nulls.addItem("md5", "NULLS");
+    card.insertCursor(nulls);
+    card.closeDb();
+    card.copyData("/mnt/firstsd");
+  }
+  writeFile("/mnt/firstsd/.audio_data/album_img/OLDTHUMB", "x");
+  const char* asked[] = {"A", "GONE", "OLD", "LOST", "EMPTY", "NULLS", "NONE", "NEW", "OLD"};
+  auto answers = [&](bool loaded) {
+    test::LogCapture log;
+    SdcardAudioData card("/mnt/firstsd");
+    card.setBackupsFixed();
+    if (loaded) card.loadRows();
+    card.insertCursor(row("NEW", "(null)"));
+    std::vector<std::string> out;
+    for (const char* md5 : asked) {
+      CursorItem item;
+      item.addItem("untouched", 1);
+      const bool found = card.queryFile(item, AudioFileInfo{"/mnt/firstsd/x.mp3", "", md5}, "");
+      std::string text = std::string(md5) + (found ? " found:" : " refused:");
+      for (int i = 0; i < item.getCount(); ++i) {
+        const char* key = item.mKey.getText(i);
+        const char* value = item.mValue.getText(i);
+        text += std::string(key) + "=" + (value != nullptr ? value : "<NULL>") + ",";
+      }
+      out.push_back(text);
+    }
+    for (const auto& line : log.lines()) out.push_back(line.text);
+    return out;
+  };
+  const std::vector<std::string> queried = answers(false);
+  EXPECT_EQ(answers(true), queried);
+  // What the answers are: the first row of A, refusals without a usable thumbnail.
+  ASSERT_GE(queried.size(), 9u);
+  EXPECT_NE(queried[0].find("A found:"), std::string::npos);
+  EXPECT_NE(queried[0].find("img_path=/data/.album_img/HERE"), std::string::npos);
+  EXPECT_EQ(queried[0].find("_id="), std::string::npos);
+  EXPECT_EQ(queried[1], "GONE refused:untouched=1,");
+  EXPECT_NE(queried[2].find("OLD found:"), std::string::npos);
+  EXPECT_EQ(queried[3], "LOST refused:untouched=1,");
+  EXPECT_NE(queried[4].find("EMPTY found:"), std::string::npos);
+  EXPECT_NE(queried[5].find("name=<NULL>"), std::string::npos);
+  EXPECT_EQ(queried[6], "NONE refused:untouched=1,");
+  EXPECT_NE(queried[7].find("NEW found:"), std::string::npos);
+}
+
 TEST_F(SdcardAudioDataTest, PathsOffTheCardRootAndRemovedCardsTouchNoCopy) {
   {
     SdcardAudioData card("/mnt/FirstSD/x");
