@@ -1,8 +1,10 @@
 #include "player/MediaScanner.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <condition_variable>
@@ -97,6 +99,39 @@ bool exists(const std::string& devicePath) {
   return stat(rootPath(devicePath).c_str(), &st) == 0;
 }
 
+// Whether files still exist, each looked up in its folder, which stays open while the
+// scan is in it (the walk lists the files of a folder one after another), so that a long
+// path is not resolved again for every file. The folder is closed with the object.
+class FolderLookup {
+ public:
+  FolderLookup() = default;
+  ~FolderLookup() { reset(); }
+  FolderLookup(const FolderLookup&) = delete;
+  FolderLookup& operator=(const FolderLookup&) = delete;
+
+  bool exists(const std::string& devicePath) {
+    const size_t slash = devicePath.rfind('/');
+    if (slash == std::string::npos || slash == 0) return zelio::exists(devicePath);
+    if (mFd < 0 || devicePath.compare(0, slash, mFolder) != 0 || mFolder.size() != slash) {
+      reset();
+      mFolder = devicePath.substr(0, slash);
+      mFd = open(rootPath(mFolder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (mFd < 0) return zelio::exists(devicePath);
+    }
+    struct stat st {};
+    return fstatat(mFd, devicePath.c_str() + slash + 1, &st, 0) == 0;
+  }
+  void reset() {
+    if (mFd >= 0) close(mFd);
+    mFd = -1;
+    mFolder.clear();
+  }
+
+ private:
+  std::string mFolder;
+  int mFd = -1;
+};
+
 std::string lowerAscii(std::string text) {
   for (char& c : text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -133,6 +168,14 @@ std::string folderNameOf(const std::string& path) {
 }
 
 std::string thumbnailOf(const std::string& md5) { return kAlbumImageDir + md5; }
+
+// The value of the first "img_path" of a row given as texts, or null.
+const char* imgOf(const std::vector<const char*>& keys, const std::vector<const char*>& values) {
+  for (size_t i = 0; i < keys.size(); ++i) {
+    if (strcmp(keys[i], "img_path") == 0) return values[i];
+  }
+  return nullptr;
+}
 
 // The device path an M3U entry names, looked up by the end of the stored path. Windows
 // back-slashes are separators; an entry relative to the playlist's folder (`base`, ending
@@ -564,6 +607,10 @@ void mediaprovider::mediascanner(const char* path, bool recursion) {
   auto commit = [&] {
     if (writer) writer->commit();
   };
+  const std::string generation = std::to_string(mCurrentTimes);
+  FolderLookup folders;
+  std::vector<const char*> keys;
+  std::vector<const char*> values;
   int lastProgress = -1;
   for (int i = 0; i < count; ++i) {
     const AudioFileInfo& info = *files.get(i);
@@ -573,23 +620,38 @@ void mediaprovider::mediascanner(const char* path, bool recursion) {
       if (!pool->ready(slot)) commit();  // the library stays unlocked while we wait
       if (pool->take(slot)) ahead = std::move(prepared[static_cast<size_t>(slot)]);
     }
-    if (!exists(info.path)) {
+    if (!folders.exists(info.path)) {
       ZLOGE("file is gone, skipped: %s", info.path.c_str());
     } else {
-      CursorItem row;
-      const bool cached = card.queryFile(row, info, path);
-      if (cached) {
-        row.setValue("times", mCurrentTimes);
-      } else if (ahead) {
-        finishAnalysis(row, info, *ahead, &covers);
+      using Loaded = SdcardAudioData::Loaded;
+      const Loaded loaded = info.sheetBeside ? Loaded::ASK : card.loadedRow(info, keys, values);
+      if (loaded == Loaded::FOUND) {
+        // The card copy's row as it stands, with this scan's generation: the steps below
+        // without building the row.
+        for (size_t k = 0; k < keys.size(); ++k) {
+          if (strcmp(keys[k], "times") == 0) {
+            values[k] = generation.c_str();
+            break;
+          }
+        }
+        if (card.isSdcard) card.checkAlbumImage(imgOf(keys, values));
+        insertScannedRow(keys.data(), values.data(), static_cast<int>(keys.size()));
       } else {
-        commit();
-        analyzeAudioID3(row, info);
-      }
-      if (card.isSdcard) card.checkAlbumImage(row, path);
-      if (!(info.sheetBeside && cueCheckCursor(row, info.path.c_str()))) {
-        insertCursorItem(row);
-        if (!cached) card.insertCursor(row);
+        CursorItem row;
+        const bool cached = loaded == Loaded::ASK && card.queryFile(row, info, path);
+        if (cached) {
+          row.setValue("times", mCurrentTimes);
+        } else if (ahead) {
+          finishAnalysis(row, info, *ahead, &covers);
+        } else {
+          commit();
+          analyzeAudioID3(row, info);
+        }
+        if (card.isSdcard) card.checkAlbumImage(row, path);
+        if (!(info.sheetBeside && cueCheckCursor(row, info.path.c_str()))) {
+          insertCursorItem(row);
+          if (!cached) card.insertCursor(row);
+        }
       }
     }
     const int progress = (i + 1) * 100 / (count + card.getBackupCount() / 5);
@@ -599,6 +661,7 @@ void mediaprovider::mediascanner(const char* path, bool recursion) {
     }
     if (scannerStop) break;
   }
+  folders.reset();
   mScanWriter = nullptr;
   writer.reset();  // commits the last rows
   pool.reset();  // after a stop: the workers end with the files they are at

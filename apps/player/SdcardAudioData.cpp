@@ -124,36 +124,50 @@ bool SdcardAudioData::rowUsable(const char* img) {
   return exists(ex, mBackupsFixed);
 }
 
+SdcardAudioData::Loaded SdcardAudioData::loadedRow(const AudioFileInfo& info,
+                                                   std::vector<const char*>& keys,
+                                                   std::vector<const char*>& values) {
+  if (db == nullptr) return Loaded::NONE;
+  if (!mLoaded || mInserted.count(info.md5) != 0) return Loaded::ASK;
+  const auto found = mRows.find(info.md5);
+  if (found == mRows.end()) return Loaded::NONE;
+  const StoredRow& stored = found->second;
+  keys.clear();
+  values.clear();
+  const char* img = nullptr;
+  bool haveId = false;
+  bool haveImg = false;
+  for (size_t i = 0, at = 0; i < mColumns.size(); ++i) {
+    const char* value = stored.null[i] ? nullptr : stored.values.c_str() + at;
+    at = stored.values.find('\0', at) + 1;
+    if (!haveId && mColumns[i] == "_id") {
+      haveId = true;  // the library assigns its own id
+      continue;
+    }
+    if (!haveImg && mColumns[i] == "img_path") {
+      img = value;
+      haveImg = true;
+    }
+    keys.push_back(mColumns[i].c_str());
+    values.push_back(value);
+  }
+  if (img != nullptr && img[0] != '\0' && !rowUsable(img)) return Loaded::NONE;
+  return Loaded::FOUND;
+}
+
 bool SdcardAudioData::queryFile(CursorItem& item, const AudioFileInfo& info, const char* path) {
   if (db == nullptr) return false;
-  if (mLoaded && mInserted.count(info.md5) == 0) {
-    const auto found = mRows.find(info.md5);
-    if (found == mRows.end()) return false;
-    const StoredRow& stored = found->second;
-    // The values in column order; the first "_id" is left out (the library assigns its own).
-    std::vector<const char*> values;
-    values.reserve(mColumns.size());
-    for (size_t i = 0, at = 0; i < mColumns.size(); ++i) {
-      values.push_back(stored.null[i] ? nullptr : stored.values.c_str() + at);
-      at = stored.values.find('\0', at) + 1;
-    }
-    int id = -1;
-    const char* img = nullptr;
-    bool haveImg = false;
-    for (size_t i = 0; i < mColumns.size(); ++i) {
-      if (id < 0 && mColumns[i] == "_id") {
-        id = static_cast<int>(i);
-      } else if (!haveImg && mColumns[i] == "img_path") {
-        img = values[i];
-        haveImg = true;
-      }
-    }
-    if (img != nullptr && img[0] != '\0' && !rowUsable(img)) return false;
-    item.clearAll();
-    for (size_t i = 0; i < mColumns.size(); ++i) {
-      if (static_cast<int>(i) != id) item.addItem(mColumns[i].c_str(), values[i]);
-    }
-    return true;
+  std::vector<const char*> loadedKeys;
+  std::vector<const char*> loadedValues;
+  switch (loadedRow(info, loadedKeys, loadedValues)) {
+    case Loaded::NONE:
+      return false;
+    case Loaded::FOUND:
+      item.clearAll();
+      for (size_t i = 0; i < loadedKeys.size(); ++i) item.addItem(loadedKeys[i], loadedValues[i]);
+      return true;
+    case Loaded::ASK:
+      break;
   }
   CursorItem row;
   bool found = false;
@@ -225,13 +239,15 @@ void SdcardAudioData::insertCursor(const CursorItem& item) {
 bool SdcardAudioData::checkAlbumImage(const CursorItem& item, const char* path) {
   CString img;
   item.getValue("img_path", img);
-  ZLOGI("checkAlbumImage str=%s", img.getString() ? img.getString() : "(null)");
+  return checkAlbumImage(img.getString());
+}
+
+bool SdcardAudioData::checkAlbumImage(const char* img) {
+  ZLOGI("checkAlbumImage str=%s", img != nullptr ? img : "(null)");
   const std::string backupDir = mRoot + "/.audio_data/album_img/";
   ZLOGI("sdcardPath=%s", backupDir.c_str());
-  if (img.getLen() == 0 || img.getString()[0] != '/' || !exists(img.getString(), false)) {
-    return false;
-  }
-  const std::string thumb = img.getString();
+  if (img == nullptr || img[0] != '/' || !exists(img, false)) return false;
+  const std::string thumb = img;
   const std::string backup =
       backupDir + (thumb.size() > kImagePrefixLength ? thumb.substr(kImagePrefixLength) : "");
   if (exists(backup, mBackupsFixed)) {

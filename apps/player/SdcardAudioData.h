@@ -25,6 +25,13 @@ class SdcardAudioData {
   SdcardAudioData& operator=(const SdcardAudioData&) = delete;
 
   bool queryFile(CursorItem& item, const AudioFileInfo& info, const char* path);
+  // queryFile's answer from the loaded copy, without building a row: ASK when the copy was
+  // not loaded (or the file was added to it during this scan: ask queryFile), NONE when
+  // queryFile would refuse, FOUND with the row's column names and values (texts owned by
+  // this object; the first "_id" left out) when it would give that row.
+  enum class Loaded { ASK, NONE, FOUND };
+  Loaded loadedRow(const AudioFileInfo& info, std::vector<const char*>& keys,
+                   std::vector<const char*>& values);
   // Reads every row of the working copy once (silently), so that queryFile answers from
   // memory instead of one query per file; the answers are the same.
   void loadRows();
@@ -36,6 +43,8 @@ class SdcardAudioData {
   std::unordered_set<std::string> knownFiles();
   void insertCursor(const CursorItem& item);
   bool checkAlbumImage(const CursorItem& item, const char* path);
+  // The same for a row whose "img_path" is `img` (null when it has none).
+  bool checkAlbumImage(const char* img);
   void setScanFileNum(int num) { scanFileNum = num; }
   int getBackupCount() const { return imgBackArray.getCount(); }
   void closeDb();

@@ -433,6 +433,15 @@ void ScanWriter::commit() {
 
 int mediaprovider::run(sqlite3* connection, const char* sql, const SqlArgs& args, const RowFn& row,
                        StatementCache* cache) {
+  std::vector<const char*> texts;
+  texts.reserve(args.size());
+  for (const std::string& arg : args) texts.push_back(arg.c_str());
+  return runTexts(connection, sql, texts, row, cache);
+}
+
+int mediaprovider::runTexts(sqlite3* connection, const char* sql,
+                            const std::vector<const char*>& args, const RowFn& row,
+                            StatementCache* cache) {
   if (connection == nullptr || sql == nullptr) return SQLITE_MISUSE;
   sqlite3_stmt* statement = nullptr;
   int rc = SQLITE_OK;
@@ -447,7 +456,7 @@ int mediaprovider::run(sqlite3* connection, const char* sql, const SqlArgs& args
     const int placeholders = sqlite3_bind_parameter_count(statement);
     for (int i = 0; i < placeholders && i < static_cast<int>(args.size()); ++i) {
       // `args` outlives the statement's use: the bindings are cleared before returning.
-      sqlite3_bind_text(statement, i + 1, args[i].c_str(), -1, SQLITE_STATIC);
+      sqlite3_bind_text(statement, i + 1, args[i], -1, SQLITE_STATIC);
     }
     const int columns = sqlite3_column_count(statement);
     std::vector<char*> values(columns);
@@ -671,29 +680,38 @@ void mediaprovider::insert(const char* table, const mediainfo* info) {
   }
 }
 
-int mediaprovider::insertItem(sqlite3* connection, const CursorItem& item, StatementCache* cache) {
+int mediaprovider::insertColumns(sqlite3* connection, const char* const* keys,
+                                 const char* const* values, int count, StatementCache* cache) {
   if (connection == nullptr) return SQLITE_MISUSE;
-  std::string keys;
+  std::string sql = "insert into music (";
   std::string marks;
-  SqlArgs args;
-  args.reserve(static_cast<size_t>(item.mLen));
-  for (int i = 0; i < item.mLen; ++i) {
-    const char* key = item.mKey.getText(i);
-    const char* value = item.mValue.getText(i);
-    if (!isMusicColumn(key)) {
-      ZLOGE("insert: unknown column %s skipped", key != nullptr ? key : "(null)");
+  std::vector<const char*> args;
+  args.reserve(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    if (!isMusicColumn(keys[i])) {
+      ZLOGE("insert: unknown column %s skipped", keys[i] != nullptr ? keys[i] : "(null)");
       continue;
     }
-    if (!keys.empty()) {
-      keys += ",";
+    if (!args.empty()) {
+      sql += ",";
       marks += ",";
     }
-    keys += key;
+    sql += keys[i];
     marks += "?";
-    args.emplace_back(value != nullptr ? value : "(null)");
+    args.push_back(values[i] != nullptr ? values[i] : "(null)");
   }
-  const std::string sql = "insert into music (" + keys + ") values(" + marks + ");";
-  return run(connection, sql.c_str(), args, nullptr, cache);
+  sql += ") values(" + marks + ");";
+  return runTexts(connection, sql.c_str(), args, nullptr, cache);
+}
+
+int mediaprovider::insertItem(sqlite3* connection, const CursorItem& item, StatementCache* cache) {
+  std::vector<const char*> keys(static_cast<size_t>(item.mLen));
+  std::vector<const char*> values(static_cast<size_t>(item.mLen));
+  for (int i = 0; i < item.mLen; ++i) {
+    keys[static_cast<size_t>(i)] = item.mKey.getText(i);
+    values[static_cast<size_t>(i)] = item.mValue.getText(i);
+  }
+  return insertColumns(connection, keys.data(), values.data(), item.mLen, cache);
 }
 
 int mediaprovider::insertCursorItem(const CursorItem& item) {
@@ -705,6 +723,17 @@ int mediaprovider::insertCursorItem(const CursorItem& item) {
     insertItem(db, item, nullptr);
   }
   return 0;
+}
+
+void mediaprovider::insertScannedRow(const char* const* keys, const char* const* values,
+                                     int count) {
+  if (ScanWriter* writer = scanWriter()) {
+    writer->begin();
+    insertColumns(writer->connection(), keys, values, count, &writer->statements());
+    writer->rowWritten();
+  } else {
+    insertColumns(db, keys, values, count, nullptr);
+  }
 }
 
 int mediaprovider::queryIntegers(const char* sql, IntegerArray* array) {

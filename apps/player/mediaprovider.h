@@ -339,8 +339,16 @@ class mediaprovider {
   static int run(sqlite3* connection, const char* sql, const SqlArgs& args, const RowFn& row,
                  StatementCache* cache = nullptr);
   int readMusicRows(const char* sql, const SqlArgs& args, ArrayMediaInfo* array);
+  // The same with the values as texts that live until it returns (bound, not copied).
+  static int runTexts(sqlite3* connection, const char* sql, const std::vector<const char*>& args,
+                      const RowFn& row, StatementCache* cache = nullptr);
   static int insertItem(sqlite3* connection, const CursorItem& item,
                         StatementCache* cache = nullptr);
+  // insertItem's statement for `count` key/value pairs given as texts.
+  static int insertColumns(sqlite3* connection, const char* const* keys,
+                           const char* const* values, int count, StatementCache* cache);
+  // insertCursorItem for a row given as key/value texts.
+  void insertScannedRow(const char* const* keys, const char* const* values, int count);
   // The analysis of one new file in two steps: reading it (any thread; with `covers`, as an
   // analysis worker whose log lines are kept and which may decode the folder's picture)
   // and then, on the scanner thread in the walk's order, writing its thumbnail and
