@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <condition_variable>
 #include <cstdio>
@@ -39,6 +40,7 @@ constexpr int kTagBuffer = 1024;
 constexpr int kScanWindow = 4;
 // From this many files on, a scan reads the whole card copy at once.
 constexpr int kLoadCardCopyFiles = 64;
+std::atomic<int> gLoadCardCopyFiles{kLoadCardCopyFiles};
 
 enum ScannerNotify { NOTIFY_SCAN_START = 14, NOTIFY_SCAN_END = 15, NOTIFY_SCAN_PROGRESS = 26 };
 
@@ -313,6 +315,10 @@ class CoverCache {
   std::map<std::string, std::shared_ptr<CoverDecode>> mEntries;
 };
 
+void setCardCopyLoadedFrom(int files) {
+  gLoadCardCopyFiles.store(files > 0 ? files : kLoadCardCopyFiles);
+}
+
 // ---- file kinds ----
 
 ScanFileType scanFileType(const char* name) {
@@ -575,7 +581,7 @@ void mediaprovider::mediascanner(const char* path, bool recursion) {
   std::vector<int> toRead;
   std::vector<int> slotOf;
   // Many files: the card copy is read once instead of once per file.
-  if (count >= kLoadCardCopyFiles) card.loadRows();
+  if (count >= gLoadCardCopyFiles.load()) card.loadRows();
   if (workers > 1) {
     const std::unordered_set<std::string> known = card.knownFiles();
     slotOf.assign(static_cast<size_t>(count), -1);

@@ -24,6 +24,10 @@ struct AudioFileInfo {
   bool sheetBeside = true;
 };
 
+// A scan of at least `files` files reads the card copy once instead of once per file
+// (tests: compare both ways; 0 returns to the default).
+void setCardCopyLoadedFrom(int files);
+
 // Kinds of file the scanner recognises by extension.
 enum ScanFileType { SCAN_FILE_OTHER = 0, SCAN_FILE_AUDIO, SCAN_FILE_CUE, SCAN_FILE_PICTURE };
 // The kind of `name` by its extension (the text after the last '.', when that '.' is not

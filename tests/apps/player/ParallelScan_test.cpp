@@ -365,6 +365,61 @@ TEST_F(ParallelScanTest, PowerOffMidScanLeavesAConsistentLibrary) {
   EXPECT_EQ(rowCount("select count(distinct md5) from music"), 300);
 }
 
+// A rescan that reads the card copy at once (and inserts its rows from their texts) leaves
+// what the query per file leaves: rows, thumbnails, messages, log lines; with folder
+// covers, a thumbnail deleted before the rescan, a CUE-split file and a file added since.
+TEST_F(ParallelScanTest, CardCopyReadAtOnceRescansAsTheQueryPerFile) {
+  const std::string card = hostPath("/mnt/firstsd");
+  ASSERT_TRUE(corpus::makeFormat(hostPath("/tmp/seed.mp3"), "mp3", 0.3));
+  for (int i = 0; i < 90; ++i) {
+    const std::string dir = card + "/Album" + std::to_string(i / 10);
+    fs::create_directories(dir);
+    fs::copy_file(hostPath("/tmp/seed.mp3"), dir + "/" + std::to_string(i) + ".mp3");
+    if (i % 20 == 0) {
+      ASSERT_TRUE(corpus::makePicture(dir + "/cover.jpg", 80, 80, "red"));
+    }
+  }
+  corpus::writeFile(card + "/Album3/35.cue",
+                    "TRACK 01 AUDIO\r\n  TITLE \"One\"\r\n  INDEX 01 00:00:00\r\n");
+  forgetLibrary();
+  setScanWorkers(1);
+  media.externVolumeScanner("/mnt/firstsd");
+  media.waitForScanners();
+  fs::remove(hostPath("/data/.album_img/" + md5("/mnt/firstsd/Album2/cover.jpg")));
+  fs::copy_file(hostPath("/tmp/seed.mp3"), card + "/Album1/new.mp3");
+  CursorItem other;  // a row of a later generation elsewhere: the rescan writes generation 6
+  other.addItem("path", "/mnt/external_sd/other.mp3");
+  other.addItem("md5", "OTHER");
+  other.addItem("times", 5);
+  media.insertCursorItem(other);
+  media.close();
+  const std::string saved = hostPath("/tmp/saved");
+  for (const char* dir : {"/data", "/mnt/firstsd/.audio_data"}) {
+    fs::create_directories(saved + dir);
+    fs::copy(hostPath(dir), saved + dir, fs::copy_options::recursive);
+  }
+  std::vector<Outcome> outcomes;
+  for (const int loadFrom : {1000000, 0}) {  // never, then as a rescan of the card does
+    for (const char* dir : {"/data", "/mnt/firstsd/.audio_data"}) {
+      fs::remove_all(hostPath(dir));
+      fs::copy(saved + dir, hostPath(dir), fs::copy_options::recursive);
+    }
+    ASSERT_EQ(media.initialize(), 0);
+    drainMessages();
+    setCardCopyLoadedFrom(loadFrom);
+    test::LogCapture log;
+    media.externVolumeScanner("/mnt/firstsd");
+    media.waitForScanners();
+    outcomes.push_back(outcome(log));
+    media.close();
+  }
+  setCardCopyLoadedFrom(0);
+  outcomes[0].expectSame(outcomes[1]);
+  ASSERT_EQ(outcomes[1].rows.size(), 92u);  // 90 files (one as its CUE track), new, other
+  EXPECT_NE(outcomes[1].rows[1].find("|times=6|"), std::string::npos) << outcomes[1].rows[1];
+  ASSERT_EQ(media.initialize(), 0);
+}
+
 // The scanner commits its rows in batches on a connection of its own. A write the main
 // thread makes while a scan runs is committed when the call returns: a power-off right
 // after it, in the middle of the scan's batch, keeps it.
