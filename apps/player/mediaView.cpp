@@ -78,7 +78,9 @@ int MediaView::onCreate() {
   CTRL_TRACKBAR_LAYOUT layout;
   layout.m_iImageBk = 2293;
   layout.m_iImageThumb = 2294;
-  layout.m_sizeThumb = Size(-30, 30);
+  // The thumb reaches 30 pixels either side of the track's centre line: 60 pixels wide, as
+  // its image. (A width of -30 would put it at x 455, mostly beyond the screen's edge.)
+  layout.m_sizeThumb = Size(60, 60);
   mFastMoveTrackbar->setLayout(layout);
   mFastMoveTrackbar->setRange(0, 100);
   mFastMoveTrackbar->setPosition(0);
