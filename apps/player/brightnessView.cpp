@@ -30,6 +30,7 @@ constexpr int kSeparatorImage = 2017;
 }  // namespace
 
 void closeSystemScreen(View* screen) {
+  ZLOGI("closeSystemScreen");
   screen->onInactivate();
   screen->bringToBottom();
   screen->postMessage(screen, VM_DESTROY, 0, 0);

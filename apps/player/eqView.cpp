@@ -213,6 +213,7 @@ int EqView::onCommand(uint32_t id, uint32_t, View*) {
 int EqView::onNotify(View* fromView, uint32_t code, uint32_t) {
   if (fromView == nullptr) return 0;
   if (fromView == mTitleView && code == 1) {
+    ZLOGI("EqView back");
     onInactivate();
     bringToBottom();
     postMessage(this, VM_DESTROY, 0, 0);
