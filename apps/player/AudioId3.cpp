@@ -11,6 +11,7 @@
 extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/log.h>
+#include <libavutil/mem.h>
 }
 
 #include "party/DeviceRoot.h"
@@ -78,6 +79,12 @@ constexpr int64_t kMaxProbeBytes = 64LL << 20;
 constexpr int kMaxProbeStreams = 16;
 constexpr int64_t kMaxProbePixels = 4096LL * 4096LL;
 
+// Container headers declare the sizes of the blocks the demuxers allocate (a metadata atom of
+// half a gigabyte in a few kilobytes of file); no block of a card's file needs more than
+// this, the largest picture's frame included, so FFmpeg refuses such a header instead of
+// asking the system for it.
+constexpr size_t kMaxFfmpegBlock = size_t{128} << 20;
+
 int interruptProbe(void* opaque) {
   const auto* context = static_cast<const AVFormatContext*>(opaque);
   return context->pb != nullptr && context->pb->bytes_read > kMaxProbeBytes ? 1 : 0;
@@ -119,9 +126,10 @@ void limitProbeWhereTheHeaderSuffices(AVFormatContext* ctx) {
   ctx->max_analyze_duration = 1;
 }
 
-void quietFfmpeg() {
+void setUpFfmpeg() {
   static const bool done = [] {
     if (av_log_get_level() > AV_LOG_ERROR) av_log_set_level(AV_LOG_ERROR);
+    av_max_alloc(kMaxFfmpegBlock);
     return true;
   }();
   (void)done;
@@ -130,7 +138,7 @@ void quietFfmpeg() {
 }  // namespace
 
 ID3INFO::ID3INFO(const char* path) {
-  quietFfmpeg();  // libavformat 5 registers its formats itself
+  setUpFfmpeg();  // libavformat 5 registers its formats itself
   if (path == nullptr) return;
   const std::string host = rootPath(path);
   format_ctx = avformat_alloc_context();

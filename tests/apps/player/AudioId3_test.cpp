@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+extern "C" {
+#include <libavutil/mem.h>
+}
+
 #include "Corpus.h"
 #include "DeviceRootFixture.h"
 #include "LogCapture.h"
@@ -209,6 +213,19 @@ TEST_F(AudioId3Test, BadFilesGiveAnEmptyReader) {
   }
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
   EXPECT_TRUE(log.contains("Cannot open file /mnt/firstsd/missing.mp3"));
+}
+
+// A header can declare any block size to the demuxer (a fuzzed M4A asked for 538 MB in one
+// block); once the tag reader has set FFmpeg up, a block that size is refused while the
+// largest legitimate one, a 4096 x 4096 picture's frame, is still given.
+TEST_F(AudioId3Test, FfmpegRefusesTheBlocksOnlyABrokenHeaderAsksFor) {
+  const ID3INFO none(nullptr);
+  void* const huge = av_malloc(size_t{538} << 20);
+  EXPECT_EQ(huge, nullptr);
+  av_free(huge);
+  void* const frame = av_malloc(size_t{4096} * 4096 * 4);
+  EXPECT_NE(frame, nullptr);
+  av_free(frame);
 }
 
 // Without a container duration the length comes only from a duration tag, if any.
