@@ -155,7 +155,10 @@ void FinderView::fillDirectoryLevel0File() {
 
 void FinderView::fillDirectoryFile(const WCHAR* path) {
   File listing;
-  if (listing.findOpen(path) == 0) {
+  const bool opened = mCurrentRawPath.empty() || wcscmp(path, mCurrentPath) != 0
+                          ? listing.findOpen(path) != 0
+                          : listing.findOpen(mCurrentRawPath.c_str()) != 0;
+  if (!opened) {
     ZLOGI("findOpen \n");
     return;
   }
@@ -167,8 +170,10 @@ void FinderView::fillDirectoryFile(const WCHAR* path) {
     if ((attribute & FILE_ATTRIBUTE_DIRECTORY) != 0) {
       if (strcmp(rawName, "System Volume Information") == 0) continue;
       insertEntry(name.get(), kFolderImage, FINDER_ENTRY_FOLDER);
+      mRawNames[name.get()] = rawName;
     } else if (isPlayableName(rawName)) {
       insertEntry(name.get(), 0, FINDER_ENTRY_FILE);
+      mRawNames[name.get()] = rawName;
     }
   }
   listing.findClose();
@@ -178,8 +183,15 @@ int FinderView::savedPosition(int level) const {
   return level >= 0 && level < kMaxLevels ? DictoryPosition[level] : 0;
 }
 
+std::string FinderView::rawNameOf(const WCHAR* text) const {
+  if (text == nullptr) return {};
+  const auto found = mRawNames.find(text);
+  return found != mRawNames.end() ? found->second : toUtf8(text);
+}
+
 void FinderView::refill() {
   mListView->deleteAllItems();
+  mRawNames.clear();
   if (mDirectoryLevel == 0) {
     fillDirectoryLevel0File();
   } else {
@@ -195,6 +207,7 @@ void FinderView::openFolder(const ListViewItem& item) {
     mCurrentDeviceId = static_cast<int>((item.lParam >> FINDER_DEVICE_SHIFT) & 0xff);
     if (mCurrentDeviceId >= static_cast<int>(std::size(kDevices))) return;
     wcscpy(mCurrentPath, kDevices[mCurrentDeviceId].root);
+    mCurrentRawPath = toUtf8(mCurrentPath);
   } else {
     const size_t used = wcslen(mCurrentPath);
     const size_t name = item.pszText != nullptr ? wcslen(item.pszText) : 0;
@@ -204,6 +217,7 @@ void FinderView::openFolder(const ListViewItem& item) {
     }
     wcscat(mCurrentPath, L"/");
     wcscat(mCurrentPath, item.pszText);
+    mCurrentRawPath += "/" + rawNameOf(item.pszText);
     if (mDirectoryLevel < kMaxLevels) DictoryPosition[mDirectoryLevel] = mListView->getZoneY();
   }
   ++mDirectoryLevel;
@@ -212,10 +226,7 @@ void FinderView::openFolder(const ListViewItem& item) {
 }
 
 void FinderView::openFile(const ListViewItem& item) {
-  std::wstring wide = mCurrentPath;
-  wide += L"/";
-  wide += item.pszText != nullptr ? item.pszText : L"";
-  const std::string path = toUtf8(wide.c_str());
+  const std::string path = mCurrentRawPath + "/" + rawNameOf(item.pszText);
   ArrayMediaInfo found;
   queryTrackByPath(path.c_str(), found);
   if (found.getCount() > 0) {
@@ -255,7 +266,11 @@ void FinderView::back() {
     return;
   }
   if (mDirectoryLevel < kMaxLevels) DictoryPosition[mDirectoryLevel] = 0;
-  if (mDirectoryLevel != 1) File::pathRemoveFileSpec(mCurrentPath);
+  if (mDirectoryLevel != 1) {
+    File::pathRemoveFileSpec(mCurrentPath);
+    const size_t slash = mCurrentRawPath.rfind('/');
+    if (slash != std::string::npos) mCurrentRawPath.erase(slash);
+  }
   --mDirectoryLevel;
   refill();
 }
@@ -306,6 +321,7 @@ int FinderView::onDeviceChange(uint32_t code, uint32_t value) {
   if (removed == mCurrentDeviceId && mDirectoryLevel > 0) {
     mDirectoryLevel = 0;
     wcscpy(mCurrentPath, L"/mnt");
+    mCurrentRawPath.clear();
     refill();
   } else if (mDirectoryLevel == 0) {
     refill();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
 
 #include "party/File.h"
@@ -73,6 +74,12 @@ class FinderView : public View {
   void refill();
   void insertEntry(const WCHAR* text, int image, uint32_t parameter);
   int savedPosition(int level) const;
+  // The bytes of a listed name: a name that is not valid UTF-8 loses bytes on its way to
+  // the list's text, so paths are built from the names as the card gives them.
+  std::string rawNameOf(const WCHAR* text) const;
+
+  std::string mCurrentRawPath;                      // mCurrentPath as the card's bytes
+  std::map<std::wstring, std::string> mRawNames;  // the current listing's names
 };
 
 }  // namespace zelio

@@ -77,9 +77,11 @@ int matchExtension(const Char* file, const Char* patterns) {
 
 File::~File() { findClose(); }
 
-int File::findOpen(const WCHAR* path) {
+int File::findOpen(const WCHAR* path) { return findOpen(toUtf8(path ? path : L"").c_str()); }
+
+int File::findOpen(const char* path) {
   findClose();
-  std::string devicePath = toUtf8(path ? path : L"");
+  const std::string devicePath = path != nullptr ? path : "";
   ZLOGI("Actual path = %s\n", devicePath.c_str());
   ZLOGI("opendir path = %s\n", devicePath.c_str());
   mDir = opendir(rootPath(devicePath).c_str());

@@ -36,6 +36,8 @@ class File : public Object {
   // so no file is lost on file systems that list dots later. 1 on success, 0 (logged)
   // when the directory cannot be opened or is empty.
   int findOpen(const WCHAR* path);
+  // The same for a device path given as its bytes (names that are not valid UTF-8 survive).
+  int findOpen(const char* devicePath);
   // Reads the next entry: `path` (kPathBuffer characters) gets the entry's name as a
   // terminated wide string, `attribute` 144 for a directory or 128 otherwise, `cName` the
   // raw name (at most cNameSize-1 bytes, terminated). Returns 0 at the end or when the

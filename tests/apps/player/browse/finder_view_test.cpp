@@ -208,6 +208,27 @@ TEST_F(FinderViewTest, AFileInTheLibraryPlaysItsFolderWithoutSubfolders) {
   EXPECT_STREQ(list->getPlayingItem()->path, (folder + "/02.flac").c_str());
 }
 
+// A folder and a file whose names are not valid UTF-8 (Latin-1 bytes of an old card) are
+// listed without those bytes, and still open and play from the names the card gives.
+TEST_F(FinderViewTest, NamesThatAreNotUtf8OpenAndPlay) {
+  present(0);
+  const std::string folder = "/mnt/firstsd/Caf\xe9";
+  makeDir(folder);
+  addTrack(folder + "/01 \xe9t\xe9.flac", 1);
+  addTrack(folder + "/02.flac", 2);
+  finder->onCreate();
+  open(0);
+  ASSERT_EQ(names(), (std::vector<std::wstring>{L"Caf"}));
+  open(0);
+  ASSERT_EQ(names(), (std::vector<std::wstring>{L"01 t.flac", L"02.flac"}));
+  open(0);
+  ASSERT_EQ(list->getCount(), 2);
+  ASSERT_NE(list->getPlayingItem(), nullptr);
+  EXPECT_STREQ(list->getPlayingItem()->path, (folder + "/01 \xe9t\xe9.flac").c_str());
+  back();
+  EXPECT_EQ(names(), (std::vector<std::wstring>{L"Caf"}));
+}
+
 TEST_F(FinderViewTest, AFileNotInTheLibraryIsScannedAndPlayedLater) {
   present(1);
   makeDir("/mnt/external_sd/new");
