@@ -67,12 +67,8 @@ std::string playFile(int folderRow, bool album, int fileRow, const std::string& 
 
 class CardPlayTest : public PlayerSimTest {
  protected:
-  // Rows of the library as "a|b|..." lines, by the sqlite3 command line.
-  std::string query(const std::string& sql) {
-    const std::string out = mTemp.path() + "/query.txt";
-    runCommand({"/usr/bin/sqlite3", "-separator", "|", mRoot + "/data/zelio.db", sql}, out);
-    return readText(out);
-  }
+  // Rows of the library as "a|b|..." lines.
+  std::string query(const std::string& sql) { return PlayerSimTest::query("/data/zelio.db", sql); }
 };
 
 TEST_F(CardPlayTest, TheDemoCardIsScannedAndItsTracksPlayWithCoverTextsAndFormat) {

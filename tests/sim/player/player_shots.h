@@ -85,6 +85,12 @@ class PlayerSimTest : public SimulatorRunTest {
     mOutput += readText(logPath());
     return result;
   }
+  // Rows of a database of the device root as "a|b|..." lines, by the sqlite3 command line.
+  std::string query(const std::string& database, const std::string& sql) {
+    const std::string out = mTemp.path() + "/query.txt";
+    runCommand({"/usr/bin/sqlite3", "-separator", "|", mRoot + database, sql}, out);
+    return readText(out);
+  }
   // How often the player's log holds `text`.
   int logCount(const std::string& text) const {
     const std::string log = readText(logPath());

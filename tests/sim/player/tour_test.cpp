@@ -64,12 +64,6 @@ int changedIn(const ShotPixels& a, const ShotPixels& b, Area area) {
 
 class TourTest : public PlayerSimTest {
  protected:
-  // One answer of the sqlite3 command line on a database of the device root.
-  std::string query(const std::string& database, const std::string& sql) {
-    const std::string out = mTemp.path() + "/query.txt";
-    runCommand({"/usr/bin/sqlite3", mRoot + database, sql}, out);
-    return readText(out);
-  }
   std::string note(const std::string& name) {
     return query("/data/zelio/system.db", "select content from zelio where name = '" + name + "';");
   }

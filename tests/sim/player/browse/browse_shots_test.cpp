@@ -241,11 +241,6 @@ class BrowseShotsTest : public PlayerSimTest {
     EXPECT_FALSE(text.empty()) << script;
     return runPlayer(text);
   }
-  std::string query(const std::string& database, const std::string& sql) {
-    const std::string out = mTemp.path() + "/query.txt";
-    runCommand({"/usr/bin/sqlite3", "-separator", "|", mRoot + database, sql}, out);
-    return readText(out);
-  }
   // No statement failed and nothing crashed in the player's log.
   void expectCleanLog() {
     EXPECT_EQ(logCount("sqlite3_exec error"), 0);

@@ -89,12 +89,6 @@ class TrackShotsTest : public PlayerSimTest {
     EXPECT_FALSE(script.empty()) << name;
     return runPlayer(script);
   }
-  // Rows of a database of the device as "a|b|..." lines, by the sqlite3 command line.
-  std::string query(const std::string& database, const std::string& sql) {
-    const std::string out = mTemp.path() + "/query.txt";
-    runCommand({"/usr/bin/sqlite3", "-separator", "|", mRoot + database, sql}, out);
-    return readText(out);
-  }
   std::string tone(const std::string& file) const {
     return mRoot + "/sim/cards/tones/Road Tones/" + file;
   }
