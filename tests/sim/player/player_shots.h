@@ -15,12 +15,13 @@
 
 namespace zelio::test {
 
-// The script lines of a first start on a fresh image: the language list, left with its back
-// button (language 0), which leaves the now-playing screen.
+// The script lines of a first start on a fresh image: the language list, once it is shown,
+// answered with its first row (language 0), which leaves the now-playing screen.
 constexpr const char* kPlayerFirstStart = R"(expect-log "main#####################" 30000
-wait 1500
-tap 40 36
-wait 1000
+settle 500
+tap 240 127
+expect-log "index=0"
+settle
 )";
 
 // How many of a resource image's opaque pixels a screenshot shows unchanged at (left, top),
