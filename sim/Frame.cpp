@@ -53,6 +53,33 @@ bool FrameReader::poll() {
   return changed;
 }
 
+namespace {
+
+// libpng reports an error by longjmp back to the setjmp here, so this frame holds nothing
+// with a destructor and changes no local after the setjmp (those would be skipped or
+// clobbered).
+bool writeRows(png_structp png, png_infop info, FILE* file, const uint32_t* pixels,
+               png_byte* row, int width, int height) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_init_io(png, file);
+  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < height; ++y) {
+    const uint32_t* source = pixels + static_cast<size_t>(y) * width;
+    for (int x = 0; x < width; ++x) {
+      row[x * 3] = static_cast<png_byte>(source[x] >> 16);
+      row[x * 3 + 1] = static_cast<png_byte>(source[x] >> 8);
+      row[x * 3 + 2] = static_cast<png_byte>(source[x]);
+    }
+    png_write_row(png, row);
+  }
+  png_write_end(png, nullptr);
+  return true;
+}
+
+}  // namespace
+
 bool writePng(const std::string& path, const std::vector<uint32_t>& pixels, int width, int height,
               std::string& error) {
   std::unique_ptr<FILE, FileCloser> file(fopen(path.c_str(), "wb"));
@@ -68,27 +95,10 @@ bool writePng(const std::string& path, const std::vector<uint32_t>& pixels, int 
     return false;
   }
   std::vector<png_byte> row(static_cast<size_t>(width) * 3);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    error = "libpng failed writing " + path;
-    return false;
-  }
-  png_init_io(png, file.get());
-  png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int y = 0; y < height; ++y) {
-    const uint32_t* source = pixels.data() + static_cast<size_t>(y) * width;
-    for (int x = 0; x < width; ++x) {
-      row[x * 3] = static_cast<png_byte>(source[x] >> 16);
-      row[x * 3 + 1] = static_cast<png_byte>(source[x] >> 8);
-      row[x * 3 + 2] = static_cast<png_byte>(source[x]);
-    }
-    png_write_row(png, row.data());
-  }
-  png_write_end(png, nullptr);
+  bool written = writeRows(png, info, file.get(), pixels.data(), row.data(), width, height);
   png_destroy_write_struct(&png, &info);
-  return true;
+  if (!written) error = "libpng failed writing " + path;
+  return written;
 }
 
 }  // namespace zelio::sim
