@@ -32,12 +32,18 @@ function(zelio_add_tool name)
   add_dependencies(zelio_tools ${name})
 endfunction()
 
-# zelio_glob_tests(LIBS lib... [NEEDS_IMAGE] [BOTH_SIMD]): one GoogleTest executable per *_test.cpp
-# in the current folder, named test_<folder>_<file>, every test registered with CTest.
-# BOTH_SIMD registers every test a second time, prefixed "baseline.", with the pixel kernels
-# forced to the build's baseline instruction set (ZELIO_SIMD=baseline).
+# zelio_glob_tests(LIBS lib... [NEEDS_IMAGE] [BOTH_SIMD] [SIMULATOR]): one GoogleTest
+# executable per *_test.cpp in the current folder, named test_<folder>_<file>, every test
+# registered with CTest. BOTH_SIMD registers every test a second time, prefixed "baseline.",
+# with the pixel kernels forced to the build's baseline instruction set (ZELIO_SIMD=baseline).
+# SIMULATOR: the tests run player-sim and a program under it, two busy processes that wait
+# on each other with deadlines, so ctest counts each as two of its parallel slots.
 function(zelio_glob_tests)
-  cmake_parse_arguments(ARG "NEEDS_IMAGE;BOTH_SIMD" "" "LIBS;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "NEEDS_IMAGE;BOTH_SIMD;SIMULATOR" "" "LIBS;SOURCES" ${ARGN})
+  set(slots)
+  if(ARG_SIMULATOR)
+    set(slots PROCESSORS 2)
+  endif()
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
   foreach(src ${tests})
@@ -51,10 +57,10 @@ function(zelio_glob_tests)
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} zelio_test_support GTest::gtest GTest::gmock GTest::gtest_main)
     if(ARG_NEEDS_IMAGE)
       # The tests read the device image built by the device_image fixture (tests/image).
-      gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300
+      gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ${slots}
         FIXTURES_REQUIRED device_image ENVIRONMENT "ZELIO_TEST_IMAGE=${ZELIO_TEST_IMAGE}")
     else()
-      gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300)
+      gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ${slots})
     endif()
     if(ARG_BOTH_SIMD)
       # ENVIRONMENT takes one value here, so the image goes there and the forced level
@@ -65,7 +71,7 @@ function(zelio_glob_tests)
         set(image)
       endif()
       gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 TEST_PREFIX "baseline."
-        PROPERTIES TIMEOUT 300 ${image} ENVIRONMENT_MODIFICATION "ZELIO_SIMD=set:baseline")
+        PROPERTIES TIMEOUT 300 ${slots} ${image} ENVIRONMENT_MODIFICATION "ZELIO_SIMD=set:baseline")
     endif()
   endforeach()
 endfunction()
