@@ -40,7 +40,7 @@ bool FormatConverter::configure(const PcmFormat& from, const PcmFormat& to) {
   return true;
 }
 
-int64_t FormatConverter::convert(const uint8_t* in, int64_t frames, std::vector<uint8_t>& out) {
+int64_t FormatConverter::convert(const uint8_t* in, int64_t frames, PcmBuffer& out) {
   out.clear();
   if (!mSwr || frames <= 0) return 0;
   const int capacity = swr_get_out_samples(mSwr, static_cast<int>(frames));

@@ -22,7 +22,7 @@ class FormatConverter {
   bool configure(const PcmFormat& from, const PcmFormat& to);
   bool active() const { return mSwr != nullptr; }
   // Converts `frames` frames into `out` (replaced); returns the frames written.
-  int64_t convert(const uint8_t* in, int64_t frames, std::vector<uint8_t>& out);
+  int64_t convert(const uint8_t* in, int64_t frames, PcmBuffer& out);
   // Forgets the history (after a seek or a switch).
   void reset();
 

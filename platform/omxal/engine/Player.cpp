@@ -27,7 +27,7 @@ constexpr const char* kTag = "OMXAL";
 struct Block {
   enum Kind { kData, kEnd };
   Kind kind = kData;
-  std::vector<uint8_t> pcm;
+  PcmBuffer pcm;
   int64_t frames = 0;
   int64_t offset = 0;      // frames already taken by the output
   int64_t startFrame = 0;  // position of the first frame in its track
@@ -43,6 +43,29 @@ struct TrackInfo {
   PcmFormat format;  // what its samples are decoded to
 };
 
+// Frames of a track in one step of the output. Paced, a step is the sink's period (in frames
+// of the track): as few wake-ups as the device allows. Unpaced, steps of 250 ms spare
+// hand-overs.
+int64_t periodOf(const PcmFormat& track, const Sink& sink, bool paced) {
+  const int sinkRate = sink.format().rate;
+  const int64_t period = sinkRate == track.rate
+                             ? sink.periodFrames()
+                             : sink.periodFrames() * track.rate / std::max(sinkRate, 1);
+  return std::max<int64_t>(1, paced ? period : track.rate / 4);
+}
+
+// The spectrum is analysed every 50 ms of audio; while it is on, steps are no longer.
+int64_t stepOf(int64_t period, int rate, bool spectrum) {
+  return spectrum ? std::min<int64_t>(period, std::max(1, rate / 20)) : period;
+}
+
+// Frames from `frame` to the next multiple of `step`. Steps of the output and blocks of the
+// decoder both end at these multiples (counted from the track's start), so a block is
+// usually one whole step.
+int64_t framesToBoundary(int64_t frame, int64_t step) {
+  return step - ((frame % step) + step) % step;
+}
+
 // What the output thread does to a track's samples on their way to the sink, set up for the
 // track's format and the format the sink took.
 struct OutputStage {
@@ -52,14 +75,12 @@ struct OutputStage {
   Equalizer equalizer;
   Spectrum spectrum;
   FormatConverter converter;
-  std::vector<uint8_t> converted;
+  PcmBuffer converted;
 
   void configure(const PcmFormat& track, const Sink& sink, bool paced) {
     format = track;
     sinkFormat = sink.format();
-    // Paced, a step is the sink's period (in frames of the track): as few wake-ups as the
-    // device allows. Unpaced, steps of 250 ms spare hand-overs.
-    chunkFrames = std::max<int64_t>(1, paced ? trackFrames(sink.periodFrames()) : track.rate / 4);
+    chunkFrames = periodOf(track, sink, paced);
     equalizer.configure(track.rate, track.channels);
     spectrum.configure(track.rate, track.channels, track.bits);
     if (!converter.configure(track, sinkFormat)) {
@@ -167,9 +188,10 @@ class PlayerCore : public std::enable_shared_from_this<PlayerCore> {
   std::vector<XAuint32> mEvents;
   // PCM buffers handed back by the output for the decoder to reuse: memory freed on
   // another thread than the one that took it is slow to come back.
-  std::vector<std::vector<uint8_t>> mSpare;
-  bool mPaced = true;    // the sink keeps time (else the output only waits for data)
-  bool mPrimed = false;  // a block arrived since the last flush
+  std::vector<PcmBuffer> mSpare;
+  bool mPaced = true;       // the sink keeps time (else the output only waits for data)
+  int64_t mStepFrames = 1;  // the output's step: where the decoder cuts its blocks
+  bool mPrimed = false;     // a block arrived since the last flush
 
   // Requests to the decode thread.
   bool mRequest = false;
@@ -193,6 +215,7 @@ class PlayerCore : public std::enable_shared_from_this<PlayerCore> {
   // Decode thread only.
   std::unique_ptr<Source> mSource, mNext;
   uint64_t mSerial = 0;
+  bool mJumped = false;  // the next block is the first after a seek or a switch
 };
 
 XAresult PlayerCore::realize() {
@@ -205,16 +228,21 @@ XAresult PlayerCore::realize() {
   if (!source) return result;
   const PcmFormat format = source->output();
   std::unique_ptr<Sink> sink = makeSink(format);
-  // The first block is decoded here, so a start finds audio waiting.
+  const bool paced = audioSpeed() > 0 || std::string(sink->name()) == "alsa";
+  lock.lock();
+  const int64_t step = stepOf(periodOf(format, *sink, paced), format.rate, mSpectrumEnabled);
+  lock.unlock();
+  // The first block (one decoder frame) is decoded here, so a start finds audio waiting.
   Block first;
   first.format = format;
-  first.frames = source->decode(first.pcm);
+  first.frames = source->decode(first.pcm, step);
   first.startFrame = source->nextFrame() - first.frames;
   lock.lock();
   mFormat = sink->format();
   mSink = std::move(sink);
   mMaxQueued = std::max(format.rate, 16384);  // one second
-  mPaced = audioSpeed() > 0 || std::string(mSink->name()) == "alsa";
+  mPaced = paced;
+  mStepFrames = step;
   __android_log_print(
       ANDROID_LOG_INFO, kTag, "%s: %d Hz, %d channels, %d bits to the %s sink, output interface %d",
       mUri.c_str(), format.rate, format.channels, format.bits, mSink->name(), mOutputInterface);
@@ -469,6 +497,7 @@ void PlayerCore::handleRequest(const std::string& path, int64_t ms) {
     }
   }
   (void)generation;
+  mJumped = true;
   if (!mSource->seek(ms)) {
     __android_log_print(ANDROID_LOG_ERROR, kTag, "%s: seek to %lld ms failed",
                         mSource->path().c_str(), static_cast<long long>(ms));
@@ -483,7 +512,8 @@ void PlayerCore::decodeLoop() {
     int64_t requestMs = 0;
     XAmillisecond gaplessMs;
     std::string nextPath;
-    std::vector<uint8_t> spare;
+    PcmBuffer spare;
+    int64_t step;
     {
       std::unique_lock<std::mutex> lock(mMutex);
       mDecodeWake.wait(lock, [this] {
@@ -498,6 +528,7 @@ void PlayerCore::decodeLoop() {
         mRequestPath.clear();
       }
       generation = mGeneration;
+      step = mStepFrames;
       gaplessMs = mGaplessMs;
       nextPath = mNextPath;
       if (!mSpare.empty()) {
@@ -516,11 +547,19 @@ void PlayerCore::decodeLoop() {
     block.format = mSource->output();
     block.pcm = std::move(spare);
     block.pcm.clear();
-    // Where the block starts is known after decoding it: after a seek the source finds its
-    // place in the first frame it decodes.
-    block.frames = mSource->decode(block.pcm);
+    // A block runs to the next end of an output step, so the output takes it whole instead
+    // of copying it; the first one after a jump is one decoder frame, so the output starts
+    // again as soon as it can. Where the block starts is known after decoding: after a
+    // seek the source finds its place in the first frame it decodes.
+    for (;;) {
+      const int64_t n = mSource->decode(block.pcm, step);
+      if (n <= 0) break;
+      block.frames += n;
+      if (mJumped || framesToBoundary(mSource->nextFrame(), step) == step) break;
+    }
     block.startFrame = mSource->nextFrame() - block.frames;
     if (block.frames > 0) {
+      mJumped = false;
       block.serial = mSerial;
       push(std::move(block), generation);
       continue;
@@ -593,7 +632,7 @@ void PlayerCore::reopenSink(OutputStage& stage, const PcmFormat& format) {
 void PlayerCore::outputLoop() {
   OutputStage stage;
   CodecLevel codec;
-  std::vector<uint8_t> chunk;
+  PcmBuffer chunk;  // the step's samples: a block taken whole, or blocks gathered
   bool sinkFailed = false;
   int64_t heardEnd = -1;  // frames of the heard track handed to the sink, -1 none since a jump
 
@@ -698,31 +737,47 @@ void PlayerCore::outputLoop() {
     }
     const PcmFormat format = stage.format;
     const int bpf = format.bytesPerFrame();
-    // The spectrum is analysed every 50 ms of audio; while it is on, steps are no longer.
-    const int64_t step = mSpectrumEnabled
-                             ? std::min<int64_t>(stage.chunkFrames, std::max(1, format.rate / 20))
-                             : stage.chunkFrames;
-    // A step gathers the track's consecutive blocks (a decoder frame is often shorter than a
-    // period); it ends early at the end of the track, a change of format or a gap.
+    const int64_t step = stepOf(stage.chunkFrames, format.rate, mSpectrumEnabled);
+    mStepFrames = step;
+    // A step runs to the next multiple of `step` frames of the track; it ends early at the
+    // end of the track, a change of format or a gap.
     const int64_t chunkStart = front.startFrame + front.offset;
     const uint64_t chunkSerial = front.serial;
+    const int64_t want = framesToBoundary(chunkStart, step);
+    auto follows = [&](const Block& b, int64_t at) {
+      return b.kind == Block::kData && b.serial == chunkSerial && b.format == format &&
+             b.startFrame + b.offset == at;
+    };
+    const int64_t frontLeft = front.frames - front.offset;
     int64_t frames = 0;
-    chunk.clear();
-    while (frames < step && !mQueue.empty()) {
-      Block& b = mQueue.front();
-      if (b.kind != Block::kData || b.serial != chunkSerial || !(b.format == format) ||
-          b.startFrame + b.offset != chunkStart + frames) {
-        break;
-      }
-      const int64_t n = std::min(b.frames - b.offset, step - frames);
-      const uint8_t* from = b.pcm.data() + b.offset * bpf;
-      chunk.insert(chunk.end(), from, from + n * bpf);
-      b.offset += n;
-      frames += n;
-      mQueuedFrames -= n;
-      if (b.offset >= b.frames) {
-        if (mSpare.size() < 64) mSpare.push_back(std::move(b.pcm));
-        mQueue.pop_front();
+    size_t base = 0;  // where the step's samples start in `chunk`
+    if (frontLeft == want ||
+        (frontLeft < want && !(mQueue.size() > 1 && follows(mQueue[1], chunkStart + frontLeft)))) {
+      // The step is the rest of one block (the decoder cuts its blocks where steps end):
+      // take its buffer instead of copying it.
+      base = static_cast<size_t>(front.offset * bpf);
+      frames = frontLeft;
+      mQueuedFrames -= frontLeft;
+      chunk.swap(front.pcm);
+      if (front.pcm.capacity() > 0 && mSpare.size() < 64) mSpare.push_back(std::move(front.pcm));
+      mQueue.pop_front();
+    } else {
+      // The step gathers the track's consecutive blocks (after a jump, or while the step
+      // changes).
+      chunk.clear();
+      while (frames < want && !mQueue.empty()) {
+        Block& b = mQueue.front();
+        if (!follows(b, chunkStart + frames)) break;
+        const int64_t n = std::min(b.frames - b.offset, want - frames);
+        const uint8_t* from = b.pcm.data() + b.offset * bpf;
+        chunk.insert(chunk.end(), from, from + n * bpf);
+        b.offset += n;
+        frames += n;
+        mQueuedFrames -= n;
+        if (b.offset >= b.frames) {
+          if (mSpare.size() < 64) mSpare.push_back(std::move(b.pcm));
+          mQueue.pop_front();
+        }
       }
     }
     if (mQueuedFrames <= mMaxQueued / 2) mDecodeWake.notify_all();
@@ -735,15 +790,16 @@ void PlayerCore::outputLoop() {
     const bool spectrumOn = mSpectrumEnabled;
     lock.unlock();
 
-    if (swap) swapChannels(chunk.data(), frames, format.channels, format.bits);
-    if (eqOn) stage.equalizer.process(chunk.data(), frames, format.bits);
-    const bool spectrumReady = spectrumOn && stage.spectrum.feed(chunk.data(), frames);
+    uint8_t* const pcm = chunk.data() + base;
+    if (swap) swapChannels(pcm, frames, format.channels, format.bits);
+    if (eqOn) stage.equalizer.process(pcm, frames, format.bits);
+    const bool spectrumReady = spectrumOn && stage.spectrum.feed(pcm, frames);
     codec.refresh();
-    codec.apply(chunk.data(), frames, format.channels, format.bits, format.rate);
-    const uint8_t* out = chunk.data();
+    codec.apply(pcm, frames, format.channels, format.bits, format.rate);
+    const uint8_t* out = pcm;
     int64_t outFrames = frames;
     if (stage.converter.active()) {
-      outFrames = stage.converter.convert(chunk.data(), frames, stage.converted);
+      outFrames = stage.converter.convert(pcm, frames, stage.converted);
       out = stage.converted.data();
     }
     if (outFrames > 0 && !mSink->write(out, outFrames) && !sinkFailed) {

@@ -4,8 +4,11 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace omxal {
 
@@ -17,6 +20,28 @@ struct PcmFormat {
   int bytesPerFrame() const { return channels * bits / 8; }
   bool operator==(const PcmFormat&) const = default;
 };
+
+// Growing a PCM buffer leaves the new bytes as they are: the decoder or the converter writes
+// them next, and zeroing them first costs as much again as the copy of the samples.
+template <typename T>
+struct UninitialisedAllocator : std::allocator<T> {
+  template <typename U>
+  struct rebind {
+    using other = UninitialisedAllocator<U>;
+  };
+  UninitialisedAllocator() = default;
+  template <typename U>
+  UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+  template <typename U, typename... Args>
+  void construct(U* p, Args&&... args) {
+    if constexpr (sizeof...(Args) == 0) {
+      ::new (static_cast<void*>(p)) U;
+    } else {
+      ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+  }
+};
+using PcmBuffer = std::vector<uint8_t, UninitialisedAllocator<uint8_t>>;
 
 class Sink {
  public:

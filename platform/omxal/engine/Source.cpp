@@ -268,7 +268,7 @@ bool Source::configureResampler() {
   return true;
 }
 
-int64_t Source::convert(std::vector<uint8_t>& out, const uint8_t** in, int inFrames) {
+int64_t Source::convert(PcmBuffer& out, const uint8_t** in, int inFrames) {
   const int bpf = mOut.bytesPerFrame();
   int capacity = swr_get_out_samples(mSwr, inFrames);
   if (capacity <= 0) return 0;
@@ -284,7 +284,37 @@ int64_t Source::convert(std::vector<uint8_t>& out, const uint8_t** in, int inFra
   return n;
 }
 
-int64_t Source::decode(std::vector<uint8_t>& out) {
+int64_t Source::decode(PcmBuffer& out, int64_t boundary) {
+  const int bpf = mOut.bytesPerFrame();
+  // Frames allowed before the boundary that follows `start`.
+  auto room = [boundary](int64_t start) {
+    if (boundary <= 0) return INT64_MAX;
+    const int64_t into = ((start % boundary) + boundary) % boundary;
+    return boundary - into;
+  };
+  if (mRestOffset < mRest.size()) {
+    const int64_t left = static_cast<int64_t>(mRest.size() - mRestOffset) / bpf;
+    const int64_t n = std::min(left, room(mNextFrame));
+    const uint8_t* from = mRest.data() + mRestOffset;
+    out.insert(out.end(), from, from + n * bpf);
+    mRestOffset += static_cast<size_t>(n * bpf);
+    mNextFrame += n;
+    return n;
+  }
+  const size_t before = out.size();
+  const int64_t n = decodeFrame(out);
+  const int64_t allowed = room(mNextFrame - n);
+  if (n <= allowed) return n;
+  // Keep what lies past the boundary for the next call.
+  const size_t cut = before + static_cast<size_t>(allowed * bpf);
+  mRest.assign(out.begin() + static_cast<std::ptrdiff_t>(cut), out.end());
+  mRestOffset = 0;
+  out.resize(cut);
+  mNextFrame -= n - allowed;
+  return allowed;
+}
+
+int64_t Source::decodeFrame(PcmBuffer& out) {
   const int bpf = mOut.bytesPerFrame();
   while (!mEnded) {
     if (!mHaveFrame) {
@@ -351,6 +381,8 @@ int64_t Source::decode(std::vector<uint8_t>& out) {
 }
 
 bool Source::seek(int64_t ms) {
+  mRest.clear();
+  mRestOffset = 0;
   mHaveFrame = false;
   mEnded = false;
   mReadEnded = false;

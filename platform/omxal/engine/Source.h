@@ -45,8 +45,10 @@ class Source {
   const PcmFormat& output() const { return mOut; }
 
   // Appends the next decoded PCM to `out`; returns the frame count, 0 at the end of the
-  // file (errors inside the file are logged and end it).
-  int64_t decode(std::vector<uint8_t>& out);
+  // file (errors inside the file are logged and end it). With a boundary, it stops at the
+  // next multiple of `boundary` frames from the file's start (the rest of the decoder's
+  // frame comes with the next call), so blocks cut there line up with the output's steps.
+  int64_t decode(PcmBuffer& out, int64_t boundary = 0);
   // Sample-accurate seek; the next decode starts at `ms` (the end for ms >= duration).
   bool seek(int64_t ms);
 
@@ -62,7 +64,8 @@ class Source {
   XAresult openFile();
   int receive();  // 1 frame ready in mFrame, 0 end, <0 error
   bool configureResampler();
-  int64_t convert(std::vector<uint8_t>& out, const uint8_t** in, int inFrames);
+  int64_t decodeFrame(PcmBuffer& out);  // one decoder frame, converted
+  int64_t convert(PcmBuffer& out, const uint8_t** in, int inFrames);
 
   std::string mPath;
   AVFormatContext* mFormatContext = nullptr;
@@ -77,6 +80,8 @@ class Source {
   int64_t mStartPts = 0;
   int64_t mPrerollMs = 0;  // decoded before a seek target and dropped
   int64_t mNextFrame = 0;
+  PcmBuffer mRest;                // converted frames past a boundary, not yet handed out
+  size_t mRestOffset = 0;         // bytes of mRest already handed out
   int64_t mSeekTargetFrame = -1;  // after a seek: frames before it are dropped
   bool mSeekAnchored = false;
   bool mHaveFrame = false;  // mFrame holds a frame not yet converted
