@@ -240,7 +240,11 @@ XAresult PlayerCore::realize() {
   lock.lock();
   mFormat = sink->format();
   mSink = std::move(sink);
-  mMaxQueued = std::max(format.rate, 16384);  // one second
+  // Up to two seconds (8 MiB at most, never less than one second): the decoder refills once
+  // a second instead of twice (every wake-up of a thread costs, and a refill starts on cold
+  // caches), and still has a second before the output runs dry.
+  const int64_t second = std::max(format.rate, 16384);
+  mMaxQueued = std::max(second, std::min<int64_t>(2 * second, (8 << 20) / format.bytesPerFrame()));
   mPaced = paced;
   mStepFrames = step;
   __android_log_print(
