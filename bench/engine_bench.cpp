@@ -208,6 +208,13 @@ double cpuSeconds() {
          static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
 }
 
+// Times the process's threads went to sleep (and so woke up again), those ended included.
+double sleeps() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_nvcsw);
+}
+
 // The engine (unpaced, to the null sink) against the in-process FFmpeg decode, alternated in
 // one run: engine time / FFmpeg time. Goals: 1.1 with the equaliser off, 1.25 with it on.
 void BM_EngineVersusFfmpeg(benchmark::State& state) {
@@ -242,17 +249,20 @@ void BM_EngineVersusFfmpeg(benchmark::State& state) {
 // Real-time playback (paced at eight times real time, so a run is short; the work per second
 // of music is the same: 50 ms steps): CPU time of the whole process per second of music,
 // against FFmpeg's decode alone of the same file. Goals: 1.5 ms/s with the equaliser off,
-// 2.0 ms/s on, for a decode of 1.2 ms/s (1.25x and 1.67x of the floor).
+// 2.0 ms/s on, for a decode of 1.2 ms/s (1.25x and 1.67x of the floor). Beside it the
+// wake-ups of the engine's threads per second of music: each costs 35-50 us of CPU on a
+// virtual machine.
 void BM_RealTimeCpu(benchmark::State& state) {
   const std::string& path = files().flac;
   const bool eq = state.range(0) != 0;
   const double musicSeconds = 60;
-  double engineCpu = 0, directCpu = 0;
+  double engineCpu = 0, directCpu = 0, engineSleeps = 0;
   setenv("ZELIO_AUDIO_SPEED", "8", 1);
   for (auto _ : state) {
     const double c0 = cpuSeconds();
     directDecode(path, state);
     const double c1 = cpuSeconds();
+    const double s1 = sleeps();
     EndWaiter waiter;
     {
       Built b;
@@ -264,6 +274,7 @@ void BM_RealTimeCpu(benchmark::State& state) {
       waiter.wait();
     }
     const double c2 = cpuSeconds();
+    engineSleeps += sleeps() - s1;
     directCpu += c1 - c0;
     engineCpu += c2 - c1;
   }
@@ -272,6 +283,7 @@ void BM_RealTimeCpu(benchmark::State& state) {
   state.counters["engine_ms_per_s"] = engineCpu * 1000 / (runs * musicSeconds);
   state.counters["ffmpeg_ms_per_s"] = directCpu * 1000 / (runs * musicSeconds);
   state.counters["engine/ffmpeg"] = engineCpu / directCpu;
+  state.counters["wakeups_per_s"] = engineSleeps / (runs * musicSeconds);
   state.counters["goal"] = eq ? 2.0 / 1.2 : 1.5 / 1.2;
   state.SetLabel(eq ? "flac 16/44.1 eq on" : "flac 16/44.1 eq off");
 }
