@@ -8,9 +8,11 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../../base/view/drawing/image_session.h"
+#include "AudioMeasure.h"
 #include "SimulatorRun.h"
 
 namespace zelio::test {
@@ -99,6 +101,32 @@ class PlayerSimTest : public SimulatorRunTest {
     for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++count;
     return count;
   }
+};
+
+// A player-sim test whose scripts lie in one folder with the make-cards.sh that makes their
+// cards: SetUp makes the cards below the fresh root; runScript runs FOLDER/NAME.sim.
+class PlayerSimScriptTest : public PlayerSimTest {
+ protected:
+  explicit PlayerSimScriptTest(std::string folder) : mFolder(std::move(folder)) {}
+  void SetUp() override {
+    PlayerSimTest::SetUp();
+    const std::string out = mTemp.path() + "/cards.txt";
+    ASSERT_EQ(runCommand({"/bin/bash", mFolder + "/make-cards.sh", mRoot}, out), 0)
+        << readText(out);
+  }
+  int runScript(const std::string& name) {
+    const std::string script = readText(mFolder + "/" + name + ".sim");
+    EXPECT_FALSE(script.empty()) << name;
+    return runPlayer(script);
+  }
+  // The same with the engine's output at real-time speed written to `capture` too.
+  int runScriptCapturing(const std::string& name, const std::string& capture) {
+    const SinkEnvironment sink("capture:" + capture, "1");
+    return runScript(name);
+  }
+
+ private:
+  std::string mFolder;
 };
 
 }  // namespace zelio::test

@@ -6,17 +6,9 @@
 #   ROOT/sim/cards/wallpaper  a 480 x 800 picture wallpaper.png (blue and yellow halves)
 # Usage: make-cards.sh ROOT   (safe to run again; existing cards are made anew)
 set -euo pipefail
-if [ $# -eq 1 ] && { [ "$1" = --help ] || [ "$1" = -h ]; }; then
-  echo "usage: make-cards.sh ROOT   makes ROOT/sim/cards/tones and ROOT/sim/cards/wallpaper"
-  exit 0
-fi
-if [ $# -ne 1 ] || [ ! -d "$1" ]; then
-  echo "make-cards.sh: one existing device root folder expected" >&2
-  echo "usage: make-cards.sh ROOT (see --help)" >&2
-  exit 2
-fi
+. "$(dirname "$0")/../card-args.sh"
+check_card_root "ROOT/sim/cards/tones and ROOT/sim/cards/wallpaper" "$@"
 cards="$1/sim/cards"
-ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
 
 tones="$cards/tones"
 rm -rf "$tones"

@@ -19,7 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kFolder = ZELIO_SOURCE_DIR "/tests/sim/player/tracks";
 constexpr int kTitleBar = 72;
 
 // Pixels of `colour` (each channel within `tolerance`) in [left, right) x [top, bottom).
@@ -76,19 +75,9 @@ std::string wavData(const std::string& path) {
   return "";
 }
 
-class TrackShotsTest : public PlayerSimTest {
+class TrackShotsTest : public PlayerSimScriptTest {
  protected:
-  void SetUp() override {
-    PlayerSimTest::SetUp();
-    const std::string out = mTemp.path() + "/cards.txt";
-    ASSERT_EQ(runCommand({"/bin/bash", kFolder + "/make-cards.sh", mRoot}, out), 0)
-        << readText(out);
-  }
-  int runScript(const std::string& name) {
-    const std::string script = readText(kFolder + "/" + name + ".sim");
-    EXPECT_FALSE(script.empty()) << name;
-    return runPlayer(script);
-  }
+  TrackShotsTest() : PlayerSimScriptTest(ZELIO_SOURCE_DIR "/tests/sim/player/tracks") {}
   std::string tone(const std::string& file) const {
     return mRoot + "/sim/cards/tones/Road Tones/" + file;
   }
@@ -184,12 +173,7 @@ TEST_F(TrackShotsTest, TrackAndPlaylistScreens) {
 
 TEST_F(TrackShotsTest, EqualiserAndBalanceScreens) {
   const std::string capture = mTemp.path() + "/capture.wav";
-  int result = 0;
-  {
-    const SinkEnvironment sink("capture:" + capture, "1");
-    result = runScript("sound");
-  }
-  ASSERT_EQ(result, 0) << mOutput;
+  ASSERT_EQ(runScriptCapturing("sound", capture), 0) << mOutput;
 
   // Off: presets, reset and a slider drag changed nothing on the screen.
   const ShotPixels off = shot("02-eq-off");
