@@ -31,8 +31,13 @@ int titleChanged(const ShotPixels& a, const ShotPixels& b) {
   return countChanged(a, b, 8, 495, 478, 545);
 }
 
+// The play button's icon: the two icons share their round background (about nine in ten
+// of their pixels), so the one shown matches whole and the other one clearly less.
 bool showsIcon(const ShotPixels& shot, int icon) {
-  return matchImage(shot, icon, kPlayButtonLeft, kPlayButtonTop).share() > 0.9;
+  const auto share = [&shot](int id) {
+    return matchImage(shot, id, kPlayButtonLeft, kPlayButtonTop).share();
+  };
+  return share(icon) > 0.99 && share(icon == kPlayIcon ? kPauseIcon : kPlayIcon) < 0.95;
 }
 
 // The number that follows `key` in `line`, or -1.
