@@ -33,7 +33,7 @@ View* const kDialogView = reinterpret_cast<View*>(0x2000);
 
 // Everything a scan leaves behind that a user or the screens can see.
 struct Outcome {
-  std::vector<std::string> rows;  // every column of every row, in row order
+  std::vector<std::string> rows;  // every column of every row, in row order ("NULL" for NULL)
   std::map<std::string, std::string> thumbnails;
   std::vector<std::string> messages;
   std::vector<std::string> log;
@@ -144,8 +144,8 @@ class ParallelScanTest : public test::DeviceRootTest {
         CString key, value;
         item->mKey.getCString(c, key);
         item->mValue.getCString(c, value);
-        row +=
-            std::string(key.getString()) + "=" + (value.getString() ? value.getString() : "") + "|";
+        const char* text = value.getString() != nullptr ? value.getString() : "NULL";
+        row += std::string(key.getString()) + "=" + text + "|";
       }
       out.rows.push_back(row);
     }
@@ -418,6 +418,112 @@ TEST_F(ParallelScanTest, CardCopyReadAtOnceRescansAsTheQueryPerFile) {
   ASSERT_EQ(outcomes[1].rows.size(), 92u);  // 90 files (one as its CUE track), new, other
   EXPECT_NE(outcomes[1].rows[1].find("|times=6|"), std::string::npos) << outcomes[1].rows[1];
   ASSERT_EQ(media.initialize(), 0);
+}
+
+// The value of `key` in a row as outcome() writes it ("key=value|..."), and the row with
+// that value replaced.
+std::string valueIn(const std::string& row, const std::string& key) {
+  const std::string field = (row.compare(0, key.size() + 1, key + "=") == 0 ? "" : "|") + key + "=";
+  size_t at = row.compare(0, key.size() + 1, key + "=") == 0 ? 0 : row.find(field);
+  if (at == std::string::npos) return "<none>";
+  at += field.size();
+  return row.substr(at, row.find('|', at) - at);
+}
+
+std::string withValue(const std::string& row, const std::string& key, const std::string& value) {
+  const bool first = row.compare(0, key.size() + 1, key + "=") == 0;
+  const size_t start = first ? key.size() + 1 : row.find("|" + key + "=") + key.size() + 2;
+  return row.substr(0, start) + value + row.substr(row.find('|', start));
+}
+
+// A rescan of an unchanged card writes the first scan's rows again, field by field, in the
+// walk's order (the first scan's), under new ids that follow the last one given and with
+// the new scan generation; a query without ORDER BY sees them in that order. Thumbnails
+// and the card's copy stay as they were; every file's thumbnail is checked in that order.
+TEST_F(ParallelScanTest, RescanOfAnUnchangedCardWritesTheFirstScansRowsAgainInWalkOrder) {
+  makeCard("/mnt/firstsd");
+  for (int i = 0; i < 24; ++i) {  // enough files to read the card copy at once
+    ASSERT_TRUE(corpus::makeFormat(hostPath("/mnt/firstsd/Many/" + std::to_string(i) + ".wav"),
+                                   "wav16", 0.05));
+  }
+  for (const int workers : {1, 4}) {
+    SCOPED_TRACE(workers);
+    forgetLibrary();
+    setScanWorkers(workers);
+    Outcome first;
+    {
+      test::LogCapture log;
+      media.externVolumeScanner("/mnt/firstsd");
+      media.waitForScanners();
+      first = outcome(log);
+    }
+    ASSERT_EQ(first.rows.size(), 6u * 7u + 2u + 2u + 2u + 2u + 24u);
+    const int lastId = std::stoi(valueIn(first.rows.back(), "_id"));
+    CursorItem other;  // a row of a later generation elsewhere: the rescan writes generation 6
+    other.addItem("path", "/mnt/external_sd/other.mp3");
+    other.addItem("md5", "OTHER");
+    other.addItem("times", 5);
+    media.insertCursorItem(other);
+    const std::string copy = corpus::readFile(hostPath("/mnt/firstsd/.audio_data/audio.db"));
+    drainMessages();
+
+    test::LogCapture log;
+    media.externVolumeScanner("/mnt/firstsd");
+    media.waitForScanners();
+    const Outcome again = outcome(log);
+    ASSERT_EQ(again.rows.size(), first.rows.size() + 1);
+    EXPECT_EQ(valueIn(again.rows[0], "md5"), "OTHER");
+    // Each file's thumbnail is checked in the walk's order: a CUE-split file's once, with
+    // the file's row, before its tracks are made from it.
+    std::vector<std::string> images;
+    std::string lastCuePath;
+    for (size_t k = 0; k < first.rows.size(); ++k) {
+      std::string expected = withValue(first.rows[k], "_id", std::to_string(lastId + 2 + k));
+      expected = withValue(expected, "times", "6");
+      // What the card copy holds as NULL comes back as the text "(null)".
+      for (size_t at = 0; (at = expected.find("=NULL|", at)) != std::string::npos;) {
+        expected.replace(at + 1, 4, "(null)");
+      }
+      EXPECT_EQ(again.rows[k + 1], expected) << "row " << k;
+      const std::string path = valueIn(first.rows[k], "path");
+      if (valueIn(first.rows[k], "iscue") == "1") {
+        if (path == lastCuePath) continue;
+        lastCuePath = path;
+      }
+      images.push_back(valueIn(first.rows[k], "img_path"));
+    }
+    Cursor unordered;
+    media.querySqlCursor("select * from music", &unordered);
+    ASSERT_EQ(unordered.getCount(), static_cast<int>(again.rows.size()));
+    for (int i = 0; i < unordered.getCount(); ++i) {
+      CString id;
+      unordered.getValueCstring(i, "_id", id);
+      EXPECT_EQ(id.getString(), valueIn(again.rows[static_cast<size_t>(i)], "_id"));
+    }
+    EXPECT_EQ(again.thumbnails, first.thumbnails);
+    EXPECT_TRUE(corpus::readFile(hostPath("/mnt/firstsd/.audio_data/audio.db")) == copy);
+
+    std::vector<std::string> checked;
+    for (const std::string& line : again.log) {
+      const size_t at = line.find("checkAlbumImage str=");
+      if (at != std::string::npos)
+        checked.push_back(line.substr(at + 20, line.find(" ---[") - at - 20));
+    }
+    EXPECT_EQ(checked, images);
+    std::vector<std::string> progress;
+    for (const std::string& line : again.log) {
+      const size_t at = line.find("progress = ");
+      if (at != std::string::npos)
+        progress.push_back(line.substr(at + 11, line.find(' ', at + 11) - at - 11));
+    }
+    ASSERT_GE(again.messages.size(), 3u);
+    EXPECT_EQ(again.messages.size(), progress.size() + 2);
+    for (size_t i = 0; i < progress.size(); ++i) {
+      EXPECT_EQ(again.messages[i + 1],
+                std::to_string(reinterpret_cast<uintptr_t>(kDialogView)) + " 26 " + progress[i]);
+    }
+    EXPECT_EQ(progress.back(), "100");
+  }
 }
 
 // The scanner commits its rows in batches on a connection of its own. A write the main
