@@ -243,7 +243,11 @@ void Environment::MD5(const char* text, char* out) {
   const char* input = text != nullptr ? text : "";
   uint8_t digest[16];
   av_md5_sum(digest, reinterpret_cast<const uint8_t*>(input), strlen(input));
-  for (int i = 0; i < 16; ++i) sprintf(out + i * 2, "%02X", digest[i]);
+  static const char kHex[] = "0123456789ABCDEF";  // the scanner formats one per file
+  for (int i = 0; i < 16; ++i) {
+    out[i * 2] = kHex[digest[i] >> 4];
+    out[i * 2 + 1] = kHex[digest[i] & 15];
+  }
   out[32] = '\0';
 }
 

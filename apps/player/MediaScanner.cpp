@@ -341,7 +341,7 @@ ScanFileType scanFileType(const char* name) {
 
 AudioFileArray::~AudioFileArray() { delete[] mList; }
 
-void AudioFileArray::add(const AudioFileInfo& info) {
+void AudioFileArray::add(AudioFileInfo info) {
   if (mLen == mMax) {
     const int capacity = mMax == 0 ? 100 : mMax * 2;
     auto* grown = new AudioFileInfo[capacity];
@@ -350,7 +350,7 @@ void AudioFileArray::add(const AudioFileInfo& info) {
     mList = grown;
     mMax = capacity;
   }
-  mList[mLen++] = info;
+  mList[mLen++] = std::move(info);
 }
 
 void AudioFileArray::listFile(const char* path, bool recursion) {
@@ -374,7 +374,7 @@ void AudioFileArray::walk(const char* path, bool recursion) {
   }
   std::vector<AudioFileInfo> audio;
   std::vector<std::string> pictures;
-  std::unordered_set<std::string> names;  // of the entries that are not folders
+  std::unordered_set<std::string> sheets;  // names of the entries that end with ".cue"
   while (const dirent* entry = readdir(dir)) {
     const char* name = entry->d_name;
     if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0) continue;
@@ -395,7 +395,8 @@ void AudioFileArray::walk(const char* path, bool recursion) {
       walk(full.c_str(), recursion);
       continue;
     }
-    names.insert(name);
+    const size_t length = strlen(name);
+    if (length >= 4 && memcmp(name + length - 4, ".cue", 4) == 0) sheets.emplace(name, length);
     if (name[0] == '.') continue;
     switch (scanFileType(name)) {
       case SCAN_FILE_AUDIO: {
@@ -412,14 +413,22 @@ void AudioFileArray::walk(const char* path, bool recursion) {
   }
   closedir(dir);
   const std::string cover = pictures.empty() ? std::string() : pictures.back();
+  std::string sheet;
   for (AudioFileInfo& file : audio) {
     file.cover = cover;
     // The sheet the CUE step looks for: the file's name with "cue" after its last '.'.
-    const std::string name = fileNameOf(file.path);
-    const size_t dot = name.rfind('.');
-    file.sheetBeside =
-        dot == std::string::npos || names.count(name.substr(0, dot + 1) + "cue") != 0;
-    add(file);
+    const size_t slash = file.path.rfind('/');
+    const size_t dot = file.path.rfind('.');
+    if (dot == std::string::npos || dot < slash) {
+      file.sheetBeside = true;
+    } else if (sheets.empty()) {
+      file.sheetBeside = false;
+    } else {
+      sheet.assign(file.path, slash + 1, dot - slash);
+      sheet += "cue";
+      file.sheetBeside = sheets.count(sheet) != 0;
+    }
+    add(std::move(file));
   }
 }
 
@@ -583,10 +592,12 @@ void mediaprovider::mediascanner(const char* path, bool recursion) {
   // Many files: the card copy is read once instead of once per file.
   if (count >= gLoadCardCopyFiles.load()) card.loadRows();
   if (workers > 1) {
-    const std::unordered_set<std::string> known = card.knownFiles();
+    std::unordered_set<std::string> known;
+    if (!card.loaded()) known = card.knownFiles();
     slotOf.assign(static_cast<size_t>(count), -1);
     for (int i = 0; i < count; ++i) {
-      if (known.count(files.get(i)->md5) != 0) continue;
+      const std::string& md5 = files.get(i)->md5;
+      if (card.loaded() ? card.hasLoadedRow(md5) : known.count(md5) != 0) continue;
       slotOf[static_cast<size_t>(i)] = static_cast<int>(toRead.size());
       toRead.push_back(i);
     }
@@ -670,7 +681,7 @@ void mediaprovider::mediascanner(const char* path, bool recursion) {
   folders.reset();
   mScanWriter = nullptr;
   writer.reset();  // commits the last rows
-  pool.reset();  // after a stop: the workers end with the files they are at
+  pool.reset();    // after a stop: the workers end with the files they are at
   if (count == 0) postProgress(100);
 
   Thread::sleep(100);

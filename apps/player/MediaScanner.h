@@ -45,7 +45,7 @@ class AudioFileArray {
 
   // Walks the device folder `path` (and its subfolders when `recursion`).
   void listFile(const char* path, bool recursion);
-  void add(const AudioFileInfo& info);
+  void add(AudioFileInfo info);
   const AudioFileInfo* get(int i) const { return i >= 0 && i < mLen ? &mList[i] : nullptr; }
   int getCount() const { return mLen; }
 

@@ -59,6 +59,7 @@ SdcardAudioData::SdcardAudioData(const char* path) {
   datadir = mRoot + "/.audio_data";
   dataPath = datadir + "/audio.db";
   scanDir = path != nullptr ? path : "";
+  mBackupDir = mRoot + "/.audio_data/album_img/";
   ZLOGI("getSdcardpath(path)=%s", mRoot.c_str());
   if (mRoot.empty() || scanDir.compare(0, mRoot.size(), mRoot) != 0) return;
   isSdcard = true;
@@ -70,8 +71,9 @@ SdcardAudioData::SdcardAudioData(const char* path) {
     existBack = true;
   }
   const std::string host = rootPath(kWorkingCopy);
+  // Only the scanner thread uses the working copy: no lock around each call.
   if (sqlite3_open_v2(host.c_str(), &db,
-                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                       nullptr) != SQLITE_OK) {
     ZLOGE("sqlite3_open error %s: %s", kWorkingCopy, db ? sqlite3_errmsg(db) : "");
     sqlite3_close_v2(db);
@@ -102,11 +104,12 @@ void SdcardAudioData::closeDb() {
   db = nullptr;
 }
 
-bool SdcardAudioData::exists(const std::string& devicePath, bool cacheAbsent) {
+bool SdcardAudioData::exists(std::string_view devicePath, bool cacheAbsent) {
   const auto found = mExists.find(devicePath);
   if (found != mExists.end()) return found->second;
-  const bool there = fileExists(devicePath);
-  if (there || cacheAbsent) mExists.emplace(devicePath, there);
+  const std::string path(devicePath);
+  const bool there = fileExists(path);
+  if (there || cacheAbsent) mExists.emplace(path, there);
   return there;
 }
 
@@ -132,25 +135,13 @@ SdcardAudioData::Loaded SdcardAudioData::loadedRow(const AudioFileInfo& info,
   const auto found = mRows.find(info.md5);
   if (found == mRows.end()) return Loaded::NONE;
   const StoredRow& stored = found->second;
-  keys.clear();
-  values.clear();
-  const char* img = nullptr;
-  bool haveId = false;
-  bool haveImg = false;
-  for (size_t i = 0, at = 0; i < mColumns.size(); ++i) {
-    const char* value = stored.null[i] ? nullptr : stored.values.c_str() + at;
-    at = stored.values.find('\0', at) + 1;
-    if (!haveId && mColumns[i] == "_id") {
-      haveId = true;  // the library assigns its own id
-      continue;
-    }
-    if (!haveImg && mColumns[i] == "img_path") {
-      img = value;
-      haveImg = true;
-    }
-    keys.push_back(mColumns[i].c_str());
-    values.push_back(value);
+  keys = mKeys;
+  values.resize(mKeys.size());
+  for (size_t k = 0; k < mKeys.size(); ++k) {
+    const int at = stored.offsets[mKeyColumns[k]];
+    values[k] = at < 0 ? nullptr : stored.values.c_str() + at;
   }
+  const char* img = mImgKey < 0 ? nullptr : values[static_cast<size_t>(mImgKey)];
   if (img != nullptr && img[0] != '\0' && !rowUsable(img)) return Loaded::NONE;
   return Loaded::FOUND;
 }
@@ -191,25 +182,56 @@ bool SdcardAudioData::queryFile(CursorItem& item, const AudioFileInfo& info, con
 
 void SdcardAudioData::loadRows() {
   if (db == nullptr || mLoaded) return;
-  mediaprovider::run(db, "select * from music", {}, [&](int argc, char** values, char** names) {
-    if (mColumns.empty()) mColumns.assign(names, names + argc);
-    int md5 = -1;
-    for (int i = 0; i < argc; ++i) {
-      if (mColumns[static_cast<size_t>(i)] == "md5") {
-        md5 = i;
-        break;
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(db, "select * from music", -1, &statement, nullptr) != SQLITE_OK) {
+    mediaprovider::logFailure(db, "select * from music");
+    sqlite3_finalize(statement);
+    mLoaded = true;  // as a copy without rows
+    return;
+  }
+  const int columns = sqlite3_column_count(statement);
+  int md5 = -1;
+  int rc = SQLITE_OK;
+  while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+    if (mColumns.empty()) {  // the names after the first step, as the statement stands
+      for (int i = 0; i < columns; ++i) mColumns.emplace_back(sqlite3_column_name(statement, i));
+      for (int i = 0; i < columns && md5 < 0; ++i) {
+        if (mColumns[static_cast<size_t>(i)] == "md5") md5 = i;
+      }
+      // The row as the scanner inserts it: every column but the first "_id" (the library
+      // assigns its own id), the first "img_path" being the thumbnail.
+      bool haveId = false;
+      for (int i = 0; i < columns; ++i) {
+        const std::string& name = mColumns[static_cast<size_t>(i)];
+        if (!haveId && name == "_id") {
+          haveId = true;
+          continue;
+        }
+        if (mImgKey < 0 && name == "img_path") mImgKey = static_cast<int>(mKeys.size());
+        mKeys.push_back(name.c_str());
+        mKeyColumns.push_back(static_cast<size_t>(i));
       }
     }
-    if (md5 < 0 || values[md5] == nullptr || mRows.count(values[md5]) != 0) return;
-    StoredRow row;
-    row.null.resize(static_cast<size_t>(argc));
-    for (int i = 0; i < argc; ++i) {
-      row.null[static_cast<size_t>(i)] = values[i] == nullptr;
-      if (values[i] != nullptr) row.values += values[i];
+    if (md5 < 0) break;
+    const char* key = reinterpret_cast<const char*>(sqlite3_column_text(statement, md5));
+    if (key == nullptr) continue;
+    const auto [entry, added] = mRows.try_emplace(key);
+    if (!added) continue;  // the first row of each file
+    StoredRow& row = entry->second;
+    row.offsets.resize(static_cast<size_t>(columns));
+    for (int i = 0; i < columns; ++i) {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, i));
+      if (text == nullptr) {
+        row.offsets[static_cast<size_t>(i)] = -1;
+        continue;
+      }
+      row.offsets[static_cast<size_t>(i)] = static_cast<int>(row.values.size());
+      row.values.append(text, static_cast<size_t>(sqlite3_column_bytes(statement, i)));
       row.values += '\0';
     }
-    mRows.emplace(values[md5], std::move(row));
-  });
+  }
+  if (rc != SQLITE_DONE && rc != SQLITE_ROW) mediaprovider::logFailure(db, "select * from music");
+  sqlite3_finalize(statement);
   mLoaded = true;
 }
 
@@ -244,18 +266,17 @@ bool SdcardAudioData::checkAlbumImage(const CursorItem& item, const char* path) 
 
 bool SdcardAudioData::checkAlbumImage(const char* img) {
   ZLOGI("checkAlbumImage str=%s", img != nullptr ? img : "(null)");
-  const std::string backupDir = mRoot + "/.audio_data/album_img/";
-  ZLOGI("sdcardPath=%s", backupDir.c_str());
+  ZLOGI("sdcardPath=%s", mBackupDir.c_str());
   if (img == nullptr || img[0] != '/' || !exists(img, false)) return false;
-  const std::string thumb = img;
-  const std::string backup =
-      backupDir + (thumb.size() > kImagePrefixLength ? thumb.substr(kImagePrefixLength) : "");
+  std::string& backup = mBackupPath;  // the backup folder and the thumbnail's name
+  backup.assign(mBackupDir);
+  if (strlen(img) > kImagePrefixLength) backup.append(img + kImagePrefixLength);
   if (exists(backup, mBackupsFixed)) {
     ZLOGI("exist %s", backup.c_str());
   } else {
     ZLOGI("not exist %s", backup.c_str());
     imgBackArray.addString(backup.c_str());
-    imgSrcArray.addString(thumb.c_str());
+    imgSrcArray.addString(img);
   }
   return true;
 }

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -41,6 +42,9 @@ class SdcardAudioData {
   void setBackupsFixed() { mBackupsFixed = true; }
   // The md5 of every file the working copy holds a row of (read once, silently).
   std::unordered_set<std::string> knownFiles();
+  // Whether loadRows read the copy, and whether it read a row of this file.
+  bool loaded() const { return mLoaded; }
+  bool hasLoadedRow(const std::string& md5) const { return mRows.count(md5) != 0; }
   void insertCursor(const CursorItem& item);
   bool checkAlbumImage(const CursorItem& item, const char* path);
   // The same for a row whose "img_path" is `img` (null when it has none).
@@ -66,23 +70,32 @@ class SdcardAudioData {
 
  private:
   // One row of the working copy as loadRows read it: the column values, each followed by
-  // a zero byte, and which of them were NULL.
+  // a zero byte, and where each starts (-1 for NULL).
   struct StoredRow {
     std::string values;
-    std::vector<bool> null;
+    std::vector<int> offsets;
   };
-  bool exists(const std::string& devicePath, bool cacheAbsent);
+  bool exists(std::string_view devicePath, bool cacheAbsent);
   bool rowUsable(const char* img);
 
   std::string mRoot;
   StatementCache mStatements;  // the scanner thread's statements on the working copy
   bool mLoaded = false;
-  std::vector<std::string> mColumns;                     // of the loaded rows
-  std::unordered_map<std::string, StoredRow> mRows;      // by md5, the first row of each
-  std::unordered_set<std::string> mInserted;             // md5 added during this scan
+  std::vector<std::string> mColumns;  // of the loaded rows
+  std::vector<const char*> mKeys;     // the keys of loadedRow: mColumns without the first _id
+  std::vector<size_t> mKeyColumns;    // the column of each key
+  int mImgKey = -1;                   // the key of the thumbnail, if any
+  std::unordered_map<std::string, StoredRow> mRows;  // by md5, the first row of each
+  std::unordered_set<std::string> mInserted;         // md5 added during this scan
   // Files looked for during this scan. A thumbnail or backup, once there, stays (nothing
   // removes one while a scan runs); a missing backup is remembered after setBackupsFixed.
-  std::unordered_map<std::string, bool> mExists;
+  struct PathHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view path) const { return std::hash<std::string_view>()(path); }
+  };
+  std::unordered_map<std::string, bool, PathHash, std::equal_to<>> mExists;
+  std::string mBackupDir;   // the card's thumbnail backup folder, ending with '/'
+  std::string mBackupPath;  // checkAlbumImage's backup path, kept for its storage
   bool mBackupsFixed = false;
 };
 

@@ -366,12 +366,12 @@ void mediaprovider::close() {
   db = nullptr;
 }
 
-sqlite3_stmt* StatementCache::get(sqlite3* connection, const std::string& sql) {
+sqlite3_stmt* StatementCache::get(sqlite3* connection, const char* sql) {
   for (const auto& [text, statement] : mStatements) {
     if (text == sql) return statement;
   }
   sqlite3_stmt* statement = nullptr;
-  if (sqlite3_prepare_v2(connection, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+  if (sqlite3_prepare_v2(connection, sql, -1, &statement, nullptr) != SQLITE_OK) {
     sqlite3_finalize(statement);
     return nullptr;
   }
@@ -379,13 +379,46 @@ sqlite3_stmt* StatementCache::get(sqlite3* connection, const std::string& sql) {
   return statement;
 }
 
+StatementCache::Insert& StatementCache::insertFor(const char* const* keys, int count) {
+  for (Insert& insert : mInserts) {
+    if (insert.keys.size() != static_cast<size_t>(count)) continue;
+    int i = 0;
+    while (i < count && insert.keys[static_cast<size_t>(i)] == (keys[i] != nullptr ? keys[i] : ""))
+      ++i;
+    if (i == count) return insert;
+  }
+  Insert& insert = mInserts.emplace_back();
+  std::string marks;
+  insert.sql = "insert into music (";
+  for (int i = 0; i < count; ++i) {
+    insert.keys.emplace_back(keys[i] != nullptr ? keys[i] : "");
+    if (!isMusicColumn(keys[i])) {
+      insert.unknown.push_back(i);
+      continue;
+    }
+    if (!insert.taken.empty()) {
+      insert.sql += ",";
+      marks += ",";
+    }
+    insert.sql += keys[i];
+    marks += "?";
+    insert.taken.push_back(i);
+  }
+  insert.sql += ") values(" + marks + ");";
+  insert.args.resize(insert.taken.size());
+  return insert;
+}
+
 void StatementCache::clear() {
   for (const auto& entry : mStatements) sqlite3_finalize(entry.second);
   mStatements.clear();
+  for (const Insert& insert : mInserts) sqlite3_finalize(insert.statement);
+  mInserts.clear();
 }
 
 ScanWriter::ScanWriter(const std::string& hostPath) {
-  if (sqlite3_open_v2(hostPath.c_str(), &mDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX,
+  // One thread only: the connection needs no lock of its own around each call.
+  if (sqlite3_open_v2(hostPath.c_str(), &mDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
                       nullptr) != SQLITE_OK) {
     ZLOGE("scan writer: cannot open the library: %s", mDb ? sqlite3_errmsg(mDb) : "");
     sqlite3_close_v2(mDb);
@@ -453,28 +486,9 @@ int mediaprovider::runTexts(sqlite3* connection, const char* sql,
     if (rc == SQLITE_OK && statement == nullptr) return SQLITE_OK;  // empty text
   }
   if (rc == SQLITE_OK) {
-    const int placeholders = sqlite3_bind_parameter_count(statement);
-    for (int i = 0; i < placeholders && i < static_cast<int>(args.size()); ++i) {
-      // `args` outlives the statement's use: the bindings are cleared before returning.
-      sqlite3_bind_text(statement, i + 1, args[i], -1, SQLITE_STATIC);
-    }
-    const int columns = sqlite3_column_count(statement);
-    std::vector<char*> values(columns);
-    std::vector<char*> names(columns);
-    while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
-      if (!row) continue;
-      for (int i = 0; i < columns; ++i) {
-        values[i] =
-            reinterpret_cast<char*>(const_cast<unsigned char*>(sqlite3_column_text(statement, i)));
-        names[i] = const_cast<char*>(sqlite3_column_name(statement, i));
-      }
-      row(columns, values.data(), names.data());
-    }
-    if (rc == SQLITE_DONE) rc = SQLITE_OK;
-  }
-  if (rc != SQLITE_OK) {
-    ZLOGE("sqlite3_exec error : %s", sql);
-    ZLOGE("sqlite3_exec pErrMsg : %s", sqlite3_errmsg(connection));
+    rc = step(connection, statement, sql, args, row);
+  } else {
+    logFailure(connection, sql);
   }
   if (cache != nullptr) {
     if (statement != nullptr) {
@@ -484,6 +498,41 @@ int mediaprovider::runTexts(sqlite3* connection, const char* sql,
   } else {
     sqlite3_finalize(statement);
   }
+  return rc;
+}
+
+void mediaprovider::logFailure(sqlite3* connection, const char* sql) {
+  ZLOGE("sqlite3_exec error : %s", sql);
+  ZLOGE("sqlite3_exec pErrMsg : %s", sqlite3_errmsg(connection));
+}
+
+int mediaprovider::step(sqlite3* connection, sqlite3_stmt* statement, const char* sql,
+                        const std::vector<const char*>& args, const RowFn& row) {
+  const int placeholders = sqlite3_bind_parameter_count(statement);
+  for (int i = 0; i < placeholders && i < static_cast<int>(args.size()); ++i) {
+    // `args` outlives the statement's use: the caller clears the bindings.
+    sqlite3_bind_text(statement, i + 1, args[i], -1, SQLITE_STATIC);
+  }
+  const int columns = sqlite3_column_count(statement);
+  std::vector<char*> values(static_cast<size_t>(columns));
+  std::vector<char*> names;
+  int rc = SQLITE_OK;
+  while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
+    if (!row) continue;
+    if (names.empty()) {  // after the first step, which may have prepared the statement anew
+      names.resize(static_cast<size_t>(columns));
+      for (int i = 0; i < columns; ++i) {
+        names[static_cast<size_t>(i)] = const_cast<char*>(sqlite3_column_name(statement, i));
+      }
+    }
+    for (int i = 0; i < columns; ++i) {
+      values[static_cast<size_t>(i)] =
+          reinterpret_cast<char*>(const_cast<unsigned char*>(sqlite3_column_text(statement, i)));
+    }
+    row(columns, values.data(), names.data());
+  }
+  if (rc == SQLITE_DONE) return SQLITE_OK;
+  logFailure(connection, sql);
   return rc;
 }
 
@@ -683,6 +732,30 @@ void mediaprovider::insert(const char* table, const mediainfo* info) {
 int mediaprovider::insertColumns(sqlite3* connection, const char* const* keys,
                                  const char* const* values, int count, StatementCache* cache) {
   if (connection == nullptr) return SQLITE_MISUSE;
+  if (cache != nullptr) {
+    // A scan inserts row after row with the same columns: the statement and which values
+    // it takes are made once for them.
+    StatementCache::Insert& insert = cache->insertFor(keys, count);
+    for (const int i : insert.unknown) {
+      ZLOGE("insert: unknown column %s skipped", keys[i] != nullptr ? keys[i] : "(null)");
+    }
+    if (insert.statement == nullptr &&
+        sqlite3_prepare_v2(connection, insert.sql.c_str(), -1, &insert.statement, nullptr) !=
+            SQLITE_OK) {
+      sqlite3_finalize(insert.statement);
+      insert.statement = nullptr;
+      logFailure(connection, insert.sql.c_str());
+      return SQLITE_ERROR;
+    }
+    for (size_t i = 0; i < insert.taken.size(); ++i) {
+      const char* value = values[insert.taken[i]];
+      insert.args[i] = value != nullptr ? value : "(null)";
+    }
+    const int rc = step(connection, insert.statement, insert.sql.c_str(), insert.args, nullptr);
+    sqlite3_reset(insert.statement);
+    sqlite3_clear_bindings(insert.statement);
+    return rc;
+  }
   std::string sql = "insert into music (";
   std::string marks;
   std::vector<const char*> args;
@@ -758,7 +831,7 @@ int mediaprovider::queryAllMusicId(IntegerArray* array) {
 
 ScanWriter* mediaprovider::scanWriter() const {
   return mScanWriter != nullptr && pthread_equal(mScanThreadId, pthread_self()) ? mScanWriter
-                                                                                  : nullptr;
+                                                                                : nullptr;
 }
 
 bool mediaprovider::isInLibrary(const std::string& md5) {

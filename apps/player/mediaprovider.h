@@ -191,11 +191,23 @@ class StatementCache {
   StatementCache(const StatementCache&) = delete;
   StatementCache& operator=(const StatementCache&) = delete;
   // The prepared statement for `sql` on `connection`, prepared on first use; null on error.
-  sqlite3_stmt* get(sqlite3* connection, const std::string& sql);
+  sqlite3_stmt* get(sqlite3* connection, const char* sql);
   void clear();
+
+  // The insert statement of `music` for rows with these keys, in this order.
+  struct Insert {
+    std::vector<std::string> keys;  // as given, columns of `music` or not
+    std::vector<int> taken;         // the positions of the keys that are columns
+    std::vector<int> unknown;       // and of those that are not
+    std::string sql;
+    sqlite3_stmt* statement = nullptr;  // null until it is prepared
+    std::vector<const char*> args;      // room for the values of one row
+  };
+  Insert& insertFor(const char* const* keys, int count);
 
  private:
   std::vector<std::pair<std::string, sqlite3_stmt*>> mStatements;
+  std::vector<Insert> mInserts;
 };
 
 // The scanner thread's own connection to the library for the length of one folder-tree
@@ -342,11 +354,17 @@ class mediaprovider {
   // The same with the values as texts that live until it returns (bound, not copied).
   static int runTexts(sqlite3* connection, const char* sql, const std::vector<const char*>& args,
                       const RowFn& row, StatementCache* cache = nullptr);
+  // Binds `args` to a prepared statement and steps it to its end, handing every row to
+  // `row`; logs a failure as runTexts does; leaves the statement to be reset.
+  static int step(sqlite3* connection, sqlite3_stmt* statement, const char* sql,
+                  const std::vector<const char*>& args, const RowFn& row);
+  // Logs a failed statement with SQLite's message.
+  static void logFailure(sqlite3* connection, const char* sql);
   static int insertItem(sqlite3* connection, const CursorItem& item,
                         StatementCache* cache = nullptr);
   // insertItem's statement for `count` key/value pairs given as texts.
-  static int insertColumns(sqlite3* connection, const char* const* keys,
-                           const char* const* values, int count, StatementCache* cache);
+  static int insertColumns(sqlite3* connection, const char* const* keys, const char* const* values,
+                           int count, StatementCache* cache);
   // insertCursorItem for a row given as key/value texts.
   void insertScannedRow(const char* const* keys, const char* const* values, int count);
   // The analysis of one new file in two steps: reading it (any thread; with `covers`, as an
