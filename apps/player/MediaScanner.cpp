@@ -38,6 +38,8 @@ constexpr int kThumbnailSize = 100;
 constexpr int kTagBuffer = 1024;
 // How many files per worker the workers may read ahead of the row being written.
 constexpr int kScanWindow = 4;
+// Paths hashed by a worker at a time when the walk found many files.
+constexpr int kMd5Chunk = 512;
 // From this many files on, a scan reads the whole card copy at once.
 constexpr int kLoadCardCopyFiles = 64;
 std::atomic<int> gLoadCardCopyFiles{kLoadCardCopyFiles};
@@ -359,7 +361,36 @@ void AudioFileArray::listFile(const char* path, bool recursion) {
     mHaveLibrary = true;
     mLibrary = mMedia->libraryMd5s();
   }
+  const int first = mLen;
   walk(path, recursion);
+  computeMd5s(first);
+  int kept = first;
+  for (int i = first; i < mLen; ++i) {
+    if (inLibrary(mList[i].md5)) continue;  // a known file is not scanned again
+    if (kept != i) mList[kept] = std::move(mList[i]);
+    ++kept;
+  }
+  for (int i = kept; i < mLen; ++i) mList[i] = AudioFileInfo{};
+  mLen = kept;
+}
+
+void AudioFileArray::computeMd5s(int first) {
+  const int files = mLen - first;
+  const int chunks = (files + kMd5Chunk - 1) / kMd5Chunk;
+  auto chunk = [&](int index) {
+    const int end = std::min(mLen, first + (index + 1) * kMd5Chunk);
+    for (int i = first + index * kMd5Chunk; i < end; ++i) mList[i].md5 = md5Of(mList[i].path);
+  };
+  const int workers = std::min(scanWorkerCount(), chunks);
+  if (workers < 2) {
+    for (int index = 0; index < chunks; ++index) chunk(index);
+    return;
+  }
+  // A card of many files: the workers hash chunks of paths ahead of this thread.
+  ScanPool pool(workers, chunks, 2 * workers, chunk);
+  for (int index = 0; index < chunks; ++index) {
+    if (!pool.take(index)) chunk(index);
+  }
 }
 
 bool AudioFileArray::inLibrary(const std::string& md5) {
@@ -399,11 +430,9 @@ void AudioFileArray::walk(const char* path, bool recursion) {
     if (length >= 4 && memcmp(name + length - 4, ".cue", 4) == 0) sheets.emplace(name, length);
     if (name[0] == '.') continue;
     switch (scanFileType(name)) {
-      case SCAN_FILE_AUDIO: {
-        std::string md5 = md5Of(full);
-        if (!inLibrary(md5)) audio.push_back(AudioFileInfo{full, {}, std::move(md5)});
+      case SCAN_FILE_AUDIO:
+        audio.push_back(AudioFileInfo{full, {}, {}});  // its md5 is computed after the walk
         break;
-      }
       case SCAN_FILE_PICTURE:
         pictures.push_back(full);
         break;
@@ -571,6 +600,16 @@ void mediaprovider::mediascanner(const char* path, bool recursion) {
   ZLOGI("path=%s##############", path);
   scannerStop = false;
 
+  // A whole card with a copy: the copy is read by a worker while this thread walks the
+  // folders; its lines are written after the walk's, where a serial read writes them.
+  std::vector<CapturedLog> loadLog;
+  std::unique_ptr<ScanPool> loader;
+  if (recursion && card.existBack && scanWorkerCount() > 1) {
+    loader = std::make_unique<ScanPool>(1, 1, 1, [&](int) {
+      LogDiversion diversion(loadLog);
+      card.loadRows();
+    });
+  }
   checkfile(path, false);
   IntegerArray highest;
   queryIntegers("select times from music order by times desc limit 1", &highest);
@@ -579,6 +618,19 @@ void mediaprovider::mediascanner(const char* path, bool recursion) {
   AudioFileArray files(this);
   files.listFile(path, recursion);
   const int count = files.getCount();
+  // Many files: the card copy is read once instead of once per file.
+  const bool loadCopy = count >= gLoadCardCopyFiles.load();
+  if (loader) {
+    if (loader->take(0)) {
+      replayLog(loadLog);
+      if (!loadCopy) card.forgetRows();
+    } else if (loadCopy) {
+      card.loadRows();
+    }
+    loader.reset();
+  } else if (loadCopy) {
+    card.loadRows();
+  }
   card.setScanFileNum(count);
   card.setBackupsFixed();
 
@@ -589,8 +641,6 @@ void mediaprovider::mediascanner(const char* path, bool recursion) {
   const int workers = count > 1 ? scanWorkerCount() : 1;
   std::vector<int> toRead;
   std::vector<int> slotOf;
-  // Many files: the card copy is read once instead of once per file.
-  if (count >= gLoadCardCopyFiles.load()) card.loadRows();
   if (workers > 1) {
     std::unordered_set<std::string> known;
     if (!card.loaded()) known = card.knownFiles();

@@ -55,6 +55,8 @@ class AudioFileArray {
 
  private:
   void walk(const char* path, bool recursion);
+  // The md5 of every file from `first` on.
+  void computeMd5s(int first);
   bool inLibrary(const std::string& md5);
 
   mediaprovider* mMedia;

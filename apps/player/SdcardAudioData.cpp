@@ -235,6 +235,15 @@ void SdcardAudioData::loadRows() {
   mLoaded = true;
 }
 
+void SdcardAudioData::forgetRows() {
+  mLoaded = false;
+  mRows.clear();
+  mColumns.clear();
+  mKeys.clear();
+  mKeyColumns.clear();
+  mImgKey = -1;
+}
+
 std::unordered_set<std::string> SdcardAudioData::knownFiles() {
   std::unordered_set<std::string> md5s;
   if (db == nullptr) return md5s;

@@ -36,6 +36,8 @@ class SdcardAudioData {
   // Reads every row of the working copy once (silently), so that queryFile answers from
   // memory instead of one query per file; the answers are the same.
   void loadRows();
+  // Forgets what loadRows read: queryFile asks the copy again.
+  void forgetRows();
   // The scanner's promise that nothing adds a file to the card's thumbnail backup folder
   // until copyData (the scan itself never does): a backup found missing is not looked for
   // again.

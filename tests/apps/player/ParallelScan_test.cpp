@@ -399,7 +399,9 @@ TEST_F(ParallelScanTest, CardCopyReadAtOnceRescansAsTheQueryPerFile) {
     fs::copy(hostPath(dir), saved + dir, fs::copy_options::recursive);
   }
   std::vector<Outcome> outcomes;
-  for (const int loadFrom : {1000000, 0}) {  // never, then as a rescan of the card does
+  // Never, then as a rescan of the card does; serially, then with workers (one of them
+  // reading the card copy while the folders are walked, its rows forgotten when unused).
+  for (const auto& [loadFrom, workers] : {std::pair{1000000, 1}, {0, 1}, {1000000, 4}, {0, 4}}) {
     for (const char* dir : {"/data", "/mnt/firstsd/.audio_data"}) {
       fs::remove_all(hostPath(dir));
       fs::copy(saved + dir, hostPath(dir), fs::copy_options::recursive);
@@ -407,6 +409,7 @@ TEST_F(ParallelScanTest, CardCopyReadAtOnceRescansAsTheQueryPerFile) {
     ASSERT_EQ(media.initialize(), 0);
     drainMessages();
     setCardCopyLoadedFrom(loadFrom);
+    setScanWorkers(workers);
     test::LogCapture log;
     media.externVolumeScanner("/mnt/firstsd");
     media.waitForScanners();
@@ -414,7 +417,10 @@ TEST_F(ParallelScanTest, CardCopyReadAtOnceRescansAsTheQueryPerFile) {
     media.close();
   }
   setCardCopyLoadedFrom(0);
-  outcomes[0].expectSame(outcomes[1]);
+  for (size_t i = 1; i < outcomes.size(); ++i) {
+    SCOPED_TRACE(i);
+    outcomes[0].expectSame(outcomes[i]);
+  }
   ASSERT_EQ(outcomes[1].rows.size(), 92u);  // 90 files (one as its CUE track), new, other
   EXPECT_NE(outcomes[1].rows[1].find("|times=6|"), std::string::npos) << outcomes[1].rows[1];
   ASSERT_EQ(media.initialize(), 0);
