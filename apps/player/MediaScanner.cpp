@@ -27,6 +27,7 @@
 #include "party/Time.h"
 #include "player/AudioId3.h"
 #include "player/BitmapFactory.h"
+#include "player/FolderLookup.h"
 #include "player/ScanPool.h"
 #include "player/SdcardAudioData.h"
 
@@ -102,39 +103,6 @@ bool exists(const std::string& devicePath) {
   struct stat st {};
   return stat(rootPath(devicePath).c_str(), &st) == 0;
 }
-
-// Whether files still exist, each looked up in its folder, which stays open while the
-// scan is in it (the walk lists the files of a folder one after another), so that a long
-// path is not resolved again for every file. The folder is closed with the object.
-class FolderLookup {
- public:
-  FolderLookup() = default;
-  ~FolderLookup() { reset(); }
-  FolderLookup(const FolderLookup&) = delete;
-  FolderLookup& operator=(const FolderLookup&) = delete;
-
-  bool exists(const std::string& devicePath) {
-    const size_t slash = devicePath.rfind('/');
-    if (slash == std::string::npos || slash == 0) return zelio::exists(devicePath);
-    if (mFd < 0 || devicePath.compare(0, slash, mFolder) != 0 || mFolder.size() != slash) {
-      reset();
-      mFolder = devicePath.substr(0, slash);
-      mFd = open(rootPath(mFolder).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      if (mFd < 0) return zelio::exists(devicePath);
-    }
-    struct stat st {};
-    return fstatat(mFd, devicePath.c_str() + slash + 1, &st, 0) == 0;
-  }
-  void reset() {
-    if (mFd >= 0) close(mFd);
-    mFd = -1;
-    mFolder.clear();
-  }
-
- private:
-  std::string mFolder;
-  int mFd = -1;
-};
 
 std::string lowerAscii(std::string text) {
   for (char& c : text) {
@@ -687,11 +655,14 @@ void mediaprovider::mediascanner(const char* path, bool recursion) {
       if (!pool->ready(slot)) commit();  // the library stays unlocked while we wait
       if (pool->take(slot)) ahead = std::move(prepared[static_cast<size_t>(slot)]);
     }
-    if (!folders.exists(info.path)) {
+    // A file the walk has just listed and the card copy gives is not opened: it is not
+    // looked up again either. Any other file is, in case it went since the walk.
+    using Loaded = SdcardAudioData::Loaded;
+    const bool copied = !info.sheetBeside && card.givesLoadedRow(info.md5);
+    const Loaded loaded = copied ? card.loadedRow(info, keys, values) : Loaded::ASK;
+    if ((!copied || loaded != Loaded::FOUND) && !folders.exists(info.path)) {
       ZLOGE("file is gone, skipped: %s", info.path.c_str());
     } else {
-      using Loaded = SdcardAudioData::Loaded;
-      const Loaded loaded = info.sheetBeside ? Loaded::ASK : card.loadedRow(info, keys, values);
       if (loaded == Loaded::FOUND) {
         // The card copy's row as it stands, with this scan's generation: the steps below
         // without building the row.

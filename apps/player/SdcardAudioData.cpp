@@ -99,6 +99,8 @@ SdcardAudioData::~SdcardAudioData() {
 }
 
 void SdcardAudioData::closeDb() {
+  mThumbnails.reset();
+  mBackups.reset();
   mStatements.clear();
   if (db != nullptr) sqlite3_close_v2(db);
   db = nullptr;
@@ -107,9 +109,9 @@ void SdcardAudioData::closeDb() {
 bool SdcardAudioData::exists(std::string_view devicePath, bool cacheAbsent) {
   const auto found = mExists.find(devicePath);
   if (found != mExists.end()) return found->second;
-  const std::string path(devicePath);
-  const bool there = fileExists(path);
-  if (there || cacheAbsent) mExists.emplace(path, there);
+  const bool backup = devicePath.compare(0, mBackupDir.size(), mBackupDir) == 0;
+  const bool there = (backup ? mBackups : mThumbnails).exists(devicePath);
+  if (there || cacheAbsent) mExists.emplace(devicePath, there);
   return there;
 }
 

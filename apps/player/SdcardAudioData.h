@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "party/CString.h"
+#include "player/FolderLookup.h"
 #include "player/mediaprovider.h"
 
 namespace zelio {
@@ -47,6 +48,11 @@ class SdcardAudioData {
   // Whether loadRows read the copy, and whether it read a row of this file.
   bool loaded() const { return mLoaded; }
   bool hasLoadedRow(const std::string& md5) const { return mRows.count(md5) != 0; }
+  // Whether loadedRow answers for this file from the loaded copy (FOUND, or NONE for a row
+  // whose thumbnail has gone) rather than ASK or NONE for a file the copy does not hold.
+  bool givesLoadedRow(const std::string& md5) const {
+    return db != nullptr && mLoaded && mInserted.count(md5) == 0 && mRows.count(md5) != 0;
+  }
   void insertCursor(const CursorItem& item);
   bool checkAlbumImage(const CursorItem& item, const char* path);
   // The same for a row whose "img_path" is `img` (null when it has none).
@@ -96,7 +102,9 @@ class SdcardAudioData {
     size_t operator()(std::string_view path) const { return std::hash<std::string_view>()(path); }
   };
   std::unordered_map<std::string, bool, PathHash, std::equal_to<>> mExists;
-  std::string mBackupDir;   // the card's thumbnail backup folder, ending with '/'
+  std::string mBackupDir;    // the card's thumbnail backup folder, ending with '/'
+  FolderLookup mThumbnails;  // the lookups of exists: backups, and everything else
+  FolderLookup mBackups;
   std::string mBackupPath;  // checkAlbumImage's backup path, kept for its storage
   bool mBackupsFixed = false;
 };

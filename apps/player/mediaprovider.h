@@ -211,8 +211,8 @@ class StatementCache {
 };
 
 // The scanner thread's own connection to the library for the length of one folder-tree
-// scan. Its rows are committed in short transactions (a few hundred rows, or a few tens of
-// milliseconds, whichever comes first) instead of one commit each; the shared connection
+// scan. Its rows are committed in short transactions (a few thousand rows, or a few tens
+// of milliseconds, whichever comes first) instead of one commit each; the shared connection
 // stays in autocommit, so a write of the main thread is never taken into the scanner's
 // transaction: it waits for the current batch (the busy timeout) and is committed on its
 // own. Used only by the scanner thread.
@@ -234,7 +234,9 @@ class ScanWriter {
   // so that it never keeps the library locked for long).
   void commit();
 
-  static constexpr int kBatchRows = 1024;
+  // Rows taken from a card copy are written fast enough that the time limit ends a batch:
+  // fewer, larger batches rewrite the md5 index's pages fewer times.
+  static constexpr int kBatchRows = 8192;
   static constexpr uint32_t kBatchMilliseconds = 50;
 
  private:
