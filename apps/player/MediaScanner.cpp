@@ -638,6 +638,9 @@ void mediaprovider::mediascanner(const char* path, bool recursion) {
   if (writer && writer->connection() != nullptr) {
     mScanThreadId = pthread_self();
     mScanWriter = &*writer;
+    // Rows from the loaded card copy are written by a worker of the writer while this
+    // thread checks the next files (their texts live as long as the card object).
+    if (card.loaded() && workers > 1) writer->startWorker();
   }
   auto commit = [&] {
     if (writer) writer->commit();
@@ -673,7 +676,10 @@ void mediaprovider::mediascanner(const char* path, bool recursion) {
           }
         }
         if (card.isSdcard) card.checkAlbumImage(imgOf(keys, values));
-        insertScannedRow(keys.data(), values.data(), static_cast<int>(keys.size()));
+        const int columns = static_cast<int>(keys.size());
+        if (mScanWriter == nullptr || !mScanWriter->later(keys.data(), values.data(), columns)) {
+          insertScannedRow(keys.data(), values.data(), columns);
+        }
       } else {
         CursorItem row;
         const bool cached = loaded == Loaded::ASK && card.queryFile(row, info, path);

@@ -7,10 +7,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <system_error>
 
 #include "party/DeviceRoot.h"
 #include "party/Log.h"
 #include "party/Time.h"
+#include "player/ScanPool.h"
 
 namespace zelio {
 
@@ -433,12 +435,98 @@ ScanWriter::ScanWriter(const std::string& hostPath) {
 }
 
 ScanWriter::~ScanWriter() {
-  commit();
+  drain();
+  if (mWorker.joinable()) {
+    {
+      std::lock_guard<std::mutex> lock(mQueueMutex);
+      mStopping = true;
+    }
+    mQueueChanged.notify_all();
+    mWorker.join();
+  }
+  commitBatch();
   mStatements.clear();
   if (mDb != nullptr) sqlite3_close_v2(mDb);
 }
 
+void ScanWriter::startWorker() {
+  if (mDb == nullptr || mWorker.joinable()) return;
+  try {
+    mWorker = std::thread([this] { work(); });
+  } catch (const std::system_error&) {
+    // No thread left: the scanner thread writes every row itself.
+  }
+}
+
+bool ScanWriter::later(const char* const* keys, const char* const* values, int count) {
+  if (!mWorker.joinable()) return false;
+  std::unique_lock<std::mutex> lock(mQueueMutex);
+  mQueueChanged.wait(lock, [this] { return mQueuedRows.size() < kQueuedRows; });
+  const bool idle = mQueuedRows.empty() && !mBusy;
+  mQueuedRows.push_back(count);
+  mQueuedTexts.insert(mQueuedTexts.end(), keys, keys + count);
+  mQueuedTexts.insert(mQueuedTexts.end(), values, values + count);
+  lock.unlock();
+  if (idle) mQueueChanged.notify_all();  // a busy worker looks again when it is done
+  return true;
+}
+
+void ScanWriter::drain() {
+  if (!mWorker.joinable()) return;
+  std::unique_lock<std::mutex> lock(mQueueMutex);
+  mQueueChanged.wait(lock, [this] { return mQueuedRows.empty() && !mBusy; });
+  if (mWorkerLog.empty()) return;
+  replayLog(mWorkerLog);
+  mWorkerLog.clear();
+}
+
+// The worker: takes every row handed over so far and writes them, as the scanner thread
+// would, with its log lines kept for drain.
+void ScanWriter::work() {
+  LogDiversion diversion(mWorkerLog);
+  std::vector<int> rows;
+  std::vector<const char*> texts;
+  std::unique_lock<std::mutex> lock(mQueueMutex);
+  for (;;) {
+    mQueueChanged.wait(lock, [this] { return mStopping || !mQueuedRows.empty(); });
+    if (mQueuedRows.empty()) return;
+    rows.swap(mQueuedRows);
+    texts.swap(mQueuedTexts);
+    mBusy = true;
+    lock.unlock();
+    mQueueChanged.notify_all();  // room for the scanner thread again
+    size_t at = 0;
+    for (const int count : rows) {
+      beginBatch();
+      mediaprovider::insertColumns(mDb, &texts[at], &texts[at + static_cast<size_t>(count)], count,
+                                   &mStatements);
+      rowDone();
+      at += 2 * static_cast<size_t>(count);
+    }
+    rows.clear();
+    texts.clear();
+    lock.lock();
+    mBusy = false;
+    mQueueChanged.notify_all();
+  }
+}
+
 void ScanWriter::begin() {
+  drain();
+  beginBatch();
+}
+
+void ScanWriter::rowWritten() {
+  drain();
+  rowDone();
+}
+
+void ScanWriter::commit() {
+  drain();
+  commitBatch();
+}
+
+void ScanWriter::beginBatch() {
   if (mDb == nullptr || mOpen) return;
   // Without a transaction every row commits alone, as it would on the shared connection.
   mOpen = mediaprovider::run(mDb, "BEGIN IMMEDIATE", {}, nullptr, &mStatements) == SQLITE_OK;
@@ -446,12 +534,14 @@ void ScanWriter::begin() {
   mStarted = Time::getMillisecond();
 }
 
-void ScanWriter::rowWritten() {
+void ScanWriter::rowDone() {
   if (!mOpen) return;
-  if (++mRows >= kBatchRows || Time::getMillisecond() - mStarted >= kBatchMilliseconds) commit();
+  if (++mRows >= kBatchRows || Time::getMillisecond() - mStarted >= kBatchMilliseconds) {
+    commitBatch();
+  }
 }
 
-void ScanWriter::commit() {
+void ScanWriter::commitBatch() {
   if (!mOpen) return;
   mOpen = false;
   if (mediaprovider::run(mDb, "COMMIT", {}, nullptr, &mStatements) != SQLITE_OK) {

@@ -3,9 +3,12 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -18,6 +21,7 @@ namespace zelio {
 
 class View;
 struct AudioFileInfo;
+struct CapturedLog;
 class SdcardAudioData;
 struct FileAnalysis;
 class CoverCache;
@@ -215,7 +219,7 @@ class StatementCache {
 // of milliseconds, whichever comes first) instead of one commit each; the shared connection
 // stays in autocommit, so a write of the main thread is never taken into the scanner's
 // transaction: it waits for the current batch (the busy timeout) and is committed on its
-// own. Used only by the scanner thread.
+// own. Used only by the scanner thread, and by its worker while one is started.
 class ScanWriter {
  public:
   // Opens `hostPath`; connection() is null when that fails.
@@ -224,8 +228,16 @@ class ScanWriter {
   ScanWriter(const ScanWriter&) = delete;
   ScanWriter& operator=(const ScanWriter&) = delete;
 
-  sqlite3* connection() const { return mDb; }
-  StatementCache& statements() { return mStatements; }
+  // The connection and its statements, once the worker (if any) has written what it was
+  // given.
+  sqlite3* connection() {
+    drain();
+    return mDb;
+  }
+  StatementCache& statements() {
+    drain();
+    return mStatements;
+  }
   // Before a row is written: opens a transaction unless one is open.
   void begin();
   // After a row was written: commits when the batch is large or old enough.
@@ -234,17 +246,47 @@ class ScanWriter {
   // so that it never keeps the library locked for long).
   void commit();
 
+  // Starts a worker that writes the rows handed over with `later`, in their order and in
+  // the same batches, while the scanner thread goes on with the next files. Every other
+  // use of the writer first waits for the worker to be done (drain), so rows written
+  // directly still follow those handed over. Without a worker `later` refuses.
+  void startWorker();
+  // Hands over a row (its texts must stay valid until drain); false when there is no
+  // worker and the caller writes it itself.
+  bool later(const char* const* keys, const char* const* values, int count);
+  // Waits until the worker has written every row handed over, then writes the log lines
+  // the worker kept back (a failed insert's), as the scanner thread.
+  void drain();
+
   // Rows taken from a card copy are written fast enough that the time limit ends a batch:
   // fewer, larger batches rewrite the md5 index's pages fewer times.
   static constexpr int kBatchRows = 8192;
   static constexpr uint32_t kBatchMilliseconds = 50;
+  // How many rows the scanner thread may hand over ahead of the worker.
+  static constexpr size_t kQueuedRows = 4096;
 
  private:
+  void beginBatch();
+  void rowDone();
+  void commitBatch();
+  void work();
+
   sqlite3* mDb = nullptr;
   StatementCache mStatements;
   bool mOpen = false;
   int mRows = 0;
   uint32_t mStarted = 0;
+
+  // The worker and what it is given: per row its count, and in mQueuedTexts its keys
+  // then its values. Guarded by mQueueMutex.
+  std::thread mWorker;
+  std::mutex mQueueMutex;
+  std::condition_variable mQueueChanged;
+  std::vector<int> mQueuedRows;
+  std::vector<const char*> mQueuedTexts;
+  bool mBusy = false;  // the worker is writing rows it took
+  bool mStopping = false;
+  std::vector<CapturedLog> mWorkerLog;  // the worker's lines, written by drain
 };
 
 // The music database "/data/zelio.db" and the media scanner.

@@ -103,7 +103,7 @@ CStringArray& CStringArray::operator=(const CStringArray& other) {
 void CStringArray::grow() {
   int capacity = mMax == 0 ? 100 : mMax * 2;
   CString* list = new CString[static_cast<size_t>(capacity)];
-  for (int i = 0; i < mLen; ++i) list[i] = mList[i];
+  for (int i = 0; i < mLen; ++i) list[i] = std::move(mList[i]);
   delete[] mList;
   mList = list;
   mMax = capacity;
@@ -120,7 +120,12 @@ int CStringArray::addCString(const CString& string) {
   return mLen;
 }
 
-int CStringArray::addString(const char* text) { return addCString(CString(text)); }
+int CStringArray::addString(const char* text) {
+  CString added(text);  // built once and moved in: a scan adds thousands of paths
+  if (mLen >= mMax) grow();
+  mList[mLen++] = std::move(added);
+  return mLen;
+}
 
 int CStringArray::addInteger(int value) {
   CString text;
