@@ -20,8 +20,8 @@ sine() { echo "sine=frequency=$1:sample_rate=44100:duration=$2"; }
 rm -rf "$card"
 mkdir -p "$card/Tones" "$card/Marks"
 n=0
-for spec in "Alpha 500" "Bravo 600" "Charlie 700"; do
-  read -r name hz <<<"$spec"
+for tone in "Alpha 500" "Bravo 600" "Charlie 700"; do
+  read -r name hz <<<"$tone"
   n=$((n + 1))
   ff -f lavfi -i "$(sine "$hz" 60)" -ac 2 -c:a flac -sample_fmt s16 \
     -metadata "title=$name Tone" -metadata "artist=Zelio Tones" \

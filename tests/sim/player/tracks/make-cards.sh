@@ -14,8 +14,8 @@ tones="$cards/tones"
 rm -rf "$tones"
 mkdir -p "$tones/Road Tones"
 n=0
-for spec in "A 220 wav" "B 330 flac" "C 440 wav" "D 550 flac" "E 660 wav" "F 770 flac"; do
-  read -r name hz ext <<<"$spec"
+for tone in "A 220 wav" "B 330 flac" "C 440 wav" "D 550 flac" "E 660 wav" "F 770 flac"; do
+  read -r name hz ext <<<"$tone"
   n=$((n + 1))
   codec=(-c:a pcm_s16le)
   [ "$ext" = flac ] && codec=(-c:a flac -sample_fmt s16)
