@@ -17,9 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kDefaultCover = 2310;
-constexpr int kStatusBarHeight = 42;
-constexpr int kCoverSize = 480;
 
 // The first start with the language chosen, the card CARD inserted and its question
 // answered yes, up to the scan's end.

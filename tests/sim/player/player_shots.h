@@ -26,6 +26,11 @@ expect-log "index=0"
 settle
 )";
 
+// The now-playing screen: the status bar above the 480-pixel cover, and the default cover.
+constexpr int kStatusBarHeight = 42;
+constexpr int kCoverSize = 480;
+constexpr int kDefaultCover = 2310;
+
 // How many of a resource image's opaque pixels a screenshot shows unchanged at (left, top),
 // counting rows of the screen from `fromY` to `toY` only.
 struct ShotMatch {

@@ -22,11 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kDefaultCover = 2310;
 constexpr int kPowerOffPicture = 2316;
 constexpr int kVolumeDial = 2292;
-constexpr int kStatusBarHeight = 42;
-constexpr int kCoverSize = 480;
 constexpr int kSecondWallpaper = 2296;
 
 // A rectangle [left, right) x [top, bottom) of the screen.

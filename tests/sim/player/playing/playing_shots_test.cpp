@@ -24,7 +24,6 @@ constexpr int kPlayIcon = 2097;
 constexpr int kPauseIcon = 2105;
 constexpr int kPlayButtonLeft = 190;
 constexpr int kPlayButtonTop = 698;
-constexpr int kStatusBarHeight = 42;
 
 // The title line of the now-playing screen.
 int titleChanged(const ShotPixels& a, const ShotPixels& b) {
