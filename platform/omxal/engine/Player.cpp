@@ -102,6 +102,26 @@ struct OutputStage {
   }
 };
 
+// Where the heard position stands between the output's steps: when the output last wrote to
+// the sink (`at`), the sink still had `delayFrames` of the heard track to play, up to frame
+// `endFrame`, and it plays them at `pace` times the track's rate. The output wakes once a
+// period of the sink; the position a client reads moves on in between.
+struct HeardClock {
+  bool valid = false;
+  int64_t endFrame = 0;
+  int64_t delayFrames = 0;
+  int rate = 0;
+  double pace = 1;
+  std::chrono::steady_clock::time_point at;
+
+  int64_t msAt(std::chrono::steady_clock::time_point now) const {
+    const double played = std::chrono::duration<double>(now - at).count() * rate * pace;
+    const int64_t left =
+        std::max<int64_t>(0, delayFrames - static_cast<int64_t>(std::min<double>(played, 1e15)));
+    return std::max<int64_t>(0, endFrame - left) * 1000 / std::max(rate, 1);
+  }
+};
+
 }  // namespace
 
 // The state shared by the caller's thread, the decode thread and the output thread, all
@@ -131,6 +151,18 @@ class PlayerCore : public std::enable_shared_from_this<PlayerCore> {
   }
   void writePosition() {
     if (mPositionOut) storeShared(*mPositionOut, static_cast<int>(mPositionMs));
+  }
+  // A position set outright (a start, a seek, a stop, a new track, the end): the clock of the
+  // steps before no longer counts.
+  void setPosition(int64_t ms) {
+    mPositionMs = ms;
+    mHeardClock.valid = false;
+    writePosition();
+  }
+  // The position now: the last step's, carried on by the sink's clock while its audio plays.
+  int64_t positionNow() const {
+    if (!mHeardClock.valid) return mPositionMs;
+    return std::max(mPositionMs, mHeardClock.msAt(std::chrono::steady_clock::now()));
   }
   // Copies XA_SPECTRUM_BANDS values (none: zeros) to the spectrum in use.
   void writeSpectrum(const int* values) {
@@ -177,6 +209,7 @@ class PlayerCore : public std::enable_shared_from_this<PlayerCore> {
   std::deque<Block> mQueue;
   int64_t mQueuedFrames = 0;
   int64_t mMaxQueued = 0;
+  int64_t mRefillAt = 0;  // the output wakes the decoder when the queue falls to this
   uint64_t mGeneration = 0;  // bumped by every flush; older blocks are dropped
   std::map<uint64_t, TrackInfo> mTracks;
   TrackInfo mHeard;  // the track being output
@@ -184,7 +217,8 @@ class PlayerCore : public std::enable_shared_from_this<PlayerCore> {
   TrackInfo mTransitionFrom;     // the track before a gapless crossing not yet committed
   bool mPending = false;         // crossed into the successor, waiting for gaplessPlay
   bool mSwitchEventDue = false;  // gaplessPlay switched early: report when it is heard
-  int64_t mPositionMs = 0;
+  int64_t mPositionMs = 0;  // at the last step (what the client's location holds)
+  HeardClock mHeardClock;
   std::vector<XAuint32> mEvents;
   // PCM buffers handed back by the output for the decoder to reuse: memory freed on
   // another thread than the one that took it is slow to come back.
@@ -240,11 +274,13 @@ XAresult PlayerCore::realize() {
   lock.lock();
   mFormat = sink->format();
   mSink = std::move(sink);
-  // Up to two seconds (8 MiB at most, never less than one second): the decoder refills once
-  // a second instead of twice (every wake-up of a thread costs, and a refill starts on cold
-  // caches), and still has a second before the output runs dry.
+  // Up to four seconds (8 MiB at most, never less than one second), refilled when a second is
+  // left: the decoder wakes once every three seconds of music (every wake-up of a thread
+  // costs, and a refill starts on cold caches) and still has a second before the output runs
+  // dry.
   const int64_t second = std::max(format.rate, 16384);
-  mMaxQueued = std::max(second, std::min<int64_t>(2 * second, (8 << 20) / format.bytesPerFrame()));
+  mMaxQueued = std::max(second, std::min<int64_t>(4 * second, (8 << 20) / format.bytesPerFrame()));
+  mRefillAt = std::min(second, mMaxQueued / 2);
   mPaced = paced;
   mStepFrames = step;
   __android_log_print(
@@ -260,9 +296,8 @@ XAresult PlayerCore::realize() {
   mHeard = mTracks[mSerial];
   mHeardSerial = mSerial;
   mRealized = true;
-  mPositionMs = 0;
   writePlayFlag();
-  writePosition();
+  setPosition(0);
   lock.unlock();
   auto self = shared_from_this();
   mDecoder = std::thread([self] {
@@ -324,6 +359,7 @@ void PlayerCore::request(std::string path, int64_t ms) {
   mRequest = true;
   mRequestPath = std::move(path);
   mRequestMs = ms;
+  mHeardClock.valid = false;
   ++mGeneration;
   mPrimed = false;
   mQueue.clear();
@@ -342,8 +378,7 @@ XAresult PlayerCore::setPlayState(XAuint32 state) {
   if (state == XA_PLAYSTATE_STOPPED && mState != XA_PLAYSTATE_STOPPED) {
     request(mPending ? mHeard.path : std::string(), 0);
     mPending = false;
-    mPositionMs = 0;
-    writePosition();
+    setPosition(0);
   }
   mState = state;
   writePlayFlag();
@@ -375,8 +410,7 @@ XAresult PlayerCore::seek(int64_t ms) {
     ms = mHeard.durationMs;
   }
   request(path, ms);
-  mPositionMs = ms;
-  writePosition();
+  setPosition(ms);
   if (mState == XA_PLAYSTATE_PAUSED) {  // a seek resumes a paused player
     mState = XA_PLAYSTATE_PLAYING;
     writePlayFlag();
@@ -423,8 +457,7 @@ XAresult PlayerCore::gaplessPlay(const char* url) {
   request(url, 0);
   mPending = false;
   mSwitchEventDue = true;
-  mPositionMs = 0;
-  writePosition();
+  setPosition(0);
   return XA_RESULT_SUCCESS;
 }
 
@@ -713,6 +746,7 @@ void PlayerCore::outputLoop() {
         __android_log_print(ANDROID_LOG_INFO, kTag, "%s: end of track", mHeard.path.c_str());
       }
       heardEnd = -1;
+      mHeardClock.valid = false;
       writePosition();
       lock.unlock();
       deliver(XA_PLAYEVENT_HEADATEND);
@@ -784,7 +818,7 @@ void PlayerCore::outputLoop() {
         }
       }
     }
-    if (mQueuedFrames <= mMaxQueued / 2) mDecodeWake.notify_all();
+    if (mQueuedFrames <= mRefillAt) mDecodeWake.notify_all();
     if (mLevelsChanged) {
       stage.equalizer.setLevels(mLevels);
       mLevelsChanged = false;
@@ -813,11 +847,13 @@ void PlayerCore::outputLoop() {
       mSink = makeNullSink(stage.sinkFormat);
     }
     heardEnd = chunkStart + frames;
-    const int64_t heard = std::max<int64_t>(heardEnd - stage.trackFrames(mSink->delayFrames()), 0);
+    const auto delayAt = std::chrono::steady_clock::now();
+    const int64_t delay = std::min(stage.trackFrames(mSink->delayFrames()), heardEnd);
 
     lock.lock();
     if (mGeneration == generation && !mQuit) {
-      mPositionMs = heard * 1000 / format.rate;
+      mPositionMs = (heardEnd - delay) * 1000 / format.rate;
+      mHeardClock = HeardClock{true, heardEnd, delay, format.rate, mSink->pace(), delayAt};
       writePosition();
       if (spectrumReady && mSpectrumEnabled) {
         writeSpectrum(stage.spectrum.values());
@@ -871,7 +907,7 @@ XAresult Player::getPosition(XAmillisecond* pMsec) {
   if (!pMsec) return XA_RESULT_PARAMETER_INVALID;
   std::lock_guard<std::mutex> lock(mCore->mMutex);
   if (!mCore->mRealized) return XA_RESULT_PRECONDITIONS_VIOLATED;
-  *pMsec = static_cast<XAmillisecond>(mCore->mPositionMs);
+  *pMsec = static_cast<XAmillisecond>(mCore->positionNow());
   return XA_RESULT_SUCCESS;
 }
 

@@ -63,6 +63,7 @@ class Pacer {
   // Without a device, periods of 200 ms: five wake-ups a second. The output waits for them
   // where a pause or a seek wakes it, so a long period delays neither.
   int64_t periodFrames() const { return std::max(1, mRate / 5); }
+  double pace() const { return std::max(mSpeed, 0.0); }
 
  private:
   int mRate;
@@ -85,6 +86,7 @@ class NullSink : public Sink {
   PcmFormat format() const override { return mFormat; }
   int64_t periodFrames() const override { return mPacer.periodFrames(); }
   std::optional<Clock::time_point> readyAt() const override { return mPacer.readyAt(); }
+  double pace() const override { return mPacer.pace(); }
 
  private:
   PcmFormat mFormat;
@@ -176,6 +178,7 @@ class CaptureSink : public Sink {
   PcmFormat format() const override { return mFormat; }
   int64_t periodFrames() const override { return mPacer.periodFrames(); }
   std::optional<Clock::time_point> readyAt() const override { return mPacer.readyAt(); }
+  double pace() const override { return mPacer.pace(); }
 
  private:
   static constexpr long kHeaderSize = 44;

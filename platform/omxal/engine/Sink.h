@@ -65,6 +65,9 @@ class Sink {
   virtual std::optional<std::chrono::steady_clock::time_point> readyAt() const {
     return std::nullopt;
   }
+  // How fast what the sink holds is played: 1 for real time (a paced sink of the simulator
+  // can run faster; 0 is unpaced, and then nothing is held).
+  virtual double pace() const { return 1.0; }
 };
 
 // Builds the sink the environment asks for (ZELIO_AUDIO_SINK, ZELIO_AUDIO_SPEED,

@@ -54,7 +54,12 @@ TEST_P(DurationTest, ReportsDurationPositionAndTheEndOfTheTrack) {
   sleepMs(100);  // about one second of audio at ten times real time
   EXPECT_GT(p.position(), 300u);
   EXPECT_LT(p.position(), 2900u);
-  EXPECT_NEAR(p.sharedPosition(), static_cast<int>(p.position()), 150);
+  // The location holds the position of the output's last step (one 200 ms period of the
+  // sink); the call reads it carried on to now.
+  const int shared = p.sharedPosition();
+  const int now = static_cast<int>(p.position());
+  EXPECT_GE(now, shared);
+  EXPECT_LE(now, shared + 200 + 100);
 
   ASSERT_TRUE(p.events().waitFor(XA_PLAYEVENT_HEADATEND));
   EXPECT_EQ(p.events().list(), std::vector<XAuint32>{XA_PLAYEVENT_HEADATEND});
@@ -118,21 +123,37 @@ TEST_F(EngineTest, PositionAfterASeekNeverFallsBack) {
   }
 }
 
-TEST_F(EngineTest, NullSinkNeverRunsAheadOfRealTime) {
+// The null sink keeps real time, and the output wakes once a period of it (200 ms); the
+// position read in between moves on with the sink's clock, never runs ahead of real time and
+// never goes back.
+TEST_F(EngineTest, NullSinkKeepsRealTimeAndThePositionMovesBetweenSteps) {
   const std::string path = file("tone.wav");
   makeAudio(path, "sine=frequency=440:duration=5", {"-ac", "2"});
   SinkEnvironment env("null", "1");
   TestPlayer p(path);
   ASSERT_EQ(p.realize(), XA_RESULT_SUCCESS);
   const auto start = std::chrono::steady_clock::now();
+  auto elapsedMs = [&] {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 start)
+        .count();
+  };
   p.play();
   sleepMs(400);
-  const XAmillisecond position = p.position();
-  const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-                           std::chrono::steady_clock::now() - start)
-                           .count();
-  EXPECT_LE(static_cast<int64_t>(position), elapsed + 25);  // at most one 20 ms step ahead
-  EXPECT_GT(position, 100u);
+  XAmillisecond last = p.position();
+  EXPECT_LE(static_cast<int64_t>(last), elapsedMs() + 5);
+  EXPECT_GT(last, 100u);
+  std::vector<XAmillisecond> seen = {last};
+  for (int i = 0; i < 40; ++i) {
+    sleepMs(10);
+    const XAmillisecond position = p.position();
+    EXPECT_LE(static_cast<int64_t>(position), elapsedMs() + 5);
+    EXPECT_GE(position, last);
+    if (seen.back() != position) seen.push_back(position);
+    last = position;
+  }
+  // Read only at the steps, these 400 ms would show two or three values.
+  EXPECT_GE(seen.size(), 15u);
 }
 
 TEST_F(EngineTest, PauseHoldsThePositionAndASeekResumes) {
@@ -145,7 +166,7 @@ TEST_F(EngineTest, PauseHoldsThePositionAndASeekResumes) {
   sleepMs(250);
   ASSERT_EQ(p.player()->setPlayState(XA_PLAYSTATE_PAUSED), XA_RESULT_SUCCESS);
   EXPECT_EQ(p.playFlag(), 0);
-  sleepMs(50);
+  sleepMs(120);  // what the sink holds (one 200 ms period, 50 ms at four times) plays first
   const XAmillisecond held = p.position();
   EXPECT_GT(held, 500u);
   sleepMs(250);
