@@ -7,10 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -215,6 +218,40 @@ double sleeps() {
   return static_cast<double>(usage.ru_nvcsw);
 }
 
+// CPU seconds the live threads of this process named `name` have run (schedstat).
+double threadCpu(const std::string& name) {
+  double seconds = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string taskName;
+    std::getline(comm, taskName);
+    if (taskName != name) continue;
+    std::ifstream stat(task.path() / "schedstat");
+    double ns = 0;
+    stat >> ns;
+    seconds += ns * 1e-9;
+  }
+  return seconds;
+}
+
+// The CPU time one timed sleep and wake-up of a thread costs here, the way the output waits
+// for its sink (a median of 5 runs of 20 sleeps of `period`).
+double wakeupCpu(std::chrono::microseconds period) {
+  std::vector<double> runs;
+  for (int run = 0; run < 5; ++run) {
+    timespec a{}, b{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &a);
+    auto due = std::chrono::steady_clock::now();
+    for (int i = 0; i < 20; ++i) std::this_thread::sleep_until(due += period);
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &b);
+    runs.push_back((static_cast<double>(b.tv_sec - a.tv_sec) +
+                    static_cast<double>(b.tv_nsec - a.tv_nsec) * 1e-9) /
+                   20);
+  }
+  std::sort(runs.begin(), runs.end());
+  return runs[runs.size() / 2];
+}
+
 // The engine (unpaced, to the null sink) against the in-process FFmpeg decode, alternated in
 // one run: engine time / FFmpeg time. Goals: 1.1 with the equaliser off, 1.25 with it on.
 void BM_EngineVersusFfmpeg(benchmark::State& state) {
@@ -247,16 +284,17 @@ void BM_EngineVersusFfmpeg(benchmark::State& state) {
 }
 
 // Real-time playback (paced at eight times real time, so a run is short; the work per second
-// of music is the same: 50 ms steps): CPU time of the whole process per second of music,
-// against FFmpeg's decode alone of the same file. Goals: 1.5 ms/s with the equaliser off,
-// 2.0 ms/s on, for a decode of 1.2 ms/s (1.25x and 1.67x of the floor). Beside it the
-// wake-ups of the engine's threads per second of music: each costs 35-50 us of CPU on a
-// virtual machine.
+// of music is the same: 200 ms steps of the sink, 25 ms apart): CPU time of the whole process
+// per second of music, against FFmpeg's decode alone of the same file. Goals: 1.5 ms/s with
+// the equaliser off, 2.0 ms/s on, for a decode of 1.2 ms/s (1.25x and 1.67x of the floor).
+// Beside it where the time goes: the decode and output threads, their wake-ups per second of
+// music and what a bare timed wake-up costs on this machine, measured in the same run (on a
+// virtual machine far more than on a device), and the ratio without the wake-ups' cost.
 void BM_RealTimeCpu(benchmark::State& state) {
   const std::string& path = files().flac;
   const bool eq = state.range(0) != 0;
   const double musicSeconds = 60;
-  double engineCpu = 0, directCpu = 0, engineSleeps = 0;
+  double engineCpu = 0, directCpu = 0, engineSleeps = 0, decodeCpu = 0, outputCpu = 0;
   setenv("ZELIO_AUDIO_SPEED", "8", 1);
   for (auto _ : state) {
     const double c0 = cpuSeconds();
@@ -272,6 +310,8 @@ void BM_RealTimeCpu(benchmark::State& state) {
       }
       b.player->setPlayState(XA_PLAYSTATE_PLAYING);
       waiter.wait();
+      decodeCpu += threadCpu("omxal decode");
+      outputCpu += threadCpu("omxal output");
     }
     const double c2 = cpuSeconds();
     engineSleeps += sleeps() - s1;
@@ -279,11 +319,16 @@ void BM_RealTimeCpu(benchmark::State& state) {
     engineCpu += c2 - c1;
   }
   setenv("ZELIO_AUDIO_SPEED", "unpaced", 1);
+  const double wakeup = wakeupCpu(std::chrono::milliseconds(25));
   const double runs = static_cast<double>(state.iterations());
   state.counters["engine_ms_per_s"] = engineCpu * 1000 / (runs * musicSeconds);
   state.counters["ffmpeg_ms_per_s"] = directCpu * 1000 / (runs * musicSeconds);
+  state.counters["decode_ms_per_s"] = decodeCpu * 1000 / (runs * musicSeconds);
+  state.counters["output_ms_per_s"] = outputCpu * 1000 / (runs * musicSeconds);
   state.counters["engine/ffmpeg"] = engineCpu / directCpu;
   state.counters["wakeups_per_s"] = engineSleeps / (runs * musicSeconds);
+  state.counters["wakeup_us"] = wakeup * 1e6;
+  state.counters["less_wakeups/ffmpeg"] = (engineCpu - engineSleeps * wakeup) / directCpu;
   state.counters["goal"] = eq ? 2.0 / 1.2 : 1.5 / 1.2;
   state.SetLabel(eq ? "flac 16/44.1 eq on" : "flac 16/44.1 eq off");
 }
