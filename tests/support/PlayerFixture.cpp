@@ -113,8 +113,11 @@ class PlayerTest::Probe : public View {
     mPending = false;
     MessageView* dialog = gPlayer.mMessageView;
     if (gPlayer.messageViesShow && dialog != nullptr) {
-      if (dialog != mAnswered) {
-        mAnswered = dialog;
+      // Dialogs are told apart by handle: the next one is often allocated where the last
+      // was freed, so an address alone would take it for the one answered already.
+      if (dialog->handle() != mAnsweredHandle) {
+        mAnsweredHandle = dialog->handle();
+        mAnsweredAt = Clock::now();
         int answer = VIEW_ID_NO;
         if (mAnswers.empty()) {
           ADD_FAILURE() << "a message dialog opened without an answer from answerDialogs()";
@@ -132,6 +135,12 @@ class PlayerTest::Probe : public View {
         } else {
           dialog->onCommand(static_cast<uint32_t>(answer), 0, nullptr);
         }
+      } else if (Clock::now() - mAnsweredAt > kDialogDeadline) {
+        // The nested loop has no deadline of its own: end it, so that the test fails
+        // instead of hanging.
+        ADD_FAILURE() << "the message dialog's loop did not end after its answer";
+        mAnsweredAt = Clock::now();
+        gMessageQueue.post(nullptr, VM_QUIT, VIEW_ID_NO, 0);
       }
       post();  // again once the dialog's loop has ended
       return 0;
@@ -145,7 +154,9 @@ class PlayerTest::Probe : public View {
 
  private:
   static inline const Rect kNoArea{0, 0, 0, 0};
-  const MessageView* mAnswered = nullptr;
+  static constexpr std::chrono::seconds kDialogDeadline{10};
+  uint32_t mAnsweredHandle = 0;  // 0 is no view's handle
+  Clock::time_point mAnsweredAt;
   bool mPending = false;
 };
 

@@ -35,7 +35,8 @@
 // - "reboot -p" is replaced in the copied root by a stub that records the request in
 //   ROOT/sim/power-requests (powerRequests()) instead of killing the test process.
 // - A message dialog (Player::messageView) runs a nested loop inside a handler; the pump
-//   answers it from inside that loop with the next of answerDialogs().
+//   answers it from inside that loop with the next of answerDialogs(). A dialog still
+//   open 10 s after its answer fails the test and its loop is ended.
 // - TearDown takes gPlayer apart again (screens, playing list, managers, databases), so
 //   the cases of one program can run in one process.
 
