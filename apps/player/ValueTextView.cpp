@@ -85,7 +85,12 @@ int ValueTextView::onDraw() {
     const int count = Charset::multiByteToWideChar(codePage, mText, static_cast<int>(strlen(mText)),
                                                    value, kMultiByteTextChars);
     mCanvas.setTextColor(mContextColor);
-    if (count > 0) mCanvas.drawText(value, count, mKeyLen + kValueGap, 0);
+    // A value wider than the room after its key ends in dots at a whole character instead
+    // of being cut through a letter at the view's edge.
+    Rect room(mKeyLen + kValueGap, 0, mRect.width(), mRect.height());
+    if (count > 0) {
+      mCanvas.drawText(value, count, room, TEXT_FORMAT_SINGLELINE | TEXT_FORMAT_END_ELLIPSIS);
+    }
   }
   if (!mPress && mNormalBgdResId != 0) mCanvas.drawImageResource(mNormalBgdResId, 0, 0, true);
   if (mPress && mSelectBgdResId != 0) mCanvas.drawImageResource(mSelectBgdResId, 0, 0, true);

@@ -305,6 +305,31 @@ TEST_F(TrackScreensTest, InformationOfATrackNotPlayingShowsASpaceForItsFormat) {
   freeMediaInfo(track);
 }
 
+// A value wider than its line (the file name's: 280 pixels from x 31, y 280, key
+// included) ends in dots within the line instead of a letter cut at its edge.
+TEST_F(TrackScreensTest, InformationCutsALongValueAtAWholeCharacterWithDots) {
+  mediainfo track = addTrack("Overture and Variations on a Theme of the Long Winter.flac");
+  gPlayer.showMusicInfoView(&track);
+  ASSERT_TRUE(pumpUntilIdle());
+  const int left = 31, right = 31 + 280, top = 280, bottom = 300;
+  auto ink = [](uint32_t colour) { return ((colour >> 8) & 0xff) > 0x40; };
+  int lastColumn = -1;
+  for (int x = left; x < right; ++x) {
+    for (int y = top; y < bottom; ++y) {
+      if (ink(pixel(x, y))) lastColumn = x;
+    }
+  }
+  ASSERT_GT(lastColumn, left + 200);  // the line is full
+  EXPECT_LT(lastColumn, right - 1) << "a letter cut at the edge";
+  // The last ink is the dots: on the baseline, nothing in the upper half of the line.
+  int dotsHigh = 0;
+  for (int x = lastColumn - 12; x <= lastColumn; ++x) {
+    for (int y = top; y < top + 10; ++y) dotsHigh += ink(pixel(x, y)) ? 1 : 0;
+  }
+  EXPECT_EQ(dotsHigh, 0);
+  freeMediaInfo(track);
+}
+
 TEST_F(TrackScreensTest, InformationShownAgainAfterItsBackButtonShowsTheNextTrack) {
   mediainfo first = addTrack("first.flac");
   mediainfo second = addTrack("second.flac");
