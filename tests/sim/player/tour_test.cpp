@@ -147,10 +147,18 @@ TEST_F(TourTest, EndsByItselfThroughEveryStep) {
     EXPECT_GT(countChanged(artistPlaying, *other, 8, 495, 478, 545), 100) << "title line";
   }
 
-  // The information of a track that does not play: its album's picture, and no rate, depth
-  // or bit rate (those come from the playing track only).
-  EXPECT_LT(matchImage(shot("17-track-info"), 2033, 31, 98).share(), 0.5) << "default cover";
-  EXPECT_EQ(logCount("show playing music info."), 0);
+  // The information of the playing track: its album's picture, and beside the keys of the
+  // rate, depth and bit rate (x 197 to 477; the keys end before x 300) their values.
+  const ShotPixels info = shot("17-track-info");
+  EXPECT_LT(matchImage(info, 2033, 31, 98).share(), 0.5) << "default cover";
+  EXPECT_EQ(logCount("show playing music info."), 1);
+  for (int top : {140, 174, 208}) {
+    int ink = 0;
+    for (int y = top; y < top + 20; ++y) {
+      for (int x = 300; x < 477; ++x) ink += ((pixelAt(info, x, y) >> 8) & 0xff) > 0x40 ? 1 : 0;
+    }
+    EXPECT_GT(ink, 20) << "the value at y " << top;
+  }
   // The new playlist holds the album's six tracks, exported one path a line with CR LF.
   EXPECT_EQ(query("/data/zelio.db", "select name from playlist;"), "Playlist1\n");
   EXPECT_EQ(query("/data/zelio.db", "select count(*) from playlistmem;"), "6\n");
