@@ -194,18 +194,19 @@ TEST_F(PlayingShotsTest, ButtonsKeysPreviousRuleAndHolds) {
 
 // Where in Delta's part of Marks.flac (300 Hz fading into 400 Hz over its 6 s) the output
 // was when the 1000 Hz of Echo's first second began, in milliseconds, and how long that
-// 1000 Hz lasted; -1 when the capture holds no such join. Read in windows of 50 ms.
+// 1000 Hz lasted; -1 when the capture holds no such join. Read in windows of 50 ms from
+// frame `offset`.
 struct CueJoin {
   int deltaEndMs = -1;
   int echoIntroMs = -1;
 };
 
-CueJoin cueJoinOf(const Pcm& pcm) {
+CueJoin cueJoinFrom(const Pcm& pcm, int64_t offset) {
   CueJoin join;
-  if (pcm.channels == 0 || pcm.rate == 0) return join;
   const int64_t window = pcm.rate / 20;
   const double full = pcm.bits == 16 ? 32768.0 : 2147483648.0;
-  const int64_t windows = pcm.frames() / window;
+  const int64_t windows = (pcm.frames() - offset) / window;
+  const auto at = [&](int64_t w) { return offset + w * window; };
   // The window's peak level of one tone when it is all one tone.
   const auto peak = [&](int64_t from) {
     double sum = 0;
@@ -217,27 +218,39 @@ CueJoin cueJoinOf(const Pcm& pcm) {
   };
   int64_t intro = -1;
   for (int64_t w = 0; w < windows && intro < 0; ++w) {
-    const double level = peak(w * window);
-    if (level > 1e-4 && toneLevel(pcm, w * window, window, 1000) > 0.7 * level) intro = w;
+    const double level = peak(at(w));
+    if (level > 1e-4 && toneLevel(pcm, at(w), window, 1000) > 0.7 * level) intro = w;
   }
   if (intro < 0) return join;
   int64_t introEnd = intro;
   while (introEnd < windows) {
-    const double level = peak(introEnd * window);
-    if (level <= 1e-4 || toneLevel(pcm, introEnd * window, window, 1000) <= 0.7 * level) break;
+    const double level = peak(at(introEnd));
+    if (level <= 1e-4 || toneLevel(pcm, at(introEnd), window, 1000) <= 0.7 * level) break;
     ++introEnd;
   }
   join.echoIntroMs = static_cast<int>((introEnd - intro) * 50);
   // Delta's windows just before: the share of 400 Hz tells the place.
   double latest = -1;
   for (int64_t w = intro - 1; w >= 0; --w) {
-    const double low = toneLevel(pcm, w * window, window, 300);
-    const double high = toneLevel(pcm, w * window, window, 400);
-    if (low + high < 0.7 * peak(w * window) || low + high <= 1e-4) break;
+    const double low = toneLevel(pcm, at(w), window, 300);
+    const double high = toneLevel(pcm, at(w), window, 400);
+    if (low + high < 0.7 * peak(at(w)) || low + high <= 1e-4) break;
     latest = std::max(latest, 6000.0 * high / (low + high));
   }
   // The window's middle is 25 ms before its end.
   if (latest >= 0) join.deltaEndMs = static_cast<int>(latest + 25);
+  return join;
+}
+
+// The join read on a grid of windows that does not cut it in the middle: a window holding
+// about half of each track is neither, wherever the join falls in the capture.
+CueJoin cueJoinOf(const Pcm& pcm) {
+  CueJoin join;
+  if (pcm.channels == 0 || pcm.rate == 0) return join;
+  const int64_t window = pcm.rate / 20;
+  for (int64_t offset = 0; offset < window && join.deltaEndMs < 0; offset += window / 10) {
+    join = cueJoinFrom(pcm, offset);
+  }
   return join;
 }
 
