@@ -330,11 +330,11 @@ void Equalizer::processFloat(uint8_t* data, int64_t frames, int bits, const int*
       cascade.p[lane] = mSvf.p[band];
     }
   }
-  // Pieces that stay in the first-level cache through the three passes (to floats, the
-  // cascade, back): a whole step can be a second of audio, and its floats would go out to
-  // the next cache and back between the passes. The states carry on from piece to piece,
-  // and a piece is a whole number of dither steps: the same bits as one pass.
-  constexpr int64_t kPieceFrames = 1024;
+  // Pieces that stay in the processor's nearest caches through the three passes (to floats,
+  // the cascade, back): a whole step can be two seconds of audio, and its floats would go
+  // out to memory and back between the passes. The states carry on from piece to piece, and
+  // a piece is a whole number of dither steps: the same bits as one pass.
+  constexpr int64_t kPieceFrames = 4096;
   const int64_t pieceSamples = std::min(frames, kPieceFrames) * mChannels;
   mFloatWork.resize(static_cast<size_t>(pieceSamples));
   float* x = mFloatWork.data();

@@ -756,8 +756,9 @@ void PlayerCore::outputLoop() {
     Block& front = mQueue.front();
     // A sink that keeps time by its clock has room for the next step at readyAt(): wait for
     // it here, where a pause, a seek or a stop wakes the thread (and, before the end of a
-    // track, until its audio is heard).
-    if (front.kind == Block::kData || !front.continues) {
+    // track, until its audio is heard: the end and a gapless crossing are reported when the
+    // listener hears them, not up to a period early).
+    {
       const auto ready = mSink->readyAt();
       if (ready && std::chrono::steady_clock::now() < *ready) {
         mOutputWake.wait_until(lock, *ready, [&] {

@@ -85,13 +85,13 @@ class Pacer {
   Clock::time_point mDue;
 };
 
-// With no device behind it, the null sink takes periods of a second: one wake-up of the output
-// a second. A pause, a seek or the spectrum's start does not wait for the period: the output
-// waits for it where they wake it, and what the sink holds is given back on a pause.
+// With no device behind it, the null sink takes periods of two seconds: the output wakes once
+// every two seconds of music. A pause, a seek or the spectrum's start does not wait for the
+// period: the output waits for it where they wake it, and takes back what the sink holds.
 class NullSink : public Sink {
  public:
   NullSink(const PcmFormat& format, double speed)
-      : mFormat(format), mPacer(format.rate, speed, format.rate) {}
+      : mFormat(format), mPacer(format.rate, speed, 2 * static_cast<int64_t>(format.rate)) {}
   bool write(const uint8_t*, int64_t frames) override {
     mPacer.beforeWrite(frames);
     return true;

@@ -55,11 +55,11 @@ TEST_P(DurationTest, ReportsDurationPositionAndTheEndOfTheTrack) {
   EXPECT_GT(p.position(), 300u);
   EXPECT_LT(p.position(), 2900u);
   // The location holds the position of the output's last step (one period of the null sink,
-  // a second); the call reads it carried on to now.
+  // two seconds); the call reads it carried on to now.
   const int shared = p.sharedPosition();
   const int now = static_cast<int>(p.position());
   EXPECT_GE(now, shared);
-  EXPECT_LE(now, shared + 1000 + 100);
+  EXPECT_LE(now, shared + 2000 + 100);
 
   ASSERT_TRUE(p.events().waitFor(XA_PLAYEVENT_HEADATEND));
   EXPECT_EQ(p.events().list(), std::vector<XAuint32>{XA_PLAYEVENT_HEADATEND});
@@ -123,7 +123,7 @@ TEST_F(EngineTest, PositionAfterASeekNeverFallsBack) {
   }
 }
 
-// The null sink keeps real time, and the output wakes once a period of it (a second); the
+// The null sink keeps real time, and the output wakes once a period of it (two seconds); the
 // position read in between moves on with the sink's clock, never runs ahead of real time and
 // never goes back.
 TEST_F(EngineTest, NullSinkKeepsRealTimeAndThePositionMovesBetweenSteps) {
@@ -167,7 +167,7 @@ TEST_F(EngineTest, PauseHoldsThePositionAndASeekResumes) {
   const XAmillisecond before = p.position();
   ASSERT_EQ(p.player()->setPlayState(XA_PLAYSTATE_PAUSED), XA_RESULT_SUCCESS);
   EXPECT_EQ(p.playFlag(), 0);
-  // The sink gives back what it holds (up to a second), so the position stops where the
+  // The sink gives back what it holds (up to two seconds), so the position stops where the
   // pause came, not a period later.
   sleepMs(20);
   const XAmillisecond held = p.position();
@@ -202,7 +202,7 @@ TEST_F(EngineTest, PauseHoldsThePositionAndASeekResumes) {
   EXPECT_GT(last, again + 300);
 }
 
-// The spectrum switched on in the middle of a period of the null sink (a second) shows the
+// The spectrum switched on in the middle of a period of the null sink (two seconds) shows the
 // sound within a few of its 50 ms steps: the output takes back what the sink holds and steps
 // anew, and the position runs on without a jump.
 TEST_F(EngineTest, SpectrumSwitchedOnMidPeriodShowsTheSoundAtOnce) {
@@ -293,6 +293,23 @@ TEST_F(GaplessTest, GaplessPlayBeforeTheEndSwitchesAtOnce) {
   EXPECT_EQ(p.events().list(), std::vector<XAuint32>{XA_PLAYEVENT_GAPLESS_HEADATEND});
   EXPECT_NEAR(static_cast<int>(p.duration()), 1100, 2);
   EXPECT_LT(p.position(), 400u);
+}
+
+// The null sink holds up to two seconds: the crossing into the successor is reported when
+// it is heard (650 ms at twice real time), not when the output hands the first track's last
+// step over (at once: the track is shorter than a period).
+TEST_F(GaplessTest, TheCrossingIsReportedWhenItIsHeard) {
+  SinkEnvironment env("null", "2");
+  TestPlayer p(mFirst);
+  ASSERT_EQ(p.realize(), XA_RESULT_SUCCESS);
+  ASSERT_EQ(p.player()->setNextSongForGapless(mSecond.c_str()), XA_RESULT_SUCCESS);
+  ASSERT_EQ(p.player()->setGaplessDuration(5000), XA_RESULT_SUCCESS);
+  const auto start = std::chrono::steady_clock::now();
+  p.play();
+  ASSERT_TRUE(p.events().waitFor(XA_PLAYEVENT_HEADATEND));
+  const auto heard = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(heard, std::chrono::milliseconds(600));
+  EXPECT_LT(heard, std::chrono::milliseconds(1500));
 }
 
 TEST_F(GaplessTest, WithoutGaplessDurationTheTrackJustEnds) {
