@@ -316,8 +316,21 @@ void Equalizer::processChannels(uint8_t* data, int64_t frames, int bits, const i
 
 void Equalizer::processFloat(uint8_t* data, int64_t frames, int bits, const int* used, int n) {
   const eq::Kernels& kernels = eq::activeKernels();
+  const int64_t samples = frames * mChannels;
+  mFloatWork.resize(static_cast<size_t>(samples));
+  float* x = mFloatWork.data();
+  const eq::FlushDenormals flush;
+  auto* pcm16 = reinterpret_cast<int16_t*>(data);
+  auto* pcm32 = reinterpret_cast<int32_t*>(data);
+  if (bits == 16) {
+    kernels.toFloat(pcm16, samples, static_cast<float>(mPreGain / 32768.0), x);
+  } else {
+    const auto k = static_cast<float>(mPreGain / 2147483648.0);
+    for (int64_t i = 0; i < samples; ++i) x[i] = static_cast<float>(pcm32[i]) * k;
+  }
   // The bands in use, in order; lane 2 * i + channel for stereo, lane i for one channel.
   const int lanesPer = mChannels == 2 ? 2 : 1;
+  auto state = [](int c, int band) { return (static_cast<size_t>(c) * kBands + band) * 2; };
   eq::Cascade cascade;
   cascade.bands = n;
   for (int i = 0; i < n; ++i) {
@@ -330,38 +343,6 @@ void Equalizer::processFloat(uint8_t* data, int64_t frames, int bits, const int*
       cascade.p[lane] = mSvf.p[band];
     }
   }
-  // Pieces that stay in the processor's nearest caches through the three passes (to floats,
-  // the cascade, back): a whole step can be two seconds of audio, and its floats would go
-  // out to memory and back between the passes. The states carry on from piece to piece, and
-  // a piece is a whole number of dither steps: the same bits as one pass.
-  constexpr int64_t kPieceFrames = 4096;
-  const int64_t pieceSamples = std::min(frames, kPieceFrames) * mChannels;
-  mFloatWork.resize(static_cast<size_t>(pieceSamples));
-  float* x = mFloatWork.data();
-  const eq::FlushDenormals flush;
-  for (int64_t done = 0; done < frames; done += kPieceFrames) {
-    const int64_t count = std::min(kPieceFrames, frames - done);
-    const int64_t samples = count * mChannels;
-    auto* pcm16 = reinterpret_cast<int16_t*>(data) + done * mChannels;
-    auto* pcm32 = reinterpret_cast<int32_t*>(data) + done * mChannels;
-    if (bits == 16) {
-      kernels.toFloat(pcm16, samples, static_cast<float>(mPreGain / 32768.0), x);
-    } else {
-      const auto k = static_cast<float>(mPreGain / 2147483648.0);
-      for (int64_t i = 0; i < samples; ++i) x[i] = static_cast<float>(pcm32[i]) * k;
-    }
-    cascadePiece(cascade, x, count, used);
-    if (bits == 16) {
-      kernels.toInt16(x, samples, mDither, pcm16);
-    } else {
-      for (int64_t i = 0; i < samples; ++i) pcm32[i] = to32(x[i]);
-    }
-  }
-}
-
-void Equalizer::cascadePiece(eq::Cascade& cascade, float* x, int64_t frames, const int* used) {
-  const int n = cascade.bands;
-  auto state = [](int c, int band) { return (static_cast<size_t>(c) * kBands + band) * 2; };
   if (mChannels == 2) {
     for (int i = 0; i < n; ++i) {
       for (int c = 0; c < 2; ++c) {
@@ -369,25 +350,30 @@ void Equalizer::cascadePiece(eq::Cascade& cascade, float* x, int64_t frames, con
         cascade.s2[2 * i + c] = mFloatState[state(c, used[i]) + 1];
       }
     }
-    eq::activeKernels().stereo(cascade, x, frames);
+    kernels.stereo(cascade, x, frames);
     for (int i = 0; i < n; ++i) {
       for (int c = 0; c < 2; ++c) {
         mFloatState[state(c, used[i])] = cascade.s1[2 * i + c];
         mFloatState[state(c, used[i]) + 1] = cascade.s2[2 * i + c];
       }
     }
-    return;
+  } else {
+    for (int c = 0; c < mChannels; ++c) {
+      for (int i = 0; i < n; ++i) {
+        cascade.s1[i] = mFloatState[state(c, used[i])];
+        cascade.s2[i] = mFloatState[state(c, used[i]) + 1];
+      }
+      eq::channel(cascade, x + c, frames, mChannels);
+      for (int i = 0; i < n; ++i) {
+        mFloatState[state(c, used[i])] = cascade.s1[i];
+        mFloatState[state(c, used[i]) + 1] = cascade.s2[i];
+      }
+    }
   }
-  for (int c = 0; c < mChannels; ++c) {
-    for (int i = 0; i < n; ++i) {
-      cascade.s1[i] = mFloatState[state(c, used[i])];
-      cascade.s2[i] = mFloatState[state(c, used[i]) + 1];
-    }
-    eq::channel(cascade, x + c, frames, mChannels);
-    for (int i = 0; i < n; ++i) {
-      mFloatState[state(c, used[i])] = cascade.s1[i];
-      mFloatState[state(c, used[i]) + 1] = cascade.s2[i];
-    }
+  if (bits == 16) {
+    kernels.toInt16(x, samples, mDither, pcm16);
+  } else {
+    for (int64_t i = 0; i < samples; ++i) pcm32[i] = to32(x[i]);
   }
 }
 

@@ -56,8 +56,6 @@ class Equalizer {
   void processChannels(uint8_t* data, int64_t frames, int bits, const int* used, int n);
   // In single precision.
   void processFloat(uint8_t* data, int64_t frames, int bits, const int* used, int n);
-  // One piece of `frames` float frames through the bands in use, states kept in mFloatState.
-  void cascadePiece(eq::Cascade& cascade, float* x, int64_t frames, const int* used);
 
   int mRate = 0;
   int mChannels = 0;
