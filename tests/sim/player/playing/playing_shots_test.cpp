@@ -180,7 +180,18 @@ TEST_F(PlayingShotsTest, ButtonsKeysPreviousRuleAndHolds) {
   EXPECT_EQ(pauses[7].position, pauses[7].shown + 6000);
   const size_t delta = log.find("cue playing", pauses[7].line);
   ASSERT_LT(delta, log.size());
-  EXPECT_EQ(log.count("updateViewParameter  0 5000", delta, pauses[8].line), 1);
+  // One refresh shows Delta at its start with its length. The time it reads is the engine's
+  // position at that moment, which may already be a few milliseconds in (the screen shows
+  // whole seconds).
+  int deltaShown = 0;
+  for (size_t at = log.find("updateViewParameter  ", delta); at < pauses[8].line;
+       at = log.find("updateViewParameter  ", at + 1)) {
+    const std::string& line = log.line(at);
+    const std::string values = line.substr(line.find("updateViewParameter  ") + 21);
+    const int shown = std::atoi(values.c_str());
+    if (numberAfter(values, " ") == 5000 && shown >= 0 && shown < 300) ++deltaShown;
+  }
+  EXPECT_EQ(deltaShown, 1);
   EXPECT_GT(titleChanged(shot("13-echo"), shot("14-cue-previous")), 100);
   // Well past 5 s from its mark, previous restarts Echo from the mark.
   EXPECT_GT(pauses[8].shown, 5000);
