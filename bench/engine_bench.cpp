@@ -284,12 +284,13 @@ void BM_EngineVersusFfmpeg(benchmark::State& state) {
 }
 
 // Real-time playback (paced at eight times real time, so a run is short; the work per second
-// of music is the same: 200 ms steps of the sink, 25 ms apart): CPU time of the whole process
-// per second of music, against FFmpeg's decode alone of the same file. Goals: 1.5 ms/s with
-// the equaliser off, 2.0 ms/s on, for a decode of 1.2 ms/s (1.25x and 1.67x of the floor).
-// Beside it where the time goes: the decode and output threads, their wake-ups per second of
-// music and what a bare timed wake-up costs on this machine, measured in the same run (on a
-// virtual machine far more than on a device), and the ratio without the wake-ups' cost.
+// of music is the same: the null sink's two-second periods, 250 ms apart): CPU time of the
+// whole process per second of music, against FFmpeg's decode alone of the same file. Goals:
+// 1.5 ms/s with the equaliser off, 2.0 ms/s on, for a decode of 1.2 ms/s (1.25x and 1.67x of
+// the floor). Beside it where the time goes: the decode and output threads, their wake-ups per
+// second of music and what a bare timed wake-up costs on this machine, measured in the same
+// run (on a virtual machine far more than on a device), and the ratio without the wake-ups'
+// cost.
 void BM_RealTimeCpu(benchmark::State& state) {
   const std::string& path = files().flac;
   const bool eq = state.range(0) != 0;

@@ -16,6 +16,7 @@
 
 #include "Convert.h"
 #include "Dsp.h"
+#include "HeldAudio.h"
 #include "Sink.h"
 #include "Source.h"
 
@@ -189,6 +190,9 @@ class PlayerCore : public std::enable_shared_from_this<PlayerCore> {
   XAuint32 mMask = 0;
 
   bool mSpectrumEnabled = false;
+  // The output is to take back what the sink holds and step anew (the spectrum started: its
+  // steps are shorter).
+  bool mRetake = false;
   int* mSpectrumBuffer = nullptr;
   int mOwnSpectrum[XA_SPECTRUM_BANDS] = {};
   bool mEqEnabled = false;
@@ -209,7 +213,7 @@ class PlayerCore : public std::enable_shared_from_this<PlayerCore> {
   std::deque<Block> mQueue;
   int64_t mQueuedFrames = 0;
   int64_t mMaxQueued = 0;
-  int64_t mRefillAt = 0;  // the output wakes the decoder when the queue falls to this
+  int64_t mRefillAt = 0;     // the output wakes the decoder when the queue falls to this
   uint64_t mGeneration = 0;  // bumped by every flush; older blocks are dropped
   std::map<uint64_t, TrackInfo> mTracks;
   TrackInfo mHeard;  // the track being output
@@ -217,7 +221,7 @@ class PlayerCore : public std::enable_shared_from_this<PlayerCore> {
   TrackInfo mTransitionFrom;     // the track before a gapless crossing not yet committed
   bool mPending = false;         // crossed into the successor, waiting for gaplessPlay
   bool mSwitchEventDue = false;  // gaplessPlay switched early: report when it is heard
-  int64_t mPositionMs = 0;  // at the last step (what the client's location holds)
+  int64_t mPositionMs = 0;       // at the last step (what the client's location holds)
   HeardClock mHeardClock;
   std::vector<XAuint32> mEvents;
   // PCM buffers handed back by the output for the decoder to reuse: memory freed on
@@ -239,6 +243,8 @@ class PlayerCore : public std::enable_shared_from_this<PlayerCore> {
   void request(std::string path, int64_t ms);
   void decodeLoop();
   void outputLoop();
+  void retakeHeld(HeldAudio& held, const OutputStage& stage, int64_t& heardEnd,
+                  std::unique_lock<std::mutex>& lock);
   void handleRequest(const std::string& path, int64_t ms);
   void prepareNext(const std::string& path, XAmillisecond windowMs);
   void startTrack(std::unique_ptr<Source> source);  // under mMutex
@@ -666,12 +672,51 @@ void PlayerCore::reopenSink(OutputStage& stage, const PcmFormat& format) {
   if (!(taken == format)) mEvents.push_back(XA_PLAYEVENT_OUTPUTFORMAT);
 }
 
+// Output thread, under mMutex (let go while the sink is asked): takes back what the sink holds
+// of the heard track and queues it again in front of the rest, as it was before the output's
+// processing; the heard position is then where the sink stands. What the sink keeps plays on.
+void PlayerCore::retakeHeld(HeldAudio& held, const OutputStage& stage, int64_t& heardEnd,
+                            std::unique_lock<std::mutex>& lock) {
+  mRetake = false;
+  const int64_t run = heardEnd < 0 ? 0 : std::min(held.newestRun(mHeardSerial), heardEnd);
+  if (run == 0) {
+    held.clear();
+    return;
+  }
+  const uint64_t generation = mGeneration;
+  lock.unlock();
+  const int64_t back = mSink->takeBack(run);
+  const auto at = std::chrono::steady_clock::now();
+  const int64_t delay = mSink->delayFrames();
+  lock.lock();
+  std::vector<HeldPiece> pieces = held.takeNewest(back);
+  held.clear();
+  if (back == 0 || mGeneration != generation || mQuit) return;  // a flush drops them anyway
+  for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) {
+    Block block;
+    block.pcm = std::move(it->pcm);
+    block.frames = it->frames;
+    block.startFrame = it->startFrame;
+    block.serial = it->serial;
+    block.format = it->format;
+    mQueue.push_front(std::move(block));
+  }
+  mQueuedFrames += back;
+  heardEnd -= back;
+  const int rate = stage.format.rate;
+  const int64_t heardDelay = std::min(stage.trackFrames(delay), heardEnd);
+  mPositionMs = (heardEnd - heardDelay) * 1000 / std::max(rate, 1);
+  mHeardClock = HeardClock{true, heardEnd, heardDelay, rate, mSink->pace(), at};
+  writePosition();
+}
+
 void PlayerCore::outputLoop() {
   OutputStage stage;
   CodecLevel codec;
   PcmBuffer chunk;  // the step's samples: a block taken whole, or blocks gathered
   bool sinkFailed = false;
   int64_t heardEnd = -1;  // frames of the heard track handed to the sink, -1 none since a jump
+  HeldAudio held;         // what the sink may still hold, for a sink that gives it back
 
   std::unique_lock<std::mutex> lock(mMutex);
   stage.configure(mHeard.format, *mSink, mPaced);
@@ -679,13 +724,15 @@ void PlayerCore::outputLoop() {
   uint64_t generation = mGeneration;
   for (;;) {
     mOutputWake.wait(lock, [&] {
-      return mQuit || !mEvents.empty() || mGeneration != generation ||
-             (mState == XA_PLAYSTATE_PLAYING && !mQueue.empty());
+      return mQuit || !mEvents.empty() || mGeneration != generation || mRetake ||
+             (mState == XA_PLAYSTATE_PLAYING && !mQueue.empty()) ||
+             (mState != XA_PLAYSTATE_PLAYING && !held.empty());
     });
     if (mQuit) return;
     if (mGeneration != generation) {
       generation = mGeneration;
       heardEnd = -1;
+      held.clear();
       lock.unlock();
       mSink->drop();
       stage.reset();
@@ -700,15 +747,22 @@ void PlayerCore::outputLoop() {
       lock.lock();
       continue;
     }
+    if (mRetake || mState != XA_PLAYSTATE_PLAYING) {
+      // Paused: what the sink gives back is not heard, and the position stops where the
+      // listener paused. The spectrum started: its steps begin now, not after the period.
+      retakeHeld(held, stage, heardEnd, lock);
+      continue;
+    }
     Block& front = mQueue.front();
     // A sink that keeps time by its clock has room for the next step at readyAt(): wait for
     // it here, where a pause, a seek or a stop wakes the thread (and, before the end of a
-    // track, until its audio is heard).
-    if (front.kind == Block::kData || !front.continues) {
+    // track, until its audio is heard: the end and a gapless crossing are reported when the
+    // listener hears them, not up to a period early).
+    {
       const auto ready = mSink->readyAt();
       if (ready && std::chrono::steady_clock::now() < *ready) {
         mOutputWake.wait_until(lock, *ready, [&] {
-          return mQuit || !mEvents.empty() || mGeneration != generation ||
+          return mQuit || !mEvents.empty() || mGeneration != generation || mRetake ||
                  mState != XA_PLAYSTATE_PLAYING;
         });
         continue;
@@ -746,6 +800,7 @@ void PlayerCore::outputLoop() {
         __android_log_print(ANDROID_LOG_INFO, kTag, "%s: end of track", mHeard.path.c_str());
       }
       heardEnd = -1;
+      held.clear();
       mHeardClock.valid = false;
       writePosition();
       lock.unlock();
@@ -768,6 +823,7 @@ void PlayerCore::outputLoop() {
       // The next track has another rate, depth or channel count: the output follows it
       // instead of converting it to the format of the track before.
       const PcmFormat next = front.format;
+      held.clear();
       lock.unlock();
       reopenSink(stage, next);
       lock.lock();
@@ -829,6 +885,8 @@ void PlayerCore::outputLoop() {
     lock.unlock();
 
     uint8_t* const pcm = chunk.data() + base;
+    const bool keep = mSink->takesBack() && !stage.converter.active();
+    if (keep) held.record(pcm, frames, chunkStart, chunkSerial, format);
     if (swap) swapChannels(pcm, frames, format.channels, format.bits);
     if (eqOn) stage.equalizer.process(pcm, frames, format.bits);
     const bool spectrumReady = spectrumOn && stage.spectrum.feed(pcm, frames);
@@ -845,10 +903,13 @@ void PlayerCore::outputLoop() {
       __android_log_print(ANDROID_LOG_ERROR, kTag, "the %s sink failed, going on without sound",
                           mSink->name());
       mSink = makeNullSink(stage.sinkFormat);
+      held.clear();
     }
     heardEnd = chunkStart + frames;
     const auto delayAt = std::chrono::steady_clock::now();
-    const int64_t delay = std::min(stage.trackFrames(mSink->delayFrames()), heardEnd);
+    const int64_t sinkDelay = mSink->delayFrames();
+    const int64_t delay = std::min(stage.trackFrames(sinkDelay), heardEnd);
+    if (keep) held.keepNewest(sinkDelay);
 
     lock.lock();
     if (mGeneration == generation && !mQuit) {
@@ -926,8 +987,13 @@ XAresult Player::setCallbackEventsMask(XAuint32 eventFlags) {
 
 XAresult Player::enableSpectrum(XAboolean enable) {
   std::lock_guard<std::mutex> lock(mCore->mMutex);
+  const bool was = mCore->mSpectrumEnabled;
   mCore->mSpectrumEnabled = enable != XA_BOOLEAN_FALSE;
   if (!mCore->mSpectrumEnabled) mCore->writeSpectrum(nullptr);
+  if (mCore->mSpectrumEnabled && !was) {
+    mCore->mRetake = true;
+    mCore->mOutputWake.notify_all();
+  }
   return XA_RESULT_SUCCESS;
 }
 

@@ -29,7 +29,8 @@ class Pacer {
   static constexpr std::chrono::milliseconds kSlack{1};
 
  public:
-  Pacer(int rate, double speed) : mRate(rate), mSpeed(speed) {}
+  Pacer(int rate, double speed, int64_t periodFrames)
+      : mRate(rate), mSpeed(speed), mPeriodFrames(std::max<int64_t>(1, periodFrames)) {}
 
   void beforeWrite(int64_t frames) {
     if (mSpeed <= 0) return;
@@ -54,27 +55,43 @@ class Pacer {
     if (mSpeed > 0 && mStarted) std::this_thread::sleep_until(mDue);
   }
   void drop() { mStarted = false; }
+  // The clock runs back by what is given back, at most what is still to be heard; given all
+  // back, it starts again with the next write, as a device does.
+  int64_t takeBack(int64_t frames) {
+    const int64_t held = delayFrames();
+    const int64_t taken = std::clamp<int64_t>(frames, 0, held);
+    if (taken == held) {
+      mStarted = false;
+    } else {
+      mDue -= std::chrono::nanoseconds(
+          static_cast<int64_t>(static_cast<double>(taken) * 1e9 / (mRate * mSpeed)));
+    }
+    return taken;
+  }
 
   // Nothing is left to hear at this time (the writer stays one period ahead).
   std::optional<Clock::time_point> readyAt() const {
     if (mSpeed <= 0 || !mStarted) return std::nullopt;
     return mDue - kSlack;
   }
-  // Without a device, periods of 200 ms: five wake-ups a second. The output waits for them
-  // where a pause or a seek wakes it, so a long period delays neither.
-  int64_t periodFrames() const { return std::max(1, mRate / 5); }
+  int64_t periodFrames() const { return mPeriodFrames; }
   double pace() const { return std::max(mSpeed, 0.0); }
 
  private:
   int mRate;
   double mSpeed;
+  int64_t mPeriodFrames;
   bool mStarted = false;
   Clock::time_point mDue;
 };
 
+// With no device behind it, the null sink takes periods of two seconds: the output wakes once
+// every two seconds of music. A pause, a seek or the spectrum's start does not wait for the
+// period: the output waits for it where they wake it, and takes back what the sink holds.
 class NullSink : public Sink {
  public:
-  NullSink(const PcmFormat& format, double speed) : mFormat(format), mPacer(format.rate, speed) {}
+  NullSink(const PcmFormat& format, double speed)
+      : mFormat(format), mPacer(format.rate, speed, 2 * static_cast<int64_t>(format.rate)) {}
   bool write(const uint8_t*, int64_t frames) override {
     mPacer.beforeWrite(frames);
     return true;
@@ -87,6 +104,8 @@ class NullSink : public Sink {
   int64_t periodFrames() const override { return mPacer.periodFrames(); }
   std::optional<Clock::time_point> readyAt() const override { return mPacer.readyAt(); }
   double pace() const override { return mPacer.pace(); }
+  bool takesBack() const override { return mPacer.pace() > 0; }
+  int64_t takeBack(int64_t frames) override { return mPacer.takeBack(frames); }
 
  private:
   PcmFormat mFormat;
@@ -118,11 +137,15 @@ void putLe(uint8_t* p, uint32_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-// A RIFF/WAVE file of the exact PCM handed to the output; sizes are kept current.
+// A RIFF/WAVE file of the exact PCM handed to the output; sizes are kept current. What is
+// written stays written (nothing is given back), so paced it keeps periods of 200 ms, as
+// a device would, and a pause ends within one.
 class CaptureSink : public Sink {
  public:
   CaptureSink(const PcmFormat& format, double speed, std::string path)
-      : mFormat(format), mPacer(format.rate, speed), mSeries(std::move(path)) {}
+      : mFormat(format),
+        mPacer(format.rate, speed, std::max(1, format.rate / 5)),
+        mSeries(std::move(path)) {}
   ~CaptureSink() override {
     if (mFile) std::fclose(mFile);
   }

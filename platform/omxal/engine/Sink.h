@@ -68,6 +68,12 @@ class Sink {
   // How fast what the sink holds is played: 1 for real time (a paced sink of the simulator
   // can run faster; 0 is unpaced, and then nothing is held).
   virtual double pace() const { return 1.0; }
+  // Whether the sink can give back audio it holds (then the output keeps what it handed over
+  // until it is heard).
+  virtual bool takesBack() const { return false; }
+  // Gives back up to `frames` of the newest frames handed over and not yet heard: the output
+  // hands them over again later (after a pause, or processed anew). Returns how many.
+  virtual int64_t takeBack(int64_t /*frames*/) { return 0; }
 };
 
 // Builds the sink the environment asks for (ZELIO_AUDIO_SINK, ZELIO_AUDIO_SPEED,

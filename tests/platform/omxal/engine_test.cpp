@@ -54,12 +54,12 @@ TEST_P(DurationTest, ReportsDurationPositionAndTheEndOfTheTrack) {
   sleepMs(100);  // about one second of audio at ten times real time
   EXPECT_GT(p.position(), 300u);
   EXPECT_LT(p.position(), 2900u);
-  // The location holds the position of the output's last step (one 200 ms period of the
-  // sink); the call reads it carried on to now.
+  // The location holds the position of the output's last step (one period of the null sink,
+  // two seconds); the call reads it carried on to now.
   const int shared = p.sharedPosition();
   const int now = static_cast<int>(p.position());
   EXPECT_GE(now, shared);
-  EXPECT_LE(now, shared + 200 + 100);
+  EXPECT_LE(now, shared + 2000 + 100);
 
   ASSERT_TRUE(p.events().waitFor(XA_PLAYEVENT_HEADATEND));
   EXPECT_EQ(p.events().list(), std::vector<XAuint32>{XA_PLAYEVENT_HEADATEND});
@@ -123,7 +123,7 @@ TEST_F(EngineTest, PositionAfterASeekNeverFallsBack) {
   }
 }
 
-// The null sink keeps real time, and the output wakes once a period of it (200 ms); the
+// The null sink keeps real time, and the output wakes once a period of it (two seconds); the
 // position read in between moves on with the sink's clock, never runs ahead of real time and
 // never goes back.
 TEST_F(EngineTest, NullSinkKeepsRealTimeAndThePositionMovesBetweenSteps) {
@@ -152,7 +152,7 @@ TEST_F(EngineTest, NullSinkKeepsRealTimeAndThePositionMovesBetweenSteps) {
     if (seen.back() != position) seen.push_back(position);
     last = position;
   }
-  // Read only at the steps, these 400 ms would show two or three values.
+  // Read only at the steps, these 400 ms would show one value or two.
   EXPECT_GE(seen.size(), 15u);
 }
 
@@ -164,11 +164,15 @@ TEST_F(EngineTest, PauseHoldsThePositionAndASeekResumes) {
   ASSERT_EQ(p.realize(), XA_RESULT_SUCCESS);
   p.play();
   sleepMs(250);
+  const XAmillisecond before = p.position();
   ASSERT_EQ(p.player()->setPlayState(XA_PLAYSTATE_PAUSED), XA_RESULT_SUCCESS);
   EXPECT_EQ(p.playFlag(), 0);
-  sleepMs(120);  // what the sink holds (one 200 ms period, 50 ms at four times) plays first
+  // The sink gives back what it holds (up to two seconds), so the position stops where the
+  // pause came, not a period later.
+  sleepMs(20);
   const XAmillisecond held = p.position();
   EXPECT_GT(held, 500u);
+  EXPECT_LE(held, before + 150);
   sleepMs(250);
   EXPECT_EQ(p.position(), held);
   EXPECT_EQ(p.state(), XA_PLAYSTATE_PAUSED);
@@ -181,13 +185,53 @@ TEST_F(EngineTest, PauseHoldsThePositionAndASeekResumes) {
   sleepMs(250);
   EXPECT_GT(p.position(), held + 600);
 
-  // Resuming with the play state works too.
+  // Resuming with the play state works too, from where it paused: what the sink gave back
+  // plays then, so the position runs on without a jump.
   ASSERT_EQ(p.player()->setPlayState(XA_PLAYSTATE_PAUSED), XA_RESULT_SUCCESS);
   sleepMs(50);
   const XAmillisecond again = p.position();
   p.play();
-  sleepMs(250);
-  EXPECT_GT(p.position(), again + 300);
+  XAmillisecond last = again;
+  for (int i = 0; i < 25; ++i) {
+    sleepMs(10);
+    const XAmillisecond now = p.position();
+    EXPECT_GE(now, last);
+    EXPECT_LE(now, last + 150) << "after " << last;
+    last = now;
+  }
+  EXPECT_GT(last, again + 300);
+}
+
+// The spectrum switched on in the middle of a period of the null sink (two seconds) shows the
+// sound within a few of its 50 ms steps: the output takes back what the sink holds and steps
+// anew, and the position runs on without a jump.
+TEST_F(EngineTest, SpectrumSwitchedOnMidPeriodShowsTheSoundAtOnce) {
+  const std::string path = file("tone.wav");
+  makeAudio(path, "sine=frequency=1000:duration=10", {"-ac", "2"});
+  SinkEnvironment env("null", "1");
+  TestPlayer p(path);
+  ASSERT_EQ(p.realize(), XA_RESULT_SUCCESS);
+  p.play();
+  sleepMs(300);
+  const XAmillisecond before = p.position();
+  ASSERT_EQ(p.player()->enableSpectrum(XA_BOOLEAN_TRUE), XA_RESULT_SUCCESS);
+  auto anyBand = [&] {
+    for (int band = 0; band < XA_SPECTRUM_BANDS; ++band) {
+      if (p.spectrum(band) != 0) return true;
+    }
+    return false;
+  };
+  const auto start = std::chrono::steady_clock::now();
+  while (!anyBand() && std::chrono::steady_clock::now() - start < std::chrono::seconds(2)) {
+    sleepMs(5);
+  }
+  const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          std::chrono::steady_clock::now() - start)
+                          .count();
+  EXPECT_LT(waited, 400) << "the spectrum waited for the sink's period";
+  const XAmillisecond after = p.position();
+  EXPECT_GE(after, before);
+  EXPECT_LE(static_cast<int64_t>(after), static_cast<int64_t>(before) + waited + 100);
 }
 
 // Two tracks of the same format, the successor armed after the start as the playing list
@@ -249,6 +293,23 @@ TEST_F(GaplessTest, GaplessPlayBeforeTheEndSwitchesAtOnce) {
   EXPECT_EQ(p.events().list(), std::vector<XAuint32>{XA_PLAYEVENT_GAPLESS_HEADATEND});
   EXPECT_NEAR(static_cast<int>(p.duration()), 1100, 2);
   EXPECT_LT(p.position(), 400u);
+}
+
+// The null sink holds up to two seconds: the crossing into the successor is reported when
+// it is heard (650 ms at twice real time), not when the output hands the first track's last
+// step over (at once: the track is shorter than a period).
+TEST_F(GaplessTest, TheCrossingIsReportedWhenItIsHeard) {
+  SinkEnvironment env("null", "2");
+  TestPlayer p(mFirst);
+  ASSERT_EQ(p.realize(), XA_RESULT_SUCCESS);
+  ASSERT_EQ(p.player()->setNextSongForGapless(mSecond.c_str()), XA_RESULT_SUCCESS);
+  ASSERT_EQ(p.player()->setGaplessDuration(5000), XA_RESULT_SUCCESS);
+  const auto start = std::chrono::steady_clock::now();
+  p.play();
+  ASSERT_TRUE(p.events().waitFor(XA_PLAYEVENT_HEADATEND));
+  const auto heard = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(heard, std::chrono::milliseconds(600));
+  EXPECT_LT(heard, std::chrono::milliseconds(1500));
 }
 
 TEST_F(GaplessTest, WithoutGaplessDurationTheTrackJustEnds) {
