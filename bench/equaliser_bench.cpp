@@ -1,6 +1,7 @@
-// The equaliser on one output step of 16/44.1 stereo (100 ms) with all ten bands in use,
-// against copying the same bytes in the same loop: 16-bit output (single precision, the
-// kernels of every instruction set this CPU runs) and 32-bit output (double precision).
+// The equaliser on one output step of 16/44.1 stereo (100 ms, and for 16 bits also the two
+// seconds the null sink takes at once) with all ten bands in use, against copying the same
+// bytes in the same loop: 16-bit output (single precision, the kernels of every instruction
+// set this CPU runs) and 32-bit output (double precision).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -19,26 +20,26 @@ constexpr int64_t kFrames = kRate / 10;
 constexpr int kLevels[omxal::Equalizer::kBands] = {4, 3, -2, 1, -3, 2, 5, -4, 3, 2};
 
 template <typename Sample>
-std::vector<Sample> music(int shift) {
+std::vector<Sample> music(int shift, int64_t frames = kFrames) {
   std::mt19937 rng(1);
   std::uniform_int_distribution<int32_t> u(-8000, 8000);
-  std::vector<Sample> pcm(static_cast<size_t>(kFrames) * 2);
+  std::vector<Sample> pcm(static_cast<size_t>(frames) * 2);
   for (Sample& s : pcm) s = static_cast<Sample>(static_cast<int64_t>(u(rng)) << shift);
   return pcm;
 }
 
 template <typename Sample>
-void equaliser(benchmark::State& state, int bits) {
+void equaliser(benchmark::State& state, int bits, int64_t frames) {
   omxal::Equalizer eq;
   eq.configure(kRate, 2);
   eq.setLevels(kLevels);
-  const std::vector<Sample> source = music<Sample>(bits == 16 ? 0 : 16);
+  const std::vector<Sample> source = music<Sample>(bits == 16 ? 0 : 16, frames);
   std::vector<Sample> pcm = source, copy(source.size());
   zelio::bench::againstFloor(
       state,
       [&] {
         std::memcpy(pcm.data(), source.data(), source.size() * sizeof(Sample));
-        eq.process(reinterpret_cast<uint8_t*>(pcm.data()), kFrames, bits);
+        eq.process(reinterpret_cast<uint8_t*>(pcm.data()), frames, bits);
         benchmark::DoNotOptimize(pcm.data());
       },
       [&] {
@@ -46,12 +47,15 @@ void equaliser(benchmark::State& state, int bits) {
         benchmark::DoNotOptimize(copy.data());
       },
       0);
-  state.counters["ns_per_frame"] = state.counters["us"] * 1000.0 / kFrames;
+  state.counters["ns_per_frame"] = state.counters["us"] * 1000.0 / static_cast<double>(frames);
   state.SetLabel(bits == 16 ? zelio::simd::name(zelio::simd::active()) : "double");
 }
 
-void BM_Equaliser16(benchmark::State& state) { equaliser<int16_t>(state, 16); }
-void BM_Equaliser32(benchmark::State& state) { equaliser<int32_t>(state, 32); }
+// The argument is the step in milliseconds.
+void BM_Equaliser16(benchmark::State& state) {
+  equaliser<int16_t>(state, 16, kRate * state.range(0) / 1000);
+}
+void BM_Equaliser32(benchmark::State& state) { equaliser<int32_t>(state, 32, kFrames); }
 
 // The cascade alone at each instruction set, on floats.
 void BM_EqualiserCascade(benchmark::State& state) {
@@ -87,7 +91,7 @@ void BM_EqualiserCascade(benchmark::State& state) {
   state.SetLabel(zelio::simd::name(level));
 }
 
-BENCHMARK(BM_Equaliser16)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_Equaliser16)->Arg(100)->Arg(2000)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Equaliser32)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_EqualiserCascade)
     ->Arg(static_cast<int>(zelio::simd::Level::Scalar))

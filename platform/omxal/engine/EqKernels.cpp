@@ -89,47 +89,68 @@ void drain(Cascade& c, float* x, int64_t frames, int padded, const float* last) 
 
 int paddedTo(int bands, int multiple) { return (bands + multiple - 1) / multiple * multiple; }
 
-// The wavefront on vectors of four lanes (two bands of both channels), for an instruction
-// set `L`: L::V, load, store, frame (a vector whose lanes 2 and 3 hold frame x[0..1]), join
-// (lanes 2, 3 of the first and 0, 1 of the second), storeHigh (lanes 2 and 3) and band.
+// Calls body.template operator()<N>() with N = regs, for 1 <= regs <= Max. The count of
+// vectors is a constant in each loop so that the compiler keeps the states in registers:
+// counted at run time, they went through memory on every frame, and each frame waited for
+// the stores of the one before.
+template <int Max, typename Body>
+void withRegs(int regs, Body&& body) {
+  if constexpr (Max > 0) {
+    if (regs == Max) {
+      body.template operator()<Max>();
+    } else {
+      withRegs<Max - 1>(regs, body);
+    }
+  }
+}
+
+// The wavefront on `Regs` vectors of four lanes (two bands of both channels), for an
+// instruction set `L`: L::V, load, store, frame (a vector whose lanes 2 and 3 hold frame
+// x[0..1]), join (lanes 2, 3 of the first and 0, 1 of the second), storeHigh (lanes 2 and 3)
+// and band. `last` holds what fill() left; on return it holds what drain() starts from.
+template <typename L, int Regs>
+void wavefront4Steps(Cascade& c, float* x, int64_t frames, float* last) {
+  using V = typename L::V;
+  constexpr int padded = 2 * Regs;
+  V v[Regs], s1[Regs], s2[Regs];
+#pragma GCC unroll 8
+  for (int k = 0; k < Regs; ++k) {
+    v[k] = L::load(last + 4 * k);
+    s1[k] = L::load(c.s1 + 4 * k);
+    s2[k] = L::load(c.s2 + 4 * k);
+  }
+  for (int64_t t = padded - 1; t < frames; ++t) {
+    // Lanes 2 and 3 of `prev` feed the first band: the frame coming in.
+    V prev = L::frame(x + 2 * t);
+#pragma GCC unroll 8
+    for (int k = 0; k < Regs; ++k) {
+      const V in = L::join(prev, v[k]);
+      prev = v[k];
+      v[k] = L::band(in, s1[k], s2[k], L::load(c.a1 + 4 * k), L::load(c.a2 + 4 * k),
+                     L::load(c.g2 + 4 * k), L::load(c.m1 + 4 * k), L::load(c.p + 4 * k));
+    }
+    L::storeHigh(x + 2 * (t - padded + 1), v[Regs - 1]);
+  }
+#pragma GCC unroll 8
+  for (int k = 0; k < Regs; ++k) {
+    L::store(last + 4 * k, v[k]);
+    L::store(c.s1 + 4 * k, s1[k]);
+    L::store(c.s2 + 4 * k, s2[k]);
+  }
+}
+
 template <typename L>
 void wavefront4(Cascade& c, float* x, int64_t frames) {
-  using V = typename L::V;
   const int padded = paddedTo(c.bands, 2);
   if (frames < padded || padded == 0) {
     stereoScalar(c, x, frames);
     return;
   }
-  const int regs = padded / 2;
   float last[2 * kMaxBands];
   fill(c, x, padded, last);
-  V v[kMaxBands / 2], s1[kMaxBands / 2], s2[kMaxBands / 2], a1[kMaxBands / 2], a2[kMaxBands / 2],
-      g2[kMaxBands / 2], m1[kMaxBands / 2], p[kMaxBands / 2];
-  for (int k = 0; k < regs; ++k) {
-    v[k] = L::load(last + 4 * k);
-    s1[k] = L::load(c.s1 + 4 * k);
-    s2[k] = L::load(c.s2 + 4 * k);
-    a1[k] = L::load(c.a1 + 4 * k);
-    a2[k] = L::load(c.a2 + 4 * k);
-    g2[k] = L::load(c.g2 + 4 * k);
-    m1[k] = L::load(c.m1 + 4 * k);
-    p[k] = L::load(c.p + 4 * k);
-  }
-  for (int64_t t = padded - 1; t < frames; ++t) {
-    // Lanes 2 and 3 of `prev` feed the first band: the frame coming in.
-    V prev = L::frame(x + 2 * t);
-    for (int k = 0; k < regs; ++k) {
-      const V in = L::join(prev, v[k]);
-      prev = v[k];
-      v[k] = L::band(in, s1[k], s2[k], a1[k], a2[k], g2[k], m1[k], p[k]);
-    }
-    L::storeHigh(x + 2 * (t - padded + 1), v[regs - 1]);
-  }
-  for (int k = 0; k < regs; ++k) {
-    L::store(last + 4 * k, v[k]);
-    L::store(c.s1 + 4 * k, s1[k]);
-    L::store(c.s2 + 4 * k, s2[k]);
-  }
+  withRegs<kMaxBands / 2>(padded / 2, [&]<int Regs>() {
+    wavefront4Steps<L, Regs>(c, x, frames, last);
+  });
   drain(c, x, frames, padded, last);
 }
 
@@ -235,47 +256,55 @@ ZELIO_AVX2 inline __m256 bandAvx2(__m256 v0, __m256& s1, __m256& s2, __m256 a1, 
   return _mm256_add_ps(_mm256_mul_ps(p, v0), _mm256_mul_ps(m1, u));
 }
 
-ZELIO_AVX2 void stereoAvx2(Cascade& c, float* x, int64_t frames) {
-  const int padded = paddedTo(c.bands, 4);
-  if (frames < padded || padded == 0) {
-    stereoScalar(c, x, frames);
-    return;
-  }
-  const int regs = padded / 4;
-  float last[2 * kMaxBands];
-  fill(c, x, padded, last);
-  __m256 v[kMaxBands / 4], s1[kMaxBands / 4], s2[kMaxBands / 4], a1[kMaxBands / 4],
-      a2[kMaxBands / 4], g2[kMaxBands / 4], m1[kMaxBands / 4], p[kMaxBands / 4];
-  for (int k = 0; k < regs; ++k) {
+// The wavefront on `Regs` vectors of eight lanes (four bands of both channels); as
+// wavefront4Steps.
+template <int Regs>
+ZELIO_AVX2 void stereoAvx2Steps(Cascade& c, float* x, int64_t frames, float* last) {
+  constexpr int padded = 4 * Regs;
+  __m256 v[Regs], s1[Regs], s2[Regs];
+#pragma GCC unroll 4
+  for (int k = 0; k < Regs; ++k) {
     v[k] = _mm256_loadu_ps(last + 8 * k);
     s1[k] = _mm256_loadu_ps(c.s1 + 8 * k);
     s2[k] = _mm256_loadu_ps(c.s2 + 8 * k);
-    a1[k] = _mm256_loadu_ps(c.a1 + 8 * k);
-    a2[k] = _mm256_loadu_ps(c.a2 + 8 * k);
-    g2[k] = _mm256_loadu_ps(c.g2 + 8 * k);
-    m1[k] = _mm256_loadu_ps(c.m1 + 8 * k);
-    p[k] = _mm256_loadu_ps(c.p + 8 * k);
   }
   for (int64_t t = padded - 1; t < frames; ++t) {
     // Lanes 6 and 7 of `prev` feed the first band: the frame coming in.
     double pair;
     std::memcpy(&pair, x + 2 * t, sizeof pair);
     __m256 prev = _mm256_castpd_ps(_mm256_set1_pd(pair));
-    for (int k = 0; k < regs; ++k) {
+#pragma GCC unroll 4
+    for (int k = 0; k < Regs; ++k) {
       // Every lane pair takes the pair below it: lanes 6, 7 of `prev`, then 0..5 of v[k].
       const __m256 across = _mm256_permute2f128_ps(prev, v[k], 0x21);
       const __m256 in = _mm256_shuffle_ps(across, v[k], _MM_SHUFFLE(1, 0, 3, 2));
       prev = v[k];
-      v[k] = bandAvx2(in, s1[k], s2[k], a1[k], a2[k], g2[k], m1[k], p[k]);
+      v[k] = bandAvx2(in, s1[k], s2[k], _mm256_loadu_ps(c.a1 + 8 * k),
+                      _mm256_loadu_ps(c.a2 + 8 * k), _mm256_loadu_ps(c.g2 + 8 * k),
+                      _mm256_loadu_ps(c.m1 + 8 * k), _mm256_loadu_ps(c.p + 8 * k));
     }
     _mm_storeh_pi(reinterpret_cast<__m64*>(x + 2 * (t - padded + 1)),
-                  _mm256_extractf128_ps(v[regs - 1], 1));
+                  _mm256_extractf128_ps(v[Regs - 1], 1));
   }
-  for (int k = 0; k < regs; ++k) {
+#pragma GCC unroll 4
+  for (int k = 0; k < Regs; ++k) {
     _mm256_storeu_ps(last + 8 * k, v[k]);
     _mm256_storeu_ps(c.s1 + 8 * k, s1[k]);
     _mm256_storeu_ps(c.s2 + 8 * k, s2[k]);
   }
+}
+
+void stereoAvx2(Cascade& c, float* x, int64_t frames) {
+  const int padded = paddedTo(c.bands, 4);
+  if (frames < padded || padded == 0) {
+    stereoScalar(c, x, frames);
+    return;
+  }
+  float last[2 * kMaxBands];
+  fill(c, x, padded, last);
+  withRegs<kMaxBands / 4>(padded / 4, [&]<int Regs>() {
+    stereoAvx2Steps<Regs>(c, x, frames, last);
+  });
   drain(c, x, frames, padded, last);
 }
 
