@@ -298,8 +298,15 @@ void BM_RealTimeCpu(benchmark::State& state) {
   double engineCpu = 0, directCpu = 0, engineSleeps = 0, decodeCpu = 0, outputCpu = 0;
   setenv("ZELIO_AUDIO_SPEED", "8", 1);
   for (auto _ : state) {
-    const double c0 = cpuSeconds();
-    directDecode(path, state);
+    // The floor is a short burst (about 70 ms) that a busy neighbour can stretch or a quiet
+    // moment shrink by a fifth: the median of five decodes.
+    std::vector<double> floors;
+    for (int i = 0; i < 5; ++i) {
+      const double c0 = cpuSeconds();
+      directDecode(path, state);
+      floors.push_back(cpuSeconds() - c0);
+    }
+    std::nth_element(floors.begin(), floors.begin() + 2, floors.end());
     const double c1 = cpuSeconds();
     const double s1 = sleeps();
     EndWaiter waiter;
@@ -316,7 +323,7 @@ void BM_RealTimeCpu(benchmark::State& state) {
     }
     const double c2 = cpuSeconds();
     engineSleeps += sleeps() - s1;
-    directCpu += c1 - c0;
+    directCpu += floors[2];
     engineCpu += c2 - c1;
   }
   setenv("ZELIO_AUDIO_SPEED", "unpaced", 1);

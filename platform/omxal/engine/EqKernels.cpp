@@ -139,19 +139,26 @@ void wavefront4Steps(Cascade& c, float* x, int64_t frames, float* last) {
   }
 }
 
-template <typename L>
-void wavefront4(Cascade& c, float* x, int64_t frames) {
-  const int padded = paddedTo(c.bands, 2);
+// The wavefront with `bandsPer` bands to a vector: the plain start, the vector steps
+// (steps.template operator()<Regs>(last) on Regs vectors) and the plain end.
+template <int BandsPer, typename Steps>
+void wavefront(Cascade& c, float* x, int64_t frames, Steps&& steps) {
+  const int padded = paddedTo(c.bands, BandsPer);
   if (frames < padded || padded == 0) {
     stereoScalar(c, x, frames);
     return;
   }
   float last[2 * kMaxBands];
   fill(c, x, padded, last);
-  withRegs<kMaxBands / 2>(padded / 2, [&]<int Regs>() {
-    wavefront4Steps<L, Regs>(c, x, frames, last);
-  });
+  withRegs<kMaxBands / BandsPer>(padded / BandsPer,
+                                 [&]<int Regs>() { steps.template operator()<Regs>(last); });
   drain(c, x, frames, padded, last);
+}
+
+template <typename L>
+void wavefront4(Cascade& c, float* x, int64_t frames) {
+  wavefront<2>(c, x, frames,
+               [&]<int Regs>(float* last) { wavefront4Steps<L, Regs>(c, x, frames, last); });
 }
 
 // --- SSE2: two bands of both channels per vector ---
@@ -295,17 +302,8 @@ ZELIO_AVX2 void stereoAvx2Steps(Cascade& c, float* x, int64_t frames, float* las
 }
 
 void stereoAvx2(Cascade& c, float* x, int64_t frames) {
-  const int padded = paddedTo(c.bands, 4);
-  if (frames < padded || padded == 0) {
-    stereoScalar(c, x, frames);
-    return;
-  }
-  float last[2 * kMaxBands];
-  fill(c, x, padded, last);
-  withRegs<kMaxBands / 4>(padded / 4, [&]<int Regs>() {
-    stereoAvx2Steps<Regs>(c, x, frames, last);
-  });
-  drain(c, x, frames, padded, last);
+  wavefront<4>(c, x, frames,
+               [&]<int Regs>(float* last) { stereoAvx2Steps<Regs>(c, x, frames, last); });
 }
 
 ZELIO_AVX2 void toInt16Avx2(const float* x, int64_t samples, Dither& d, int16_t* out) {
