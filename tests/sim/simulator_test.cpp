@@ -104,6 +104,16 @@ screenshot settled
 )");
   ASSERT_EQ(result, 0) << mOutput;
   EXPECT_EQ(at(shot("settled"), 300, 500), kRed);
+
+  // A screenshot cut short (the program killed while writing it) reads as empty: libpng's
+  // error jump leaves nothing behind (the sanitizer's leak check runs over this).
+  const std::string whole = mShots + "/settled.png";
+  const std::string cut = mShots + "/cut.png";
+  std::filesystem::copy_file(whole, cut);
+  std::filesystem::resize_file(cut, std::filesystem::file_size(whole) / 2);
+  int width = 0;
+  int height = 0;
+  EXPECT_TRUE(readPng(cut, width, height).empty());
 }
 
 TEST_F(SimulatorTest, BlankedScreenShowsDark) {

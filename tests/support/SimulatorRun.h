@@ -42,6 +42,31 @@ inline uint32_t pixelAt(const ShotPixels& pixels, int x, int y) {
   return pixels[static_cast<size_t>(y) * kScreenWidth + x];
 }
 
+// libpng's reading with its error jump: nothing with a destructor lives in this frame, so a
+// jump out of a libpng call skips none, and nothing written after setjmp is read after it.
+// The buffers belong to the caller. False when the file is not an 8-bit RGB PNG or is cut.
+inline bool readPngRows(png_structp png, png_infop info, FILE* file, ShotPixels* pixels,
+                        std::vector<png_byte>* row, int* width, int* height) {
+  if (setjmp(png_jmpbuf(png))) return false;
+  png_init_io(png, file);
+  png_read_info(png, info);
+  *width = static_cast<int>(png_get_image_width(png, info));
+  *height = static_cast<int>(png_get_image_height(png, info));
+  if (png_get_color_type(png, info) != PNG_COLOR_TYPE_RGB || png_get_bit_depth(png, info) != 8) {
+    return false;
+  }
+  row->resize(static_cast<size_t>(*width) * 3);
+  pixels->resize(static_cast<size_t>(*width) * *height);
+  for (int y = 0; y < *height; ++y) {
+    png_read_row(png, row->data(), nullptr);
+    for (int x = 0; x < *width; ++x) {
+      (*pixels)[static_cast<size_t>(y) * *width + x] =
+          ((*row)[x * 3] << 16) | ((*row)[x * 3 + 1] << 8) | (*row)[x * 3 + 2];
+    }
+  }
+  return true;
+}
+
 // An 8-bit RGB PNG as 0xRRGGBB words, row by row; empty when it cannot be read.
 inline ShotPixels readPng(const std::string& path, int& width, int& height) {
   struct Closer {
@@ -50,31 +75,13 @@ inline ShotPixels readPng(const std::string& path, int& width, int& height) {
   std::unique_ptr<FILE, Closer> file(fopen(path.c_str(), "rb"));
   if (!file) return {};
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  if (!png) return {};
   png_infop info = png_create_info_struct(png);
   ShotPixels pixels;
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    return {};
-  }
-  png_init_io(png, file.get());
-  png_read_info(png, info);
-  width = static_cast<int>(png_get_image_width(png, info));
-  height = static_cast<int>(png_get_image_height(png, info));
-  if (png_get_color_type(png, info) != PNG_COLOR_TYPE_RGB || png_get_bit_depth(png, info) != 8) {
-    png_destroy_read_struct(&png, &info, nullptr);
-    return {};
-  }
-  std::vector<png_byte> row(static_cast<size_t>(width) * 3);
-  pixels.resize(static_cast<size_t>(width) * height);
-  for (int y = 0; y < height; ++y) {
-    png_read_row(png, row.data(), nullptr);
-    for (int x = 0; x < width; ++x) {
-      pixels[static_cast<size_t>(y) * width + x] =
-          (row[x * 3] << 16) | (row[x * 3 + 1] << 8) | row[x * 3 + 2];
-    }
-  }
-  png_destroy_read_struct(&png, &info, nullptr);
-  return pixels;
+  std::vector<png_byte> row;
+  const bool read = info && readPngRows(png, info, file.get(), &pixels, &row, &width, &height);
+  png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
+  return read ? pixels : ShotPixels{};
 }
 
 inline std::string readText(const std::string& path) {
