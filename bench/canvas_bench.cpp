@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -102,10 +103,13 @@ BENCHMARK(BM_AlphaOverMixed);
 
 constexpr double kBlendGoal = 6.0;  // all-partial blends: at most 6 one-frame memcpys
 
-struct FrameMemcpy {
-  std::vector<uint32_t> a = std::vector<uint32_t>(kPixels, 1);
-  std::vector<uint32_t> b = std::vector<uint32_t>(kPixels, 2);
-  void operator()() { std::memcpy(b.data(), a.data(), kPixels * 4); }
+// The floor of the all-partial blends: a one-frame memcpy that gives the destination back its
+// first pixels (repeated "over" would make a translucent one opaque within a few rounds).
+struct FreshDestination {
+  explicit FreshDestination(uint32_t background) : fresh(kPixels, background), dst(fresh) {}
+  std::vector<uint32_t> fresh;
+  std::vector<uint32_t> dst;
+  void operator()() { std::memcpy(dst.data(), fresh.data(), kPixels * 4); }
 };
 
 enum class Blend { AlphaOver, SrcAlpha };
@@ -114,15 +118,13 @@ enum class Blend { AlphaOver, SrcAlpha };
 void blendLevel(benchmark::State& state, Blend blend, zelio::simd::Level level) {
   const auto src = partialSource();
   const uint32_t background = blend == Blend::AlphaOver ? 0x80204060 : 0xFF204060;
-  std::vector<uint32_t> dst(kPixels, background);
+  FreshDestination floor(background);
+  std::vector<uint32_t>& dst = floor.dst;
   const zelio::pixel::RowKernels& kernels = zelio::pixel::rowKernels(level);
-  FrameMemcpy floor;
   const double goal = level == zelio::simd::Level::Scalar ? 0.0 : kBlendGoal;
   zelio::bench::againstFloor(
       state,
       [&] {
-        // The destination is reset each time (as a fresh view bitmap would be) inside the
-        // measured work only as far as alpha-over needs a translucent one.
         for (int row = 0; row < kHeight; ++row) {
           uint32_t* d = dst.data() + size_t(row) * kWidth;
           const uint32_t* s = src.data() + size_t(row) * kWidth;
@@ -134,7 +136,7 @@ void blendLevel(benchmark::State& state, Blend blend, zelio::simd::Level level) 
         }
         benchmark::DoNotOptimize(dst.data());
       },
-      floor, goal);
+      std::ref(floor), goal);
 }
 
 const bool kLevelsRegistered = [] {
@@ -150,31 +152,38 @@ const bool kLevelsRegistered = [] {
   return true;
 }();
 
-// bitBlt_32 as the process runs it (kernels of simd::active()).
-void BM_AlphaOverAllPartialBitBlt(benchmark::State& state) {
+// bitBlt_32 as the process runs it (kernels of simd::active()), onto a translucent
+// destination and onto an opaque one (a picture drawn onto the screen), where "over" keeps
+// the destination opaque and needs no division.
+void alphaOverBitBlt(benchmark::State& state, uint32_t background) {
   const auto src = partialSource();
-  std::vector<uint32_t> dst(kPixels, 0x80204060);
-  FrameMemcpy floor;
+  FreshDestination floor(background);
   state.SetLabel(zelio::simd::name(zelio::simd::active()));
   zelio::bench::againstFloor(
       state,
       [&] {
-        bitBlt_32(dst.data(), kWidth, 0, 0, kWidth, kHeight, const_cast<uint32_t*>(src.data()),
-                  kWidth, 0, 0, zelio::RASTER_ALPHA_OVER, 0, nullptr);
+        bitBlt_32(floor.dst.data(), kWidth, 0, 0, kWidth, kHeight,
+                  const_cast<uint32_t*>(src.data()), kWidth, 0, 0, zelio::RASTER_ALPHA_OVER, 0,
+                  nullptr);
       },
-      floor, kBlendGoal);
+      std::ref(floor), kBlendGoal);
+}
+void BM_AlphaOverAllPartialBitBlt(benchmark::State& state) { alphaOverBitBlt(state, 0x80204060); }
+void BM_AlphaOverAllPartialOntoOpaque(benchmark::State& state) {
+  alphaOverBitBlt(state, 0xFF204060);
 }
 BENCHMARK(BM_AlphaOverAllPartialBitBlt);
+BENCHMARK(BM_AlphaOverAllPartialOntoOpaque);
 
 #if ZELIO_HAVE_PIXMAN
 void BM_OverAllPartialPixman(benchmark::State& state) {
   auto src = partialSource();
-  std::vector<uint32_t> dst(kPixels, 0x80204060);
+  FreshDestination floor(0x80204060);
+  std::vector<uint32_t>& dst = floor.dst;
   pixman_image_t* source =
       pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, src.data(), kWidth * 4);
   pixman_image_t* target =
       pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight, dst.data(), kWidth * 4);
-  FrameMemcpy floor;
   state.SetLabel("pixman (premultiplied, not the same pixels)");
   zelio::bench::againstFloor(
       state,
@@ -183,7 +192,7 @@ void BM_OverAllPartialPixman(benchmark::State& state) {
                                  kHeight);
         benchmark::DoNotOptimize(dst.data());
       },
-      floor, 0.0);
+      std::ref(floor), 0.0);
   pixman_image_unref(source);
   pixman_image_unref(target);
 }

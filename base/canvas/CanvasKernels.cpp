@@ -125,6 +125,25 @@ void srcAlphaDimSse2(uint32_t* d, const uint32_t* s, int n) {
   mixRowSse2<Weight::SourceDim>(d, s, n, 0);
 }
 
+// The colour of mix(s, d, w) for four pixels, with each pixel's weight w (0-255) in the
+// low 16 bits of its lane: red and blue sit in the two 16-bit halves of the lane and green
+// in the low half, so the weight (copied to both halves) applies to all three without
+// unpacking the pixels. Alpha byte 0.
+inline __m128i mixWeighted(__m128i s, __m128i d, __m128i weight) {
+  using namespace lanes::sse2;
+  const __m128i weights = _mm_or_si128(weight, _mm_slli_epi32(weight, 16));
+  const __m128i inverse = _mm_sub_epi16(_mm_set1_epi16(255), weights);
+  const __m128i redBlue = _mm_set1_epi32(0x00FF00FF);
+  const __m128i green = _mm_set1_epi32(0xFF);
+  const __m128i rb =
+      div255Floor(_mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(s, redBlue), weights),
+                                _mm_mullo_epi16(_mm_and_si128(d, redBlue), inverse)));
+  const __m128i g = div255Floor(
+      _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(_mm_srli_epi32(s, 8), green), weights),
+                    _mm_mullo_epi16(_mm_and_si128(_mm_srli_epi32(d, 8), green), inverse)));
+  return _mm_or_si128(rb, _mm_slli_epi32(g, 8));
+}
+
 // "Over" of four pixels, without branches: a = 255 gives n = 255 and weight 255 (d = s),
 // a = 0 gives n = d.a and weight 0 (d unchanged). The weight a * 255 / n is at most 255;
 // single precision divides such small integers exactly, so truncation gives the floor.
@@ -140,18 +159,28 @@ inline __m128i overFour(__m128i s, __m128i d) {
       _mm_or_si128(n, _mm_and_si128(_mm_cmpeq_epi32(n, _mm_setzero_si128()), _mm_set1_epi32(1)));
   const __m128i weight = _mm_cvttps_epi32(
       _mm_div_ps(_mm_cvtepi32_ps(_mm_mullo_epi16(a, bytes)), _mm_cvtepi32_ps(divisor)));
-  const __m128i weights = _mm_or_si128(weight, _mm_slli_epi32(weight, 16));
-  const __m128i mixed =
-      pack(div255Floor(mix(low(s), low(d), _mm_unpacklo_epi32(weights, weights))),
-           div255Floor(mix(high(s), high(d), _mm_unpackhi_epi32(weights, weights))));
-  return _mm_or_si128(_mm_and_si128(mixed, _mm_set1_epi32(0x00FFFFFF)), _mm_slli_epi32(n, 24));
+  return _mm_or_si128(mixWeighted(s, d, weight), _mm_slli_epi32(n, 24));
+}
+
+// Over an opaque destination n is 255 and the weight is a itself (as in over()).
+inline __m128i overOpaqueFour(__m128i s, __m128i d) {
+  return _mm_or_si128(mixWeighted(s, d, _mm_srli_epi32(s, 24)),
+                      _mm_set1_epi32(static_cast<int>(0xFF000000u)));
+}
+
+inline bool opaqueFour(__m128i d) {
+  return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_or_si128(d, _mm_set1_epi32(0x00FFFFFF)),
+                                           _mm_set1_epi32(-1))) == 0xFFFF;
 }
 
 void alphaOverSse2(uint32_t* d, const uint32_t* s, int n) {
   using namespace lanes::sse2;
   int i = 0;
   if (!overlapsShifted(d, s, n)) {
-    for (; i + 4 <= n; i += 4) store(d + i, overFour(load(s + i), load(d + i)));
+    for (; i + 4 <= n; i += 4) {
+      const __m128i dv = load(d + i);
+      store(d + i, opaqueFour(dv) ? overOpaqueFour(load(s + i), dv) : overFour(load(s + i), dv));
+    }
   }
   alphaOverScalar(d + i, s + i, n - i);
 }
@@ -202,6 +231,22 @@ ZELIO_AVX2 void srcAlphaDimAvx2(uint32_t* d, const uint32_t* s, int n) {
   mixRowAvx2<Weight::SourceDim>(d, s, n, 0);
 }
 
+// mixWeighted on eight pixels.
+ZELIO_AVX2 inline __m256i mixWeightedEight(__m256i s, __m256i d, __m256i weight) {
+  using namespace lanes::avx2;
+  const __m256i weights = _mm256_or_si256(weight, _mm256_slli_epi32(weight, 16));
+  const __m256i inverse = _mm256_sub_epi16(_mm256_set1_epi16(255), weights);
+  const __m256i redBlue = _mm256_set1_epi32(0x00FF00FF);
+  const __m256i green = _mm256_set1_epi32(0xFF);
+  const __m256i rb = div255Floor(
+      _mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(s, redBlue), weights),
+                       _mm256_mullo_epi16(_mm256_and_si256(d, redBlue), inverse)));
+  const __m256i g = div255Floor(_mm256_add_epi16(
+      _mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi32(s, 8), green), weights),
+      _mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi32(d, 8), green), inverse)));
+  return _mm256_or_si256(rb, _mm256_slli_epi32(g, 8));
+}
+
 ZELIO_AVX2 inline __m256i overEight(__m256i s, __m256i d) {
   using namespace lanes::avx2;
   const __m256i bytes = _mm256_set1_epi32(255);
@@ -212,19 +257,28 @@ ZELIO_AVX2 inline __m256i overEight(__m256i s, __m256i d) {
   const __m256i divisor = _mm256_max_epi32(n, _mm256_set1_epi32(1));
   const __m256i weight = _mm256_cvttps_epi32(
       _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_mullo_epi16(a, bytes)), _mm256_cvtepi32_ps(divisor)));
-  const __m256i weights = _mm256_or_si256(weight, _mm256_slli_epi32(weight, 16));
-  const __m256i mixed =
-      pack(div255Floor(mix(low(s), low(d), _mm256_unpacklo_epi32(weights, weights))),
-           div255Floor(mix(high(s), high(d), _mm256_unpackhi_epi32(weights, weights))));
-  return _mm256_or_si256(_mm256_and_si256(mixed, _mm256_set1_epi32(0x00FFFFFF)),
-                         _mm256_slli_epi32(n, 24));
+  return _mm256_or_si256(mixWeightedEight(s, d, weight), _mm256_slli_epi32(n, 24));
+}
+
+ZELIO_AVX2 inline __m256i overOpaqueEight(__m256i s, __m256i d) {
+  return _mm256_or_si256(mixWeightedEight(s, d, _mm256_srli_epi32(s, 24)),
+                         _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
+}
+
+ZELIO_AVX2 inline bool opaqueEight(__m256i d) {
+  return _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_or_si256(d, _mm256_set1_epi32(0x00FFFFFF)),
+                                                 _mm256_set1_epi32(-1))) == -1;
 }
 
 ZELIO_AVX2 void alphaOverAvx2(uint32_t* d, const uint32_t* s, int n) {
   using namespace lanes::avx2;
   int i = 0;
   if (!overlapsShifted(d, s, n)) {
-    for (; i + 8 <= n; i += 8) store(d + i, overEight(load(s + i), load(d + i)));
+    for (; i + 8 <= n; i += 8) {
+      const __m256i dv = load(d + i);
+      store(d + i,
+            opaqueEight(dv) ? overOpaqueEight(load(s + i), dv) : overEight(load(s + i), dv));
+    }
   }
   alphaOverSse2(d + i, s + i, n - i);
 }
