@@ -125,61 +125,81 @@ void srcAlphaDimSse2(uint32_t* d, const uint32_t* s, int n) {
   mixRowSse2<Weight::SourceDim>(d, s, n, 0);
 }
 
-// The colour of mix(s, d, w) for four pixels, with each pixel's weight w (0-255) in the
-// low 16 bits of its lane: red and blue sit in the two 16-bit halves of the lane and green
-// in the low half, so the weight (copied to both halves) applies to all three without
-// unpacking the pixels. Alpha byte 0.
-inline __m128i mixWeighted(__m128i s, __m128i d, __m128i weight) {
-  using namespace lanes::sse2;
+// The constants of "over", made once per row and passed down (built where they are used,
+// the compiler makes them again inside the loop).
+struct OverLanes4 {
+  __m128i byte;        // 255 in each 32-bit lane
+  __m128i byteHalves;  // 255 in each 16-bit lane
+  __m128i one;         // 1 in each 16-bit lane
+  __m128i by257;       // 257 in each 16-bit lane
+  __m128i alphaByte;   // 0xFF000000
+};
+
+inline OverLanes4 overLanes4() {
+  OverLanes4 k{_mm_set1_epi32(255), _mm_set1_epi16(255), _mm_set1_epi16(1), _mm_set1_epi16(257),
+               _mm_set1_epi32(static_cast<int>(0xFF000000u))};
+  // Unknown values to the compiler, so it keeps them in registers.
+  asm("" : "+x"(k.byte), "+x"(k.byteHalves), "+x"(k.one), "+x"(k.by257), "+x"(k.alphaByte));
+  return k;
+}
+
+// floor(t / 255) in each 16-bit lane (t <= 65025).
+inline __m128i div255FloorWith(const OverLanes4& k, __m128i t) {
+  return _mm_mulhi_epu16(_mm_add_epi16(t, k.one), k.by257);
+}
+
+// mix(s, d, w) for four pixels, with each pixel's weight w (0-255) in the low 16 bits of
+// its lane: red and blue sit in the two 16-bit halves of the lane, green and alpha in those
+// of the lane shifted down a byte, so the weight (copied to both halves) applies to every
+// channel without unpacking the pixels. The caller replaces the alpha byte.
+inline __m128i mixWeighted(const OverLanes4& k, __m128i s, __m128i d, __m128i weight) {
   const __m128i weights = _mm_or_si128(weight, _mm_slli_epi32(weight, 16));
-  const __m128i inverse = _mm_sub_epi16(_mm_set1_epi16(255), weights);
-  const __m128i redBlue = _mm_set1_epi32(0x00FF00FF);
-  const __m128i green = _mm_set1_epi32(0xFF);
-  const __m128i rb =
-      div255Floor(_mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(s, redBlue), weights),
-                                _mm_mullo_epi16(_mm_and_si128(d, redBlue), inverse)));
-  const __m128i g = div255Floor(
-      _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(_mm_srli_epi32(s, 8), green), weights),
-                    _mm_mullo_epi16(_mm_and_si128(_mm_srli_epi32(d, 8), green), inverse)));
-  return _mm_or_si128(rb, _mm_slli_epi32(g, 8));
+  const __m128i inverse = _mm_sub_epi16(k.byteHalves, weights);
+  const __m128i rb = div255FloorWith(
+      k, _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(s, k.byteHalves), weights),
+                       _mm_mullo_epi16(_mm_and_si128(d, k.byteHalves), inverse)));
+  const __m128i ga =
+      div255FloorWith(k, _mm_add_epi16(_mm_mullo_epi16(_mm_srli_epi16(s, 8), weights),
+                                       _mm_mullo_epi16(_mm_srli_epi16(d, 8), inverse)));
+  return _mm_or_si128(rb, _mm_slli_epi16(ga, 8));
 }
 
 // "Over" of four pixels, without branches: a = 255 gives n = 255 and weight 255 (d = s),
 // a = 0 gives n = d.a and weight 0 (d unchanged). The weight a * 255 / n is at most 255;
 // single precision divides such small integers exactly, so truncation gives the floor.
-inline __m128i overFour(__m128i s, __m128i d) {
-  using namespace lanes::sse2;
-  const __m128i bytes = _mm_set1_epi32(255);
+inline __m128i overFour(const OverLanes4& k, __m128i s, __m128i d) {
   const __m128i a = _mm_srli_epi32(s, 24);
   const __m128i da = _mm_srli_epi32(d, 24);
   // Products of two bytes fit the low 16-bit lane of each 32-bit lane.
-  const __m128i rest = _mm_mullo_epi16(_mm_sub_epi32(bytes, a), _mm_sub_epi32(bytes, da));
-  const __m128i n = _mm_sub_epi32(bytes, div255Floor(rest));
-  const __m128i divisor =
-      _mm_or_si128(n, _mm_and_si128(_mm_cmpeq_epi32(n, _mm_setzero_si128()), _mm_set1_epi32(1)));
+  const __m128i rest = _mm_mullo_epi16(_mm_sub_epi32(k.byte, a), _mm_sub_epi32(k.byte, da));
+  const __m128i n = _mm_sub_epi32(k.byte, div255FloorWith(k, rest));
+  // n is 0 only when a is 0 too: 0 / 1 gives the weight 0.
+  const __m128i divisor = _mm_or_si128(
+      n, _mm_and_si128(_mm_cmpeq_epi32(n, _mm_setzero_si128()), _mm_srli_epi32(k.one, 16)));
   const __m128i weight = _mm_cvttps_epi32(
-      _mm_div_ps(_mm_cvtepi32_ps(_mm_mullo_epi16(a, bytes)), _mm_cvtepi32_ps(divisor)));
-  return _mm_or_si128(mixWeighted(s, d, weight), _mm_slli_epi32(n, 24));
+      _mm_div_ps(_mm_cvtepi32_ps(_mm_mullo_epi16(a, k.byte)), _mm_cvtepi32_ps(divisor)));
+  return _mm_or_si128(_mm_andnot_si128(k.alphaByte, mixWeighted(k, s, d, weight)),
+                      _mm_slli_epi32(n, 24));
 }
 
 // Over an opaque destination n is 255 and the weight is a itself (as in over()).
-inline __m128i overOpaqueFour(__m128i s, __m128i d) {
-  return _mm_or_si128(mixWeighted(s, d, _mm_srli_epi32(s, 24)),
-                      _mm_set1_epi32(static_cast<int>(0xFF000000u)));
+inline __m128i overOpaqueFour(const OverLanes4& k, __m128i s, __m128i d) {
+  return _mm_or_si128(mixWeighted(k, s, d, _mm_srli_epi32(s, 24)), k.alphaByte);
 }
 
-inline bool opaqueFour(__m128i d) {
-  return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_or_si128(d, _mm_set1_epi32(0x00FFFFFF)),
-                                           _mm_set1_epi32(-1))) == 0xFFFF;
+inline bool opaqueFour(const OverLanes4& k, __m128i d) {
+  return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(d, k.alphaByte), k.alphaByte)) == 0xFFFF;
 }
 
 void alphaOverSse2(uint32_t* d, const uint32_t* s, int n) {
   using namespace lanes::sse2;
   int i = 0;
   if (!overlapsShifted(d, s, n)) {
+    const OverLanes4 k = overLanes4();
     for (; i + 4 <= n; i += 4) {
       const __m128i dv = load(d + i);
-      store(d + i, opaqueFour(dv) ? overOpaqueFour(load(s + i), dv) : overFour(load(s + i), dv));
+      const __m128i sv = load(s + i);
+      store(d + i, opaqueFour(k, dv) ? overOpaqueFour(k, sv, dv) : overFour(k, sv, dv));
     }
   }
   alphaOverScalar(d + i, s + i, n - i);
@@ -231,53 +251,65 @@ ZELIO_AVX2 void srcAlphaDimAvx2(uint32_t* d, const uint32_t* s, int n) {
   mixRowAvx2<Weight::SourceDim>(d, s, n, 0);
 }
 
-// mixWeighted on eight pixels.
-ZELIO_AVX2 inline __m256i mixWeightedEight(__m256i s, __m256i d, __m256i weight) {
-  using namespace lanes::avx2;
-  const __m256i weights = _mm256_or_si256(weight, _mm256_slli_epi32(weight, 16));
-  const __m256i inverse = _mm256_sub_epi16(_mm256_set1_epi16(255), weights);
-  const __m256i redBlue = _mm256_set1_epi32(0x00FF00FF);
-  const __m256i green = _mm256_set1_epi32(0xFF);
-  const __m256i rb = div255Floor(
-      _mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(s, redBlue), weights),
-                       _mm256_mullo_epi16(_mm256_and_si256(d, redBlue), inverse)));
-  const __m256i g = div255Floor(_mm256_add_epi16(
-      _mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi32(s, 8), green), weights),
-      _mm256_mullo_epi16(_mm256_and_si256(_mm256_srli_epi32(d, 8), green), inverse)));
-  return _mm256_or_si256(rb, _mm256_slli_epi32(g, 8));
+// OverLanes4 on eight pixels.
+struct OverLanes8 {
+  __m256i byte, byteHalves, one, by257, alphaByte;
+};
+
+ZELIO_AVX2 inline OverLanes8 overLanes8() {
+  OverLanes8 k{_mm256_set1_epi32(255), _mm256_set1_epi16(255), _mm256_set1_epi16(1),
+              _mm256_set1_epi16(257), _mm256_set1_epi32(static_cast<int>(0xFF000000u))};
+  asm("" : "+x"(k.byte), "+x"(k.byteHalves), "+x"(k.one), "+x"(k.by257), "+x"(k.alphaByte));
+  return k;
 }
 
-ZELIO_AVX2 inline __m256i overEight(__m256i s, __m256i d) {
-  using namespace lanes::avx2;
-  const __m256i bytes = _mm256_set1_epi32(255);
+ZELIO_AVX2 inline __m256i div255FloorWith(const OverLanes8& k, __m256i t) {
+  return _mm256_mulhi_epu16(_mm256_add_epi16(t, k.one), k.by257);
+}
+
+// mixWeighted on eight pixels.
+ZELIO_AVX2 inline __m256i mixWeightedEight(const OverLanes8& k, __m256i s, __m256i d,
+                                           __m256i weight) {
+  const __m256i weights = _mm256_or_si256(weight, _mm256_slli_epi32(weight, 16));
+  const __m256i inverse = _mm256_sub_epi16(k.byteHalves, weights);
+  const __m256i rb = div255FloorWith(
+      k, _mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(s, k.byteHalves), weights),
+                          _mm256_mullo_epi16(_mm256_and_si256(d, k.byteHalves), inverse)));
+  const __m256i ga = div255FloorWith(
+      k, _mm256_add_epi16(_mm256_mullo_epi16(_mm256_srli_epi16(s, 8), weights),
+                          _mm256_mullo_epi16(_mm256_srli_epi16(d, 8), inverse)));
+  return _mm256_or_si256(rb, _mm256_slli_epi16(ga, 8));
+}
+
+ZELIO_AVX2 inline __m256i overEight(const OverLanes8& k, __m256i s, __m256i d) {
   const __m256i a = _mm256_srli_epi32(s, 24);
   const __m256i da = _mm256_srli_epi32(d, 24);
-  const __m256i rest = _mm256_mullo_epi16(_mm256_sub_epi32(bytes, a), _mm256_sub_epi32(bytes, da));
-  const __m256i n = _mm256_sub_epi32(bytes, div255Floor(rest));
-  const __m256i divisor = _mm256_max_epi32(n, _mm256_set1_epi32(1));
-  const __m256i weight = _mm256_cvttps_epi32(
-      _mm256_div_ps(_mm256_cvtepi32_ps(_mm256_mullo_epi16(a, bytes)), _mm256_cvtepi32_ps(divisor)));
-  return _mm256_or_si256(mixWeightedEight(s, d, weight), _mm256_slli_epi32(n, 24));
+  const __m256i rest = _mm256_mullo_epi16(_mm256_sub_epi32(k.byte, a), _mm256_sub_epi32(k.byte, da));
+  const __m256i n = _mm256_sub_epi32(k.byte, div255FloorWith(k, rest));
+  // n is 0 only when a is 0 too: 0 / 1 gives the weight 0.
+  const __m256i divisor = _mm256_max_epi32(n, _mm256_srli_epi32(k.one, 16));
+  const __m256i weight = _mm256_cvttps_epi32(_mm256_div_ps(
+      _mm256_cvtepi32_ps(_mm256_mullo_epi16(a, k.byte)), _mm256_cvtepi32_ps(divisor)));
+  return _mm256_or_si256(_mm256_andnot_si256(k.alphaByte, mixWeightedEight(k, s, d, weight)),
+                         _mm256_slli_epi32(n, 24));
 }
 
-ZELIO_AVX2 inline __m256i overOpaqueEight(__m256i s, __m256i d) {
-  return _mm256_or_si256(mixWeightedEight(s, d, _mm256_srli_epi32(s, 24)),
-                         _mm256_set1_epi32(static_cast<int>(0xFF000000u)));
-}
-
-ZELIO_AVX2 inline bool opaqueEight(__m256i d) {
-  return _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_or_si256(d, _mm256_set1_epi32(0x00FFFFFF)),
-                                                 _mm256_set1_epi32(-1))) == -1;
+// Over an opaque destination n is 255 and the weight is a itself (as in over()).
+ZELIO_AVX2 inline __m256i overOpaqueEight(const OverLanes8& k, __m256i s, __m256i d) {
+  return _mm256_or_si256(mixWeightedEight(k, s, d, _mm256_srli_epi32(s, 24)), k.alphaByte);
 }
 
 ZELIO_AVX2 void alphaOverAvx2(uint32_t* d, const uint32_t* s, int n) {
   using namespace lanes::avx2;
   int i = 0;
   if (!overlapsShifted(d, s, n)) {
+    const OverLanes8 k = overLanes8();
     for (; i + 8 <= n; i += 8) {
       const __m256i dv = load(d + i);
-      store(d + i,
-            opaqueEight(dv) ? overOpaqueEight(load(s + i), dv) : overEight(load(s + i), dv));
+      const __m256i sv = load(s + i);
+      // Every alpha bit of the eight destination pixels set: all opaque.
+      store(d + i, _mm256_testc_si256(dv, k.alphaByte) ? overOpaqueEight(k, sv, dv)
+                                                       : overEight(k, sv, dv));
     }
   }
   alphaOverSse2(d + i, s + i, n - i);
