@@ -141,7 +141,7 @@ void blendLevel(benchmark::State& state, Blend blend, zelio::simd::Level level) 
 
 const bool kLevelsRegistered = [] {
   using zelio::simd::Level;
-  for (Level level : {Level::Scalar, Level::Sse2, Level::Avx2, Level::Neon}) {
+  for (Level level : {Level::Scalar, Level::Sse2, Level::Avx2, Level::Neon, Level::Avx512}) {
     if (!zelio::simd::supported(level)) continue;
     const std::string name = zelio::simd::name(level);
     benchmark::RegisterBenchmark(("BM_AlphaOverAllPartial/" + name).c_str(), blendLevel,

@@ -53,7 +53,10 @@ void BM_ComposeEngine(benchmark::State& state) {
   SurfaceEngine engine;
   MemcpyFloor floor;
   const double goal = simd::active() == simd::baseline() ? kGoalBaseline : kGoalBest;
-  state.SetLabel(simd::name(simd::active()));
+  // The compositor has no AVX-512 kernels: that level runs the AVX2 ones.
+  const simd::Level level =
+      simd::active() == simd::Level::Avx512 ? simd::Level::Avx2 : simd::active();
+  state.SetLabel(simd::name(level));
   bench::againstFloor(
       state, [&] { bench::composeFloorFrame(engine, scene()); }, floor, goal);
 }

@@ -155,9 +155,9 @@ inline __m128i div255FloorWith(const OverLanes4& k, __m128i t) {
 inline __m128i mixWeighted(const OverLanes4& k, __m128i s, __m128i d, __m128i weight) {
   const __m128i weights = _mm_or_si128(weight, _mm_slli_epi32(weight, 16));
   const __m128i inverse = _mm_sub_epi16(k.byteHalves, weights);
-  const __m128i rb = div255FloorWith(
-      k, _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(s, k.byteHalves), weights),
-                       _mm_mullo_epi16(_mm_and_si128(d, k.byteHalves), inverse)));
+  const __m128i rb =
+      div255FloorWith(k, _mm_add_epi16(_mm_mullo_epi16(_mm_and_si128(s, k.byteHalves), weights),
+                                       _mm_mullo_epi16(_mm_and_si128(d, k.byteHalves), inverse)));
   const __m128i ga =
       div255FloorWith(k, _mm_add_epi16(_mm_mullo_epi16(_mm_srli_epi16(s, 8), weights),
                                        _mm_mullo_epi16(_mm_srli_epi16(d, 8), inverse)));
@@ -258,7 +258,7 @@ struct OverLanes8 {
 
 ZELIO_AVX2 inline OverLanes8 overLanes8() {
   OverLanes8 k{_mm256_set1_epi32(255), _mm256_set1_epi16(255), _mm256_set1_epi16(1),
-              _mm256_set1_epi16(257), _mm256_set1_epi32(static_cast<int>(0xFF000000u))};
+               _mm256_set1_epi16(257), _mm256_set1_epi32(static_cast<int>(0xFF000000u))};
   asm("" : "+x"(k.byte), "+x"(k.byteHalves), "+x"(k.one), "+x"(k.by257), "+x"(k.alphaByte));
   return k;
 }
@@ -275,16 +275,17 @@ ZELIO_AVX2 inline __m256i mixWeightedEight(const OverLanes8& k, __m256i s, __m25
   const __m256i rb = div255FloorWith(
       k, _mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(s, k.byteHalves), weights),
                           _mm256_mullo_epi16(_mm256_and_si256(d, k.byteHalves), inverse)));
-  const __m256i ga = div255FloorWith(
-      k, _mm256_add_epi16(_mm256_mullo_epi16(_mm256_srli_epi16(s, 8), weights),
-                          _mm256_mullo_epi16(_mm256_srli_epi16(d, 8), inverse)));
+  const __m256i ga =
+      div255FloorWith(k, _mm256_add_epi16(_mm256_mullo_epi16(_mm256_srli_epi16(s, 8), weights),
+                                          _mm256_mullo_epi16(_mm256_srli_epi16(d, 8), inverse)));
   return _mm256_or_si256(rb, _mm256_slli_epi16(ga, 8));
 }
 
 ZELIO_AVX2 inline __m256i overEight(const OverLanes8& k, __m256i s, __m256i d) {
   const __m256i a = _mm256_srli_epi32(s, 24);
   const __m256i da = _mm256_srli_epi32(d, 24);
-  const __m256i rest = _mm256_mullo_epi16(_mm256_sub_epi32(k.byte, a), _mm256_sub_epi32(k.byte, da));
+  const __m256i rest =
+      _mm256_mullo_epi16(_mm256_sub_epi32(k.byte, a), _mm256_sub_epi32(k.byte, da));
   const __m256i n = _mm256_sub_epi32(k.byte, div255FloorWith(k, rest));
   // n is 0 only when a is 0 too: 0 / 1 gives the weight 0.
   const __m256i divisor = _mm256_max_epi32(n, _mm256_srli_epi32(k.one, 16));
@@ -316,6 +317,77 @@ ZELIO_AVX2 void alphaOverAvx2(uint32_t* d, const uint32_t* s, int n) {
 }
 
 #endif  // ZELIO_HAVE_AVX2
+
+#if ZELIO_HAVE_AVX512
+// GCC 12's AVX-512 headers start some intrinsics from a deliberately undefined vector, which
+// its own -Wmaybe-uninitialized then reports.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+// overEight on sixteen pixels (AVX-512 F and BW), with the same steps.
+struct OverLanes16 {
+  __m512i byte, byteHalves, one, by257, alphaByte;
+};
+
+ZELIO_AVX512 inline OverLanes16 overLanes16() {
+  OverLanes16 k{_mm512_set1_epi32(255), _mm512_set1_epi16(255), _mm512_set1_epi16(1),
+                _mm512_set1_epi16(257), _mm512_set1_epi32(static_cast<int>(0xFF000000u))};
+  asm("" : "+v"(k.byte), "+v"(k.byteHalves), "+v"(k.one), "+v"(k.by257), "+v"(k.alphaByte));
+  return k;
+}
+
+ZELIO_AVX512 inline __m512i div255FloorWith(const OverLanes16& k, __m512i t) {
+  return _mm512_mulhi_epu16(_mm512_add_epi16(t, k.one), k.by257);
+}
+
+ZELIO_AVX512 inline __m512i mixWeightedSixteen(const OverLanes16& k, __m512i s, __m512i d,
+                                               __m512i weight) {
+  const __m512i weights = _mm512_or_si512(weight, _mm512_slli_epi32(weight, 16));
+  const __m512i inverse = _mm512_sub_epi16(k.byteHalves, weights);
+  const __m512i rb = div255FloorWith(
+      k, _mm512_add_epi16(_mm512_mullo_epi16(_mm512_and_si512(s, k.byteHalves), weights),
+                          _mm512_mullo_epi16(_mm512_and_si512(d, k.byteHalves), inverse)));
+  const __m512i ga =
+      div255FloorWith(k, _mm512_add_epi16(_mm512_mullo_epi16(_mm512_srli_epi16(s, 8), weights),
+                                          _mm512_mullo_epi16(_mm512_srli_epi16(d, 8), inverse)));
+  return _mm512_or_si512(rb, _mm512_slli_epi16(ga, 8));
+}
+
+ZELIO_AVX512 inline __m512i overSixteen(const OverLanes16& k, __m512i s, __m512i d) {
+  const __m512i a = _mm512_srli_epi32(s, 24);
+  const __m512i da = _mm512_srli_epi32(d, 24);
+  const __m512i rest =
+      _mm512_mullo_epi16(_mm512_sub_epi32(k.byte, a), _mm512_sub_epi32(k.byte, da));
+  const __m512i n = _mm512_sub_epi32(k.byte, div255FloorWith(k, rest));
+  // n is 0 only when a is 0 too: 0 / 1 gives the weight 0.
+  const __m512i divisor = _mm512_max_epi32(n, _mm512_srli_epi32(k.one, 16));
+  const __m512i weight = _mm512_cvttps_epi32(_mm512_div_ps(
+      _mm512_cvtepi32_ps(_mm512_mullo_epi16(a, k.byte)), _mm512_cvtepi32_ps(divisor)));
+  return _mm512_or_si512(_mm512_andnot_si512(k.alphaByte, mixWeightedSixteen(k, s, d, weight)),
+                         _mm512_slli_epi32(n, 24));
+}
+
+ZELIO_AVX512 inline __m512i overOpaqueSixteen(const OverLanes16& k, __m512i s, __m512i d) {
+  return _mm512_or_si512(mixWeightedSixteen(k, s, d, _mm512_srli_epi32(s, 24)), k.alphaByte);
+}
+
+ZELIO_AVX512 void alphaOverAvx512(uint32_t* d, const uint32_t* s, int n) {
+  int i = 0;
+  if (!overlapsShifted(d, s, n)) {
+    const OverLanes16 k = overLanes16();
+    for (; i + 16 <= n; i += 16) {
+      const __m512i dv = _mm512_loadu_si512(d + i);
+      const __m512i sv = _mm512_loadu_si512(s + i);
+      const bool opaque =
+          _mm512_cmpeq_epi32_mask(_mm512_and_si512(dv, k.alphaByte), k.alphaByte) == 0xFFFF;
+      _mm512_storeu_si512(d + i, opaque ? overOpaqueSixteen(k, sv, dv) : overSixteen(k, sv, dv));
+    }
+  }
+  alphaOverAvx2(d + i, s + i, n - i);
+}
+
+#pragma GCC diagnostic pop
+#endif  // ZELIO_HAVE_AVX512
 
 #if ZELIO_HAVE_NEON
 
@@ -403,12 +475,16 @@ const RowKernels kSse2{constAlphaSse2, srcAlphaSse2, srcAlphaDimSse2, alphaOverS
 #if ZELIO_HAVE_AVX2
 const RowKernels kAvx2{constAlphaAvx2, srcAlphaAvx2, srcAlphaDimAvx2, alphaOverAvx2};
 #endif
+#if ZELIO_HAVE_AVX512
+// "Over" is the one blend that gains from 16 pixels a vector; the others stay on AVX2.
+const RowKernels kAvx512{constAlphaAvx2, srcAlphaAvx2, srcAlphaDimAvx2, alphaOverAvx512};
+#endif
 #if ZELIO_HAVE_NEON
 const RowKernels kNeon{constAlphaNeon, srcAlphaNeon, srcAlphaDimNeon, alphaOverNeon};
 #endif
 
 const simd::Tables<RowKernels> kTables{&kScalar, ZELIO_IF_SSE2(&kSse2), ZELIO_IF_AVX2(&kAvx2),
-                                       ZELIO_IF_NEON(&kNeon)};
+                                       ZELIO_IF_NEON(&kNeon), ZELIO_IF_AVX512(&kAvx512)};
 
 }  // namespace
 

@@ -7,11 +7,21 @@ namespace zelio::simd {
 
 namespace {
 
-Level widest() {
+bool cpuRuns(Level level) {
 #if defined(__x86_64__) || defined(__i386__)
   __builtin_cpu_init();  // callers may run before the constructors that would do it
-  if (__builtin_cpu_supports("avx2")) return Level::Avx2;
+  if (level == Level::Avx2) return __builtin_cpu_supports("avx2");
+  if (level == Level::Avx512) {
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+  }
 #endif
+  (void)level;
+  return false;
+}
+
+Level widest() {
+  if (cpuRuns(Level::Avx512)) return Level::Avx512;
+  if (cpuRuns(Level::Avx2)) return Level::Avx2;
   return baseline();
 }
 
@@ -46,7 +56,8 @@ bool supported(Level level) {
     case Level::Sse2:
       return baseline() == Level::Sse2;
     case Level::Avx2:
-      return widest() == Level::Avx2;
+    case Level::Avx512:
+      return cpuRuns(level);
     case Level::Neon:
       return baseline() == Level::Neon;
   }
@@ -63,6 +74,8 @@ const char* name(Level level) {
       return "avx2";
     case Level::Neon:
       return "neon";
+    case Level::Avx512:
+      return "avx512";
   }
   return "?";
 }

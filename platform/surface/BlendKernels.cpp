@@ -79,7 +79,8 @@ const Kernels kNeon{blendRowNeon};
 #endif
 
 const simd::Tables<Kernels> kTables{&kScalar, ZELIO_IF_SSE2(&kSse2), ZELIO_IF_AVX2(&kAvx2),
-                                    ZELIO_IF_NEON(&kNeon)};
+                                    ZELIO_IF_NEON(&kNeon),
+                                    nullptr};  // AVX-512 runs the AVX2 kernels
 
 }  // namespace
 

@@ -430,7 +430,8 @@ const Kernels kNeon{toFloatNeon, stereoNeon, toInt16Neon};
 #endif
 
 const zelio::simd::Tables<Kernels> kTables{&kScalar, ZELIO_IF_SSE2(&kSse2), ZELIO_IF_AVX2(&kAvx2),
-                                           ZELIO_IF_NEON(&kNeon)};
+                                           ZELIO_IF_NEON(&kNeon),
+                                           nullptr};  // AVX-512 runs the AVX2 kernels
 
 }  // namespace
 

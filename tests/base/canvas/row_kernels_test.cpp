@@ -20,7 +20,7 @@ using simd::Level;
 
 std::vector<Level> vectorLevels() {
   std::vector<Level> levels;
-  for (Level level : {Level::Sse2, Level::Avx2, Level::Neon}) {
+  for (Level level : {Level::Sse2, Level::Avx2, Level::Neon, Level::Avx512}) {
     if (simd::supported(level)) levels.push_back(level);
   }
   return levels;

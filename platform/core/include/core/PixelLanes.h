@@ -6,8 +6,9 @@
 // channels at once. Each helper is the vector form of a scalar formula the kernels'
 // tests check them against, exactly.
 //
-// x86: the sse2 helpers need nothing beyond x86-64; the avx2 ones are compiled for AVX2
-// by attribute, so only code that checked the CPU (core/Simd.h) may call them.
+// x86: the sse2 helpers need nothing beyond x86-64; the avx2 ones (and kernels marked
+// ZELIO_AVX512) are compiled for their set by attribute, so only code that checked the CPU
+// (core/Simd.h) may call them.
 // ARM: the neon helpers work on planes of 8 pixels (one 8-byte vector per channel, as
 // vld4 loads them).
 
@@ -19,6 +20,8 @@
 #if defined(__GNUC__)
 #define ZELIO_HAVE_AVX2 1
 #define ZELIO_AVX2 __attribute__((target("avx2")))
+#define ZELIO_HAVE_AVX512 1
+#define ZELIO_AVX512 __attribute__((target("avx512f,avx512bw")))
 #endif
 #endif
 
@@ -37,6 +40,11 @@
 #define ZELIO_IF_AVX2(x) x
 #else
 #define ZELIO_IF_AVX2(x) nullptr
+#endif
+#if ZELIO_HAVE_AVX512
+#define ZELIO_IF_AVX512(x) x
+#else
+#define ZELIO_IF_AVX512(x) nullptr
 #endif
 #if ZELIO_HAVE_NEON
 #define ZELIO_IF_NEON(x) x

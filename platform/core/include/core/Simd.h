@@ -14,6 +14,7 @@ enum class Level {
   Sse2,
   Avx2,
   Neon,
+  Avx512,  // AVX-512 F and BW
 };
 
 // The level the kernels run with in this process (read once, thread-safe).
@@ -25,23 +26,26 @@ Level baseline();
 // Whether this CPU and build can run `level` (tests run every supported level).
 bool supported(Level level);
 
-// "scalar", "sse2", "avx2" or "neon".
+// "scalar", "sse2", "avx2", "neon" or "avx512".
 const char* name(Level level);
 
 // One table of kernels per level; null for a level the build lacks, which then gets the
-// scalar table.
+// scalar table. A family with no AVX-512 kernels (null) runs its AVX2 ones there.
 template <typename Table>
 struct Tables {
   const Table* scalar;
   const Table* sse2;
   const Table* avx2;
   const Table* neon;
+  const Table* avx512;
 
   const Table& of(Level level) const {
-    const Table* table = level == Level::Sse2   ? sse2
-                         : level == Level::Avx2 ? avx2
-                         : level == Level::Neon ? neon
-                                                : scalar;
+    if (level == Level::Avx512 && !avx512) level = Level::Avx2;
+    const Table* table = level == Level::Sse2     ? sse2
+                         : level == Level::Avx2   ? avx2
+                         : level == Level::Neon   ? neon
+                         : level == Level::Avx512 ? avx512
+                                                  : scalar;
     return table ? *table : *scalar;
   }
 };
