@@ -321,8 +321,10 @@ ZELIO_AVX2 void alphaOverAvx2(uint32_t* d, const uint32_t* s, int n) {
 #if ZELIO_HAVE_AVX512
 // GCC 12's AVX-512 headers start some intrinsics from a deliberately undefined vector, which
 // its own -Wmaybe-uninitialized then reports.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 // overEight on sixteen pixels (AVX-512 F and BW), with the same steps.
 struct OverLanes16 {
@@ -386,7 +388,9 @@ ZELIO_AVX512 void alphaOverAvx512(uint32_t* d, const uint32_t* s, int n) {
   alphaOverAvx2(d + i, s + i, n - i);
 }
 
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 #endif  // ZELIO_HAVE_AVX512
 
 #if ZELIO_HAVE_NEON
