@@ -146,6 +146,8 @@ const bool kLevelsRegistered = [] {
     const std::string name = zelio::simd::name(level);
     benchmark::RegisterBenchmark(("BM_AlphaOverAllPartial/" + name).c_str(), blendLevel,
                                  Blend::AlphaOver, level);
+    // Source-alpha has no AVX-512 form: at that level it is the AVX2 row again.
+    if (level == Level::Avx512) continue;
     benchmark::RegisterBenchmark(("BM_SrcAlphaAllPartial/" + name).c_str(), blendLevel,
                                  Blend::SrcAlpha, level);
   }

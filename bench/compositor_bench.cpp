@@ -53,10 +53,7 @@ void BM_ComposeEngine(benchmark::State& state) {
   SurfaceEngine engine;
   MemcpyFloor floor;
   const double goal = simd::active() == simd::baseline() ? kGoalBaseline : kGoalBest;
-  // The compositor has no AVX-512 kernels: that level runs the AVX2 ones.
-  const simd::Level level =
-      simd::active() == simd::Level::Avx512 ? simd::Level::Avx2 : simd::active();
-  state.SetLabel(simd::name(level));
+  state.SetLabel(simd::name(simd::withoutAvx512(simd::active())));  // no AVX-512 kernels
   bench::againstFloor(
       state, [&] { bench::composeFloorFrame(engine, scene()); }, floor, goal);
 }

@@ -48,9 +48,8 @@ void equaliser(benchmark::State& state, int bits, int64_t frames) {
       },
       0);
   state.counters["ns_per_frame"] = state.counters["us"] * 1000.0 / static_cast<double>(frames);
-  // The equaliser has no AVX-512 kernels: that level runs the AVX2 ones.
-  using zelio::simd::Level;
-  const Level level = zelio::simd::active() == Level::Avx512 ? Level::Avx2 : zelio::simd::active();
+  // No AVX-512 kernels: that level runs the AVX2 ones.
+  const auto level = zelio::simd::withoutAvx512(zelio::simd::active());
   state.SetLabel(bits == 16 ? zelio::simd::name(level) : "double");
 }
 

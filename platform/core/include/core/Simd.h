@@ -29,6 +29,9 @@ bool supported(Level level);
 // "scalar", "sse2", "avx2", "neon" or "avx512".
 const char* name(Level level);
 
+// The level a kernel family without AVX-512 forms runs at: its AVX2 kernels for AVX-512.
+constexpr Level withoutAvx512(Level level) { return level == Level::Avx512 ? Level::Avx2 : level; }
+
 // One table of kernels per level; null for a level the build lacks, which then gets the
 // scalar table. A family with no AVX-512 kernels (null) runs its AVX2 ones there.
 template <typename Table>
@@ -40,7 +43,7 @@ struct Tables {
   const Table* avx512;
 
   const Table& of(Level level) const {
-    if (level == Level::Avx512 && !avx512) level = Level::Avx2;
+    if (!avx512) level = withoutAvx512(level);
     const Table* table = level == Level::Sse2     ? sse2
                          : level == Level::Avx2   ? avx2
                          : level == Level::Neon   ? neon
