@@ -11,7 +11,7 @@
 #   fb-music-high      Frozen Bubble two-player music, Matthias Le Bidan, GPL-2+
 set -euo pipefail
 card="$ZELIO_IMAGE/sim/cards/demo"
-version=2
+version=4
 stamp="$card/.demo-card"
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$version" ]; then
   exit 0
@@ -35,10 +35,12 @@ work=$(mktemp -d "$ZELIO_IMAGE/sim/.demo-card.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
 
-# cover OUT SOURCE TEXT SIZE: a 500 x 500 picture of a video source with a title on it.
+# cover OUT SOURCE TEXT SIZE: a 500 x 500 picture of a video source with a title in its upper
+# part: below the status bar on the now-playing screen, clear of the album grid's name along
+# the bottom.
 cover() {
   local text="drawtext=fontfile=$font:text='$3':fontcolor=white:fontsize=$4"
-  text+=":box=1:boxcolor=black@0.55:boxborderw=14:x=(w-text_w)/2:y=h-text_h-40"
+  text+=":box=1:boxcolor=black@0.55:boxborderw=14:x=(w-text_w)/2:y=90"
   ff -f lavfi -i "$2" -vf "$text" -frames:v 1 "$1"
 }
 cover "$work/singularity.jpg" "mandelbrot=size=500x500:start_scale=0.4:start_x=-0.745:start_y=0.11" \
