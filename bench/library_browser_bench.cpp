@@ -23,10 +23,10 @@
 #include "party/Party.h"
 #include "party/Session.h"
 #include "party/Time.h"
-#include "player/mediaView.h"
-#include "player/mediaprovider.h"
-#include "player/playlist.h"
-#include "player/titleView.h"
+#include "player/screens/mediaView.h"
+#include "player/library/mediaprovider.h"
+#include "player/playback/playlist.h"
+#include "player/widgets/titleView.h"
 #include "view/ListView.h"
 
 namespace zelio {

@@ -10,7 +10,7 @@
 
 #include "DeviceRootFixture.h"
 #include "party/DeviceRoot.h"
-#include "player/mediaprovider.h"
+#include "player/library/mediaprovider.h"
 
 namespace zelio {
 namespace {

@@ -9,8 +9,8 @@
 
 #include "party/DeviceRoot.h"
 #include "party/Log.h"
-#include "player/BitmapFactory.h"
-#include "player/mediaprovider.h"
+#include "player/library/BitmapFactory.h"
+#include "player/library/mediaprovider.h"
 
 namespace {
 

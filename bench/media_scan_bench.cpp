@@ -19,9 +19,9 @@ extern "C" {
 #include "Corpus.h"
 #include "party/DeviceRoot.h"
 #include "party/Log.h"
-#include "player/MediaScanner.h"
-#include "player/ScanPool.h"
-#include "player/mediaprovider.h"
+#include "player/library/MediaScanner.h"
+#include "player/library/ScanPool.h"
+#include "player/library/mediaprovider.h"
 
 namespace {
 

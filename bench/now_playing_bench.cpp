@@ -14,10 +14,10 @@
 
 #include "CompositorFloor.h"
 #include "PlayerFixture.h"
-#include "player/Player.h"
-#include "player/mediaprovider.h"
-#include "player/playingView.h"
-#include "player/playlist.h"
+#include "player/shell/Player.h"
+#include "player/library/mediaprovider.h"
+#include "player/screens/playingView.h"
+#include "player/playback/playlist.h"
 
 namespace zelio {
 namespace {

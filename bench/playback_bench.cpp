@@ -13,8 +13,8 @@
 
 #include "DeviceRootFixture.h"
 #include "party/DeviceRoot.h"
-#include "player/MedaiPlayerService.h"
-#include "player/playlist.h"
+#include "player/playback/MedaiPlayerService.h"
+#include "player/playback/playlist.h"
 
 namespace zelio {
 namespace {

@@ -5,9 +5,9 @@
 #include <filesystem>
 
 #include "FuzzSupport.h"
-#include "player/MediaScanner.h"
-#include "player/SdcardAudioData.h"
-#include "player/mediaprovider.h"
+#include "player/library/MediaScanner.h"
+#include "player/library/SdcardAudioData.h"
+#include "player/library/mediaprovider.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace zelio;

@@ -5,7 +5,7 @@
 
 #include "FuzzSupport.h"
 #include "image/ImageDecoder.h"
-#include "player/BitmapFactory.h"
+#include "player/library/BitmapFactory.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace zelio;

@@ -5,7 +5,7 @@
 
 #include "FuzzSupport.h"
 #include "party/CString.h"
-#include "player/mediaprovider.h"
+#include "player/library/mediaprovider.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <string_view>
 
 #include "FuzzSupport.h"
-#include "player/BitmapFactory.h"
-#include "player/MediaScanner.h"
-#include "player/mediaprovider.h"
+#include "player/library/BitmapFactory.h"
+#include "player/library/MediaScanner.h"
+#include "player/library/mediaprovider.h"
 
 namespace {
 

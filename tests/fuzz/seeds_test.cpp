@@ -17,12 +17,12 @@
 #include "party/KernelListener.h"
 #include "party/MessageQueue.h"
 #include "party/Resource.h"
-#include "player/AudioId3.h"
-#include "player/BitmapFactory.h"
-#include "player/Cue.h"
-#include "player/MediaScanner.h"
-#include "player/SdcardAudioData.h"
-#include "player/mediaprovider.h"
+#include "player/library/AudioId3.h"
+#include "player/library/BitmapFactory.h"
+#include "player/library/Cue.h"
+#include "player/library/MediaScanner.h"
+#include "player/library/SdcardAudioData.h"
+#include "player/library/mediaprovider.h"
 
 namespace zelio {
 namespace {

@@ -12,12 +12,12 @@
 #include <fstream>
 #include <thread>
 
-#include "player/Player.h"
+#include "player/shell/Player.h"
 #include "SurfaceEngine.h"
-#include "player/mediaprovider.h"
-#include "player/messageView.h"
-#include "player/playingView.h"
-#include "player/playlist.h"
+#include "player/library/mediaprovider.h"
+#include "player/screens/messageView.h"
+#include "player/screens/playingView.h"
+#include "player/playback/playlist.h"
 #include "view/Button.h"
 #include "party/DeviceRoot.h"
 #include "party/MessageQueue.h"

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "party/Time.h"
-#include "player/MediaPlayerInterface.h"
-#include "player/playlist.h"
+#include "player/playback/MediaPlayerInterface.h"
+#include "player/playback/playlist.h"
 
 namespace zelio::test {
 

@@ -12,12 +12,12 @@
 #include "PlayerFixture.h"
 #include "party/KernelListener.h"
 #include "party/Session.h"
-#include "player/Player.h"
-#include "player/SDInsertView.h"
-#include "player/mediaprovider.h"
-#include "player/playingView.h"
-#include "player/playlist.h"
-#include "player/usbView.h"
+#include "player/shell/Player.h"
+#include "player/screens/SDInsertView.h"
+#include "player/library/mediaprovider.h"
+#include "player/screens/playingView.h"
+#include "player/playback/playlist.h"
+#include "player/screens/usbView.h"
 
 namespace zelio {
 namespace {

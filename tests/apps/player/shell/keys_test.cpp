@@ -12,10 +12,10 @@
 #include "LogCapture.h"
 #include "PlayerFixture.h"
 #include "party/Session.h"
-#include "player/Player.h"
-#include "player/playingView.h"
-#include "player/playlist.h"
-#include "player/volumeView.h"
+#include "player/shell/Player.h"
+#include "player/screens/playingView.h"
+#include "player/playback/playlist.h"
+#include "player/screens/volumeView.h"
 
 namespace zelio {
 namespace {

@@ -10,10 +10,10 @@
 #include "PlayerFixture.h"
 #include "party/MessageQueue.h"
 #include "party/Session.h"
-#include "player/Player.h"
-#include "player/mediaprovider.h"
-#include "player/playingView.h"
-#include "player/playlist.h"
+#include "player/shell/Player.h"
+#include "player/library/mediaprovider.h"
+#include "player/screens/playingView.h"
+#include "player/playback/playlist.h"
 
 namespace zelio {
 namespace {

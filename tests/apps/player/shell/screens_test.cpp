@@ -12,12 +12,12 @@
 #include "party/KernelListener.h"
 #include "party/MessageQueue.h"
 #include "party/Session.h"
-#include "player/Player.h"
-#include "player/dropDownView.h"
-#include "player/messageView.h"
-#include "player/playingView.h"
-#include "player/usbView.h"
-#include "player/volumeView.h"
+#include "player/shell/Player.h"
+#include "player/screens/dropDownView.h"
+#include "player/screens/messageView.h"
+#include "player/screens/playingView.h"
+#include "player/screens/usbView.h"
+#include "player/screens/volumeView.h"
 #include "view/Button.h"
 
 namespace zelio {

@@ -4,14 +4,14 @@
 
 #include <gtest/gtest.h>
 
-#include "player/LanguageSelectedView.h"
+#include "player/screens/LanguageSelectedView.h"
 #include "../../../base/view/drawing/image_session.h"
 #include "LogCapture.h"
-#include "player/Player.h"
+#include "player/shell/Player.h"
 #include "PlayerFixture.h"
 #include "party/Session.h"
-#include "player/playingView.h"
-#include "player/playlist.h"
+#include "player/screens/playingView.h"
+#include "player/playback/playlist.h"
 #include "view/ListView.h"
 
 namespace zelio {

@@ -1,0 +1,893 @@
+#include "player/library/MediaScanner.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pthread.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cctype>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "party/DeviceRoot.h"
+#include "party/Log.h"
+#include "party/MessageQueue.h"
+#include "party/Time.h"
+#include "player/library/AudioId3.h"
+#include "player/library/BitmapFactory.h"
+#include "player/library/FolderLookup.h"
+#include "player/library/ScanPool.h"
+#include "player/library/SdcardAudioData.h"
+
+namespace zelio {
+namespace {
+
+constexpr const char* kAlbumImageDir = "/data/.album_img/";
+constexpr int kThumbnailSize = 100;
+constexpr int kTagBuffer = 1024;
+// How many files per worker the workers may read ahead of the row being written.
+constexpr int kScanWindow = 4;
+// Paths hashed by a worker at a time when the walk found many files.
+constexpr int kMd5Chunk = 512;
+// From this many files on, a scan reads the whole card copy at once.
+constexpr int kLoadCardCopyFiles = 64;
+std::atomic<int> gLoadCardCopyFiles{kLoadCardCopyFiles};
+
+enum ScannerNotify { NOTIFY_SCAN_START = 14, NOTIFY_SCAN_END = 15, NOTIFY_SCAN_PROGRESS = 26 };
+
+struct Hooks {
+  std::mutex mutex;
+  std::function<View*()> playingView;
+  std::function<View*()> scannerView;
+  std::function<int(const char*)> wakeLock;
+  std::function<int(const char*)> wakeUnlock;
+};
+
+Hooks& hooks() {
+  static Hooks instance;
+  return instance;
+}
+
+View* targetOf(std::function<View*()> Hooks::*which) {
+  std::lock_guard<std::mutex> lock(hooks().mutex);
+  const auto& fn = hooks().*which;
+  return fn ? fn() : nullptr;
+}
+
+// Writes the lock name, terminating zero included, into a kernel wake-lock file.
+int writeWakeFile(const char* file, const char* name) {
+  FILE* f = fopen(rootPath(file).c_str(), "w");
+  if (f == nullptr) {
+    ZLOGE("Can't %s", file);
+    return -1;
+  }
+  fwrite(name, 1, strlen(name) + 1, f);
+  fclose(f);
+  return 0;
+}
+
+int callWakeLock(bool lock, const char* name) {
+  std::function<int(const char*)> fn;
+  {
+    std::lock_guard<std::mutex> guard(hooks().mutex);
+    fn = lock ? hooks().wakeLock : hooks().wakeUnlock;
+  }
+  if (fn) return fn(name);
+  return writeWakeFile(lock ? "/sys/power/wake_lock" : "/sys/power/wake_unlock", name);
+}
+
+struct Workers {
+  std::mutex mutex;
+  std::condition_variable idle;
+  int running = 0;
+};
+
+Workers& workers() {
+  static Workers instance;
+  return instance;
+}
+
+bool exists(const std::string& devicePath) {
+  struct stat st {};
+  return stat(rootPath(devicePath).c_str(), &st) == 0;
+}
+
+std::string lowerAscii(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+std::string withBackquotes(std::string text) {
+  mediaprovider::slqCheck(text.data());
+  return text;
+}
+
+std::string md5Of(const std::string& text) {
+  char out[33];
+  Environment::MD5(text.c_str(), out);
+  return out;
+}
+
+std::string fileNameOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The name of the folder holding `path`; empty for a file directly in a card's top
+// folder ("/mnt/firstsd/a.mp3": the card root is the text up to the third '/') or above.
+std::string folderNameOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos || slash == 0) return "";
+  const size_t before = path.rfind('/', slash - 1);
+  if (before == std::string::npos || before == 0) return "";
+  const size_t parent = path.rfind('/', before - 1);
+  if (parent == std::string::npos || parent == 0) return "";  // a card's top folder
+  return path.substr(before + 1, slash - before - 1);
+}
+
+std::string thumbnailOf(const std::string& md5) { return kAlbumImageDir + md5; }
+
+// The value of the first "img_path" of a row given as texts, or null.
+const char* imgOf(const std::vector<const char*>& keys, const std::vector<const char*>& values) {
+  for (size_t i = 0; i < keys.size(); ++i) {
+    if (strcmp(keys[i], "img_path") == 0) return values[i];
+  }
+  return nullptr;
+}
+
+// The device path an M3U entry names, looked up by the end of the stored path. Windows
+// back-slashes are separators; an entry relative to the playlist's folder (`base`, ending
+// with '/') is resolved against it, "." and ".." included; a drive letter is dropped, so
+// the rest of the path is matched wherever the card holds it.
+std::string playlistEntryPath(const std::string& base, std::string entry) {
+  for (char& c : entry) {
+    if (c == '\\') c = '/';
+  }
+  const bool drive = entry.size() >= 3 && isalpha(static_cast<unsigned char>(entry[0])) != 0 &&
+                     entry[1] == ':' && entry[2] == '/';
+  if (drive) return entry.substr(2);
+  if (entry[0] != '/') entry = base + entry;
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= entry.size()) {
+    size_t end = entry.find('/', start);
+    if (end == std::string::npos) end = entry.size();
+    const std::string part = entry.substr(start, end - start);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    start = end + 1;
+  }
+  std::string path;
+  for (const std::string& part : parts) path += "/" + part;
+  return path;
+}
+
+// ---- the saved-playlist operations used by the playlist import ----
+
+constexpr const char* kCreatePlaylist =
+    "CREATE TABLE IF NOT EXISTS playlist(\t\t_id INTEGER PRIMARY KEY autoincrement,\t\tname "
+    "TEXT,\t\tremark TEXT\t\t);";
+constexpr const char* kCreatePlaylistMem =
+    "CREATE TABLE IF NOT EXISTS playlistmem(\t_id INTEGER PRIMARY KEY autoincrement,\tplaylist_id "
+    "INTEGER,\taudio_md5 TEXT\t);";
+
+int firstPlaylistId(mediaprovider& media, const std::string& name) {
+  Cursor cursor;
+  media.querySqlCursor("select * from playlist where name=?", &cursor, {name});
+  CString id;
+  if (!cursor.getValueCstring(0, "_id", id)) return -1;
+  return mediaprovider::str_to_int(id.getString());
+}
+
+PlaylistBridge builtInBridge() {
+  PlaylistBridge b;
+  b.createTable = [](mediaprovider& media) {
+    media.querySqlCursor(kCreatePlaylist, nullptr);
+    media.querySqlCursor(kCreatePlaylistMem, nullptr);
+  };
+  b.newPlaylist = [](mediaprovider& media, const std::string& name) {
+    ZLOGI("name=%s", name.c_str());
+    if (firstPlaylistId(media, name) >= 0) return;
+    media.querySqlCursor("insert into playlist (name,remark) values(?,'(null)')", nullptr, {name});
+  };
+  b.queryPlaylistId = firstPlaylistId;
+  b.queryMusicMd5 = [](mediaprovider& media, const std::string& path) {
+    ArrayMediaInfo array;
+    media.queryArrayMedia("select * from music where path like ? escape '\\'", &array,
+                          {mediaprovider::likeSuffixPattern(path)});
+    ZLOGI("array.getCount()=%d", array.getCount());
+    const mediainfo* first = array.getMediaInfo(0);
+    return std::string(first != nullptr && first->md5 != nullptr ? first->md5 : "");
+  };
+  b.isMember = [](mediaprovider& media, int playlistId, const std::string& md5) {
+    ArrayMediaInfo array;
+    const std::string sql = "select music.* from music,playlistmem where playlistmem.playlist_id=" +
+                            std::to_string(playlistId) +
+                            " and music.md5=? and playlistmem.audio_md5=?";
+    media.queryArrayMedia(sql.c_str(), &array, {md5, md5});
+    return array.getCount() > 0;
+  };
+  b.insertToPlaylist = [](mediaprovider& media, int playlistId, const std::string& md5) {
+    const std::string sql = "insert into playlistmem (playlist_id,audio_md5) values(" +
+                            std::to_string(playlistId) + ",?)";
+    media.querySqlCursor(sql.c_str(), nullptr, {md5});
+  };
+  return b;
+}
+
+}  // namespace
+
+// A folder picture decoded to thumbnail size ahead of the scanner thread, with the lines
+// the decoding logged.
+struct CoverDecode {
+  bool ready = false;
+  std::vector<CapturedLog> log;
+  MSkBitmap bitmap;
+};
+
+// Folder pictures decoded by the analysis workers: the first worker to meet a folder
+// picture whose thumbnail is missing decodes it; the scanner thread takes the result
+// when it writes that thumbnail. Entries go once their thumbnail is written.
+class CoverCache {
+ public:
+  // A worker's part: decodes `cover` unless some worker already did or does.
+  void prepare(const std::string& cover) {
+    std::shared_ptr<CoverDecode> entry;
+    {
+      std::lock_guard<std::mutex> lock(mMutex);
+      auto& slot = mEntries[cover];
+      if (slot) return;
+      slot = entry = std::make_shared<CoverDecode>();
+    }
+    {
+      LogDiversion diversion(entry->log);
+      BitmapFactory::decodeFile(entry->bitmap, cover.c_str(), kThumbnailSize, kThumbnailSize);
+    }
+    std::lock_guard<std::mutex> lock(mMutex);
+    entry->ready = true;
+    mReady.notify_all();
+  }
+  // The scanner thread's part: the decoded picture (waiting while a worker decodes it), or
+  // null when no worker took it on.
+  std::shared_ptr<const CoverDecode> take(const std::string& cover) {
+    std::unique_lock<std::mutex> lock(mMutex);
+    const auto found = mEntries.find(cover);
+    if (found == mEntries.end()) return nullptr;
+    std::shared_ptr<CoverDecode> entry = found->second;
+    mReady.wait(lock, [&] { return entry->ready; });
+    return entry;
+  }
+  void forget(const std::string& cover) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mEntries.erase(cover);
+  }
+
+ private:
+  std::mutex mMutex;
+  std::condition_variable mReady;
+  std::map<std::string, std::shared_ptr<CoverDecode>> mEntries;
+};
+
+void setCardCopyLoadedFrom(int files) {
+  gLoadCardCopyFiles.store(files > 0 ? files : kLoadCardCopyFiles);
+}
+
+// ---- file kinds ----
+
+ScanFileType scanFileType(const char* name) {
+  if (name == nullptr) return SCAN_FILE_OTHER;
+  const char* dot = strrchr(name, '.');
+  if (dot == nullptr || dot == name) return SCAN_FILE_OTHER;
+  const std::string ext = lowerAscii(dot + 1);
+  if (ext.empty() || ext.size() > 4) return SCAN_FILE_OTHER;
+  static const char* const kAudio[] = {"mp3", "wav",  "flac", "aac", "ogg", "ape", "m4a", "wma",
+                                       "aif", "aiff", "dsf",  "dff", "wv",  "au",  "opus"};
+  for (const char* audio : kAudio) {
+    if (ext == audio) return SCAN_FILE_AUDIO;
+  }
+  if (ext == "cue") return SCAN_FILE_CUE;
+  if (ext == "jpg" || ext == "png" || ext == "bmp") return SCAN_FILE_PICTURE;
+  return SCAN_FILE_OTHER;
+}
+
+// ---- the folder walk ----
+
+AudioFileArray::~AudioFileArray() { delete[] mList; }
+
+void AudioFileArray::add(AudioFileInfo info) {
+  if (mLen == mMax) {
+    const int capacity = mMax == 0 ? 100 : mMax * 2;
+    auto* grown = new AudioFileInfo[capacity];
+    for (int i = 0; i < mLen; ++i) grown[i] = std::move(mList[i]);
+    delete[] mList;
+    mList = grown;
+    mMax = capacity;
+  }
+  mList[mLen++] = std::move(info);
+}
+
+void AudioFileArray::listFile(const char* path, bool recursion) {
+  if (path == nullptr) return;
+  if (recursion && !mHaveLibrary) {
+    mHaveLibrary = true;
+    mLibrary = mMedia->libraryMd5s();
+  }
+  const int first = mLen;
+  walk(path, recursion);
+  computeMd5s(first);
+  int kept = first;
+  for (int i = first; i < mLen; ++i) {
+    if (inLibrary(mList[i].md5)) continue;  // a known file is not scanned again
+    if (kept != i) mList[kept] = std::move(mList[i]);
+    ++kept;
+  }
+  for (int i = kept; i < mLen; ++i) mList[i] = AudioFileInfo{};
+  mLen = kept;
+}
+
+void AudioFileArray::computeMd5s(int first) {
+  const int files = mLen - first;
+  const int chunks = (files + kMd5Chunk - 1) / kMd5Chunk;
+  auto chunk = [&](int index) {
+    const int end = std::min(mLen, first + (index + 1) * kMd5Chunk);
+    for (int i = first + index * kMd5Chunk; i < end; ++i) mList[i].md5 = md5Of(mList[i].path);
+  };
+  const int workers = std::min(scanWorkerCount(), chunks);
+  if (workers < 2) {
+    for (int index = 0; index < chunks; ++index) chunk(index);
+    return;
+  }
+  // A card of many files: the workers hash chunks of paths ahead of this thread.
+  ScanPool pool(workers, chunks, 2 * workers, chunk);
+  for (int index = 0; index < chunks; ++index) {
+    if (!pool.take(index)) chunk(index);
+  }
+}
+
+bool AudioFileArray::inLibrary(const std::string& md5) {
+  return mHaveLibrary ? mLibrary.count(md5) != 0 : mMedia->isInLibrary(md5);
+}
+
+void AudioFileArray::walk(const char* path, bool recursion) {
+  DIR* dir = opendir(rootPath(path).c_str());
+  if (dir == nullptr) {
+    ZLOGE("listFile: cannot open %s", path);
+    return;
+  }
+  std::vector<AudioFileInfo> audio;
+  std::vector<std::string> pictures;
+  std::unordered_set<std::string> sheets;  // names of the entries that end with ".cue"
+  while (const dirent* entry = readdir(dir)) {
+    const char* name = entry->d_name;
+    if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0) continue;
+    const std::string full = std::string(path) + "/" + name;
+    bool isDir = entry->d_type == DT_DIR;
+    if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
+      struct stat st {};
+      if (stat(rootPath(full).c_str(), &st) != 0) continue;
+      if (S_ISDIR(st.st_mode) && entry->d_type == DT_LNK) {
+        // A linked folder may lead back up the tree; it is not followed.
+        ZLOGI("listFile: linked folder %s skipped", full.c_str());
+        continue;
+      }
+      isDir = S_ISDIR(st.st_mode);
+    }
+    if (isDir) {
+      if (name[0] == '.' || !recursion) continue;
+      walk(full.c_str(), recursion);
+      continue;
+    }
+    const size_t length = strlen(name);
+    if (length >= 4 && memcmp(name + length - 4, ".cue", 4) == 0) sheets.emplace(name, length);
+    if (name[0] == '.') continue;
+    switch (scanFileType(name)) {
+      case SCAN_FILE_AUDIO:
+        audio.push_back(AudioFileInfo{full, {}, {}});  // its md5 is computed after the walk
+        break;
+      case SCAN_FILE_PICTURE:
+        pictures.push_back(full);
+        break;
+      default:
+        break;  // CUE sheets are found beside their audio file later
+    }
+  }
+  closedir(dir);
+  const std::string cover = pictures.empty() ? std::string() : pictures.back();
+  std::string sheet;
+  for (AudioFileInfo& file : audio) {
+    file.cover = cover;
+    // The sheet the CUE step looks for: the file's name with "cue" after its last '.'.
+    const size_t slash = file.path.rfind('/');
+    const size_t dot = file.path.rfind('.');
+    if (dot == std::string::npos || dot < slash) {
+      file.sheetBeside = true;
+    } else if (sheets.empty()) {
+      file.sheetBeside = false;
+    } else {
+      sheet.assign(file.path, slash + 1, dot - slash);
+      sheet += "cue";
+      file.sheetBeside = sheets.count(sheet) != 0;
+    }
+    add(std::move(file));
+  }
+}
+
+// ---- hooks ----
+
+void mediaprovider::setNotifyTargets(std::function<View*()> playingView,
+                                     std::function<View*()> scannerView) {
+  std::lock_guard<std::mutex> lock(hooks().mutex);
+  hooks().playingView = std::move(playingView);
+  hooks().scannerView = std::move(scannerView);
+}
+
+void mediaprovider::setWakeLockHandlers(std::function<int(const char*)> lock,
+                                        std::function<int(const char*)> unlock) {
+  std::lock_guard<std::mutex> guard(hooks().mutex);
+  hooks().wakeLock = std::move(lock);
+  hooks().wakeUnlock = std::move(unlock);
+}
+
+PlaylistBridge& mediaprovider::bridge() {
+  static PlaylistBridge instance = builtInBridge();
+  return instance;
+}
+
+void mediaprovider::setPlaylistBridge(const PlaylistBridge& replacement) { bridge() = replacement; }
+
+void mediaprovider::postProgress(int percent) {
+  ZLOGI("progress = %d", percent);
+  gMessageQueue.post(targetOf(&Hooks::scannerView), VM_NOTIFY, NOTIFY_SCAN_PROGRESS,
+                     static_cast<uint32_t>(percent));
+}
+
+// ---- requests and workers ----
+
+void mediaprovider::startWorker(const char* path, ThreadRoutine routine) {
+  auto* info = new ScanInfo{this, {}};
+  snprintf(info->path, sizeof info->path, "%s", path != nullptr ? path : "null");
+  {
+    std::lock_guard<std::mutex> lock(workers().mutex);
+    ++workers().running;
+  }
+  Thread worker;
+  const pthread_t id = worker.create(routine, info);
+  if (id == static_cast<pthread_t>(-1)) {  // the thread could not be started
+    ZLOGE("scanner thread not started");
+    delete info;
+    workerDone();
+    return;
+  }
+  mScannerThread = worker;  // the last worker started
+  pthread_detach(id);       // workers are never joined
+}
+
+void mediaprovider::workerDone() {
+  std::lock_guard<std::mutex> lock(workers().mutex);
+  --workers().running;
+  workers().idle.notify_all();
+}
+
+void mediaprovider::waitForScanners() {
+  std::unique_lock<std::mutex> lock(workers().mutex);
+  workers().idle.wait(lock, [] { return workers().running == 0; });
+}
+
+int mediaprovider::externVolumeScanner(const char* path) {
+  startWorker(path, VolumeScannerRunnig);
+  return 0;
+}
+
+int mediaprovider::externFileScanner(const char* path) {
+  startWorker(path, FileScannerRunnig);
+  return 0;
+}
+
+void mediaprovider::stopMediaScanner() {
+  ZLOGI("stopMediaScanner");
+  scannerStop = true;
+}
+
+void mediaprovider::setM3uFile(const char* path) {
+  free(mM3uFile);
+  mM3uFile = path != nullptr ? strdup(path) : nullptr;
+}
+
+void mediaprovider::sendMsgStart() {
+  ZLOGI("sendMsgStart:show MediaScannerView");
+  scanTime = Time::getMillisecond();
+  if (!isWakeLock && callWakeLock(true, "mediascanner") == 0) isWakeLock = true;
+  gMessageQueue.post(targetOf(&Hooks::playingView), VM_NOTIFY, NOTIFY_SCAN_START, 0);
+}
+
+void mediaprovider::sendMsgEnd() {
+  ZLOGI("sendMsgEnd:dismissView MediaScannerView,Time:%dms",
+        static_cast<int>(Time::getMillisecond() - scanTime));
+  if (mM3uFile != nullptr) {
+    ReadDataFromFileLBLIntoChar(mM3uFile);
+    free(mM3uFile);
+    mM3uFile = nullptr;
+  }
+  if (isWakeLock && callWakeLock(false, "mediascanner") == 0) isWakeLock = false;
+  gMessageQueue.post(targetOf(&Hooks::playingView), VM_NOTIFY, NOTIFY_SCAN_END, 0);
+}
+
+unsigned int mediaprovider::VolumeScannerRunnig(void* parameter) {
+  std::unique_ptr<ScanInfo> info(static_cast<ScanInfo*>(parameter));
+  mediaprovider* media = info->media;
+  media->scanCanStop = true;
+  media->sendMsgStart();
+  if (strcmp(info->path, "null") != 0) {
+    media->deleteMusicOnDir(info->path);
+    media->mediascanner(info->path, true);
+  } else {
+    ZLOGI("VolumeScannerRunnig");
+    if (media->mM3uFile == nullptr) media->clearCacheFile();
+    media->mediascanner("/mnt/firstsd", true);
+    media->mediascanner("/mnt/external_sd", true);
+  }
+  media->sendMsgEnd();
+  media->scanCanStop = false;
+  media->workerDone();
+  return 0;
+}
+
+unsigned int mediaprovider::FileScannerRunnig(void* parameter) {
+  std::unique_ptr<ScanInfo> info(static_cast<ScanInfo*>(parameter));
+  mediaprovider* media = info->media;
+  media->sendMsgStart();
+  media->mediascanner(info->path, false);
+  media->sendMsgEnd();
+  media->workerDone();
+  return 0;
+}
+
+// ---- one folder tree ----
+
+void mediaprovider::mediascanner(const char* path, bool recursion) {
+  if (path == nullptr) return;
+  AutoLock lock(mMutex);
+  SdcardAudioData card(path);
+  ZLOGI("path=%s##############", path);
+  scannerStop = false;
+
+  // A whole card with a copy: the copy is read by a worker while this thread walks the
+  // folders; its lines are written after the walk's, where a serial read writes them.
+  std::vector<CapturedLog> loadLog;
+  std::unique_ptr<ScanPool> loader;
+  if (recursion && card.existBack && scanWorkerCount() > 1) {
+    loader = std::make_unique<ScanPool>(1, 1, 1, [&](int) {
+      LogDiversion diversion(loadLog);
+      card.loadRows();
+    });
+  }
+  checkfile(path, false);
+  IntegerArray highest;
+  queryIntegers("select times from music order by times desc limit 1", &highest);
+  mCurrentTimes = highest.getCount() > 0 ? highest.getItem(0) + 1 : 0;
+
+  AudioFileArray files(this);
+  files.listFile(path, recursion);
+  const int count = files.getCount();
+  // Many files: the card copy is read once instead of once per file.
+  const bool loadCopy = count >= gLoadCardCopyFiles.load();
+  if (loader) {
+    if (loader->take(0)) {
+      replayLog(loadLog);
+      if (!loadCopy) card.forgetRows();
+    } else if (loadCopy) {
+      card.loadRows();
+    }
+    loader.reset();
+  } else if (loadCopy) {
+    card.loadRows();
+  }
+  card.setScanFileNum(count);
+  card.setBackupsFixed();
+
+  // Files the card copy cannot give are read ahead by the workers; the rows are written
+  // here, in the walk's order, exactly as a serial scan writes them. The workers only see
+  // the files they have to read (slot k is file toRead[k]), so a rescan of a known card
+  // starts none.
+  const int workers = count > 1 ? scanWorkerCount() : 1;
+  std::vector<int> toRead;
+  std::vector<int> slotOf;
+  if (workers > 1) {
+    std::unordered_set<std::string> known;
+    if (!card.loaded()) known = card.knownFiles();
+    slotOf.assign(static_cast<size_t>(count), -1);
+    for (int i = 0; i < count; ++i) {
+      const std::string& md5 = files.get(i)->md5;
+      if (card.loaded() ? card.hasLoadedRow(md5) : known.count(md5) != 0) continue;
+      slotOf[static_cast<size_t>(i)] = static_cast<int>(toRead.size());
+      toRead.push_back(i);
+    }
+  }
+  std::vector<std::unique_ptr<FileAnalysis>> prepared(toRead.size());
+  CoverCache covers;
+  std::unique_ptr<ScanPool> pool;
+  if (!toRead.empty()) {
+    const int slots = static_cast<int>(toRead.size());
+    const int threads = workers < slots ? workers : slots;
+    pool = std::make_unique<ScanPool>(threads, slots, kScanWindow * threads, [&](int slot) {
+      auto analysis = std::make_unique<FileAnalysis>();
+      prepareAnalysis(*analysis, *files.get(toRead[static_cast<size_t>(slot)]), &covers);
+      prepared[static_cast<size_t>(slot)] = std::move(analysis);
+    });
+  }
+
+  std::optional<ScanWriter> writer;
+  if (db != nullptr) writer.emplace(rootPath(kLibraryPath));
+  if (writer && writer->connection() != nullptr) {
+    mScanThreadId = pthread_self();
+    mScanWriter = &*writer;
+    // Rows from the loaded card copy are written by a worker of the writer while this
+    // thread checks the next files (their texts live as long as the card object).
+    if (card.loaded() && workers > 1) writer->startWorker();
+  }
+  auto commit = [&] {
+    if (writer) writer->commit();
+  };
+  const std::string generation = std::to_string(mCurrentTimes);
+  FolderLookup folders;
+  std::vector<const char*> keys;
+  std::vector<const char*> values;
+  int lastProgress = -1;
+  for (int i = 0; i < count; ++i) {
+    const AudioFileInfo& info = *files.get(i);
+    const int slot = slotOf.empty() ? -1 : slotOf[static_cast<size_t>(i)];
+    std::unique_ptr<FileAnalysis> ahead;
+    if (pool && slot >= 0) {
+      if (!pool->ready(slot)) commit();  // the library stays unlocked while we wait
+      if (pool->take(slot)) ahead = std::move(prepared[static_cast<size_t>(slot)]);
+    }
+    // A file the walk has just listed and the card copy gives is not opened: it is not
+    // looked up again either. Any other file is, in case it went since the walk.
+    using Loaded = SdcardAudioData::Loaded;
+    const bool copied = !info.sheetBeside && card.givesLoadedRow(info.md5);
+    const Loaded loaded = copied ? card.loadedRow(info, keys, values) : Loaded::ASK;
+    if ((!copied || loaded != Loaded::FOUND) && !folders.exists(info.path)) {
+      ZLOGE("file is gone, skipped: %s", info.path.c_str());
+    } else {
+      if (loaded == Loaded::FOUND) {
+        // The card copy's row as it stands, with this scan's generation: the steps below
+        // without building the row.
+        for (size_t k = 0; k < keys.size(); ++k) {
+          if (strcmp(keys[k], "times") == 0) {
+            values[k] = generation.c_str();
+            break;
+          }
+        }
+        if (card.isSdcard) card.checkAlbumImage(imgOf(keys, values));
+        const int columns = static_cast<int>(keys.size());
+        if (mScanWriter == nullptr || !mScanWriter->later(keys.data(), values.data(), columns)) {
+          insertScannedRow(keys.data(), values.data(), columns);
+        }
+      } else {
+        CursorItem row;
+        const bool cached = loaded == Loaded::ASK && card.queryFile(row, info, path);
+        if (cached) {
+          row.setValue("times", mCurrentTimes);
+        } else if (ahead) {
+          finishAnalysis(row, info, *ahead, &covers);
+        } else {
+          commit();
+          analyzeAudioID3(row, info);
+        }
+        if (card.isSdcard) card.checkAlbumImage(row, path);
+        if (!(info.sheetBeside && cueCheckCursor(row, info.path.c_str()))) {
+          insertCursorItem(row);
+          if (!cached) card.insertCursor(row);
+        }
+      }
+    }
+    const int progress = (i + 1) * 100 / (count + card.getBackupCount() / 5);
+    if (progress > lastProgress) {
+      lastProgress = progress;
+      postProgress(progress);
+    }
+    if (scannerStop) break;
+  }
+  folders.reset();
+  mScanWriter = nullptr;
+  writer.reset();  // commits the last rows
+  pool.reset();    // after a stop: the workers end with the files they are at
+  if (count == 0) postProgress(100);
+
+  Thread::sleep(100);
+  card.closeDb();
+  card.copyData(path);
+}
+
+// What reading a file found, before anything is written: its row without the thumbnail
+// columns and, when its embedded picture has no thumbnail file yet, that picture decoded.
+struct FileAnalysis {
+  CursorItem row;
+  bool embedded = false;         // a usable embedded picture
+  bool thumbnailExists = false;  // its thumbnail file was there already
+  MSkBitmap picture;             // the embedded picture at thumbnail size
+  bool diverted = false;         // the lines below are still to be written
+  std::vector<CapturedLog> log;
+};
+
+void mediaprovider::prepareAnalysis(FileAnalysis& out, const AudioFileInfo& info,
+                                    CoverCache* covers) const {
+  std::unique_ptr<LogDiversion> diversion;
+  if (covers != nullptr) {
+    out.diverted = true;
+    diversion = std::make_unique<LogDiversion>(out.log);
+  }
+  AudioId3 reader(info.path.c_str());
+  CursorItem& item = out.row;
+  char tag[kTagBuffer];
+  auto readTag = [&](int key) {
+    memset(tag, 0, sizeof tag);
+    return reader.GetTags(key, tag) == 1;
+  };
+
+  item.addItem("times", mCurrentTimes);
+  item.addItem("path", info.path.c_str());
+  item.addItem("md5", info.md5.c_str());
+  const std::string name = withBackquotes(fileNameOf(info.path));
+  item.addItem("name", name.c_str());
+  item.addItem("name_key", lowerAscii(name).c_str());
+  item.addItem("inplay", 0);
+  item.addItem("track", readTag(METADATA_KEY_CD_TRACK_NUMBER) ? str_to_int(tag) : 1000);
+  item.addItem("disc_num", readTag(METADATA_KEY_DISC_NUMBER) ? str_to_int(tag) : 1000);
+
+  std::string title;
+  if (readTag(METADATA_KEY_TITLE)) {
+    title = tag;
+  } else {
+    const std::string file = fileNameOf(info.path);
+    const size_t dot = file.rfind('.');
+    title = dot == std::string::npos ? file : file.substr(0, dot);
+    ZLOGI("getFileTitle title=%s", title.c_str());
+  }
+  title = withBackquotes(title);
+  item.addItem("title", title.c_str());
+  item.addItem("title_key", lowerAscii(title).c_str());
+
+  const std::string album =
+      withBackquotes(readTag(METADATA_KEY_ALBUM) ? std::string(tag) : folderNameOf(info.path));
+  item.addItem("album", album.c_str());
+  item.addItem("album_key", lowerAscii(album).c_str());
+  const std::string artist = withBackquotes(readTag(METADATA_KEY_ARTIST) ? tag : "(null)");
+  item.addItem("artist", artist.c_str());
+  item.addItem("artist_key", lowerAscii(artist).c_str());
+  const std::string genre = withBackquotes(readTag(METADATA_KEY_GENRE) ? tag : "(null)");
+  item.addItem("genre", genre.c_str());
+  item.addItem("genre_key", lowerAscii(genre).c_str());
+  item.addItem("duration", readTag(METADATA_KEY_DURATION) ? str_to_int(tag) : 0);
+
+  // The embedded picture's thumbnail is this file's alone, so it may be decoded here; a
+  // folder picture's is shared, and whether it exists depends on the files before.
+  out.embedded = reader.PicValid() >= 0;
+  if (out.embedded) {
+    ZLOGI("md5.string=%s", info.md5.c_str());
+    out.thumbnailExists = exists(thumbnailOf(info.md5));
+    if (!out.thumbnailExists) {
+      BitmapFactory::decodeBuffer(out.picture, reader.picdata, reader.piclength, kThumbnailSize,
+                                  kThumbnailSize);
+    }
+  } else if (covers != nullptr && !info.cover.empty() && !exists(thumbnailOf(md5Of(info.cover)))) {
+    diversion.reset();  // the picture's lines are kept with it
+    covers->prepare(info.cover);
+  }
+}
+
+void mediaprovider::finishAnalysis(CursorItem& item, const AudioFileInfo& info,
+                                   FileAnalysis& analysis, CoverCache* covers) {
+  if (analysis.diverted) replayLog(analysis.log);
+  item = analysis.row;
+  std::string img = "(null)";
+  std::string cover = "(null)";
+  if (analysis.embedded) {
+    const std::string thumb = thumbnailOf(info.md5);
+    if (analysis.thumbnailExists ||
+        (!analysis.picture.isEmpty() && analysis.picture.saveToFile(thumb.c_str()))) {
+      img = thumb;
+    }
+  } else if (!info.cover.empty()) {
+    // One thumbnail serves the whole folder.
+    const std::string thumb = thumbnailOf(md5Of(info.cover));
+    if (exists(thumb)) {
+      img = thumb;
+      cover = info.cover;
+    } else {
+      ZLOGI("info.cover.getString()=%s", info.cover.c_str());
+      MSkBitmap decoded;
+      std::shared_ptr<const CoverDecode> prepared =
+          covers != nullptr ? covers->take(info.cover) : nullptr;
+      if (prepared) {
+        replayLog(prepared->log);
+      } else {
+        BitmapFactory::decodeFile(decoded, info.cover.c_str(), kThumbnailSize, kThumbnailSize);
+      }
+      const MSkBitmap& bitmap = prepared ? prepared->bitmap : decoded;
+      if (!bitmap.isEmpty() && bitmap.saveToFile(thumb.c_str())) {
+        img = thumb;
+        cover = info.cover;
+        if (covers != nullptr) covers->forget(info.cover);
+      }
+    }
+  }
+  item.addItem("img_path", img.c_str());
+  item.addItem("coverimg_path", cover.c_str());
+  ZLOGI("------>end");
+}
+
+void mediaprovider::analyzeAudioID3(CursorItem& item, const AudioFileInfo& info) {
+  FileAnalysis analysis;
+  prepareAnalysis(analysis, info, nullptr);
+  finishAnalysis(item, info, analysis, nullptr);
+}
+
+// ---- the full clear ----
+
+void mediaprovider::clearCacheFile() {
+  querySqlCursor("delete from music", nullptr);
+  static const char* const kFolders[] = {"/data/.album_img/", "/mnt/firstsd/.album_img",
+                                         "/mnt/external_sd/.album_img", "/mnt/firstsd/.audio_data",
+                                         "/mnt/external_sd/.audio_data"};
+  for (const char* folder : kFolders) {
+    std::error_code error;
+    std::filesystem::remove_all(rootPath(folder), error);
+    if (error) ZLOGE("clearCacheFile: cannot remove %s: %s", folder, error.message().c_str());
+  }
+}
+
+// ---- the playlist import ----
+
+void mediaprovider::ReadDataFromFileLBLIntoChar(const char* file) {
+  if (file == nullptr) return;
+  const std::string path = file;
+  const size_t slash = path.rfind('/');
+  const std::string base = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const size_t dot = name.rfind('.');
+  if (dot != std::string::npos) name = name.substr(0, dot);
+
+  FILE* f = fopen(rootPath(path).c_str(), "r");
+  if (f == nullptr) return;
+  PlaylistBridge& playlists = bridge();
+  playlists.newPlaylist(*this, name);
+  const int playlistId = playlists.queryPlaylistId(*this, name);
+  char line[1024];
+  bool first = true;
+  while (fgets(line, sizeof line, f) != nullptr) {
+    std::string entry = line;
+    if (first && entry.compare(0, 3, "\xEF\xBB\xBF") == 0) entry.erase(0, 3);  // UTF-8 mark
+    first = false;
+    // Either line end, CR LF or a bare LF, is removed; nothing else.
+    if (!entry.empty() && entry.back() == '\n') entry.pop_back();
+    if (!entry.empty() && entry.back() == '\r') entry.pop_back();
+    if (entry.empty() || entry[0] == '#') continue;  // blank lines and M3U directives
+    entry = playlistEntryPath(base, entry);
+    const std::string md5 = playlists.queryMusicMd5(*this, entry);
+    if (md5.empty() || playlistId < 0) continue;
+    if (!playlists.isMember(*this, playlistId, md5)) {
+      playlists.insertToPlaylist(*this, playlistId, md5);
+    }
+  }
+  fclose(f);
+}
+
+}  // namespace zelio

@@ -1,0 +1,1170 @@
+#include "player/playback/playlist.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "canvas/Brush.h"
+#include "canvas/Canvas.h"
+#include "party/Charset.h"
+#include "party/DeviceRoot.h"
+#include "party/File.h"
+#include "party/KernelListener.h"
+#include "party/Log.h"
+#include "party/Message.h"
+#include "party/MessageQueue.h"
+#include "party/Party.h"
+#include "party/Time.h"
+#include "player/device/SettingProvider.h"
+#include "player/device/deviceManger.h"
+#include "view/ListView.h"
+#include "view/View.h"
+
+namespace zelio {
+
+Playlist* gPlaylist = nullptr;
+
+namespace {
+
+constexpr const char* kWakeLockName = "playerlock";
+constexpr const char* kNoteGapless = "system_gapless";
+constexpr const char* kNotePlayMode = "system_play_mode";
+constexpr int kGaplessPrepareMs = 5000;
+constexpr int kRestartMs = 600;
+constexpr int kRepeatSeekMs = 60;
+constexpr int kStartSpacingMs = 200;
+constexpr int kStepMs = 3000;
+constexpr int kMinimumFileBytes = 10;
+constexpr int kResumeThresholdMs = 1000;
+constexpr int kPathChars = 1024;
+
+// Values of the device manager's USB jack multiplexer modes.
+constexpr int kUsbJackMuxOtg = 1;
+constexpr int kUsbHostXmos = 2;
+
+// Codes of the now-playing screen's onNotify.
+constexpr uint32_t kNotifyTimeChanged = 9;
+constexpr uint32_t kNotifyHideTime = 19;
+
+const char* text(const CString& string) {
+  return string.getString() != nullptr ? string.getString() : "";
+}
+
+char* duplicate(const char* text) { return text != nullptr ? strdup(text) : nullptr; }
+
+int64_t nowMs() { return static_cast<int64_t>(Time::getMicrosecond() / 1000); }
+
+// The list's own copy of a track: every text but the genre, and every number.
+void copyRecord(mediainfo& out, const mediainfo& in) {
+  memset(&out, 0, sizeof out);
+  out.id = in.id;
+  out.path = duplicate(in.path);
+  out.name = duplicate(in.name);
+  out.name_key = duplicate(in.name_key);
+  out.title = duplicate(in.title);
+  out.title_key = duplicate(in.title_key);
+  out.artist = duplicate(in.artist);
+  out.artist_key = duplicate(in.artist_key);
+  out.album = duplicate(in.album);
+  out.album_key = duplicate(in.album_key);
+  out.track = in.track;
+  out.img_path = duplicate(in.img_path);
+  out.coverimg_path = duplicate(in.coverimg_path);
+  out.add_time = in.add_time;
+  out.duration = in.duration;
+  out.isInPlayList = in.isInPlayList;
+  out.inPlay = in.inPlay;
+  out.isPlayed = in.isPlayed;
+  out.times = in.times;
+  out.isCue = in.isCue;
+  out.cueStart = in.cueStart;
+  out.md5 = duplicate(in.md5);
+  out.disc_num = in.disc_num;
+}
+
+bool samePath(const char* a, const char* b) {
+  return a != nullptr && b != nullptr && strcmp(a, b) == 0;
+}
+
+// Size of the file at a device path; -1 when it cannot be examined.
+int64_t fileSize(const char* devicePath) {
+  struct stat info;
+  if (stat(rootPath(devicePath).c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return -1;
+  return static_cast<int64_t>(info.st_size);
+}
+
+std::string utf8Of(const WCHAR* path) {
+  if (path == nullptr) return std::string();
+  std::vector<char> bytes(3072);
+  Charset::utf8_wcstombs(reinterpret_cast<unsigned char*>(bytes.data()), path,
+                         static_cast<int>(bytes.size()));
+  return std::string(bytes.data());
+}
+
+std::vector<WCHAR> wideOf(const char* path) {
+  std::vector<WCHAR> wide(kPathChars + 1, 0);
+  if (path != nullptr) {
+    Charset::utf8_mbstowcs(wide.data(), reinterpret_cast<const unsigned char*>(path), kPathChars);
+  }
+  return wide;
+}
+
+// LIKE pattern matching the end of a path with '%', '_' and '\' taken literally.
+std::string endsWithPattern(const char* path) {
+  std::string pattern = "%";
+  for (const char* p = path; *p != '\0'; ++p) {
+    if (*p == '%' || *p == '_' || *p == '\\') pattern += '\\';
+    pattern += *p;
+  }
+  return pattern;
+}
+
+std::string genPlaylistName(int i) {
+  char name[32];
+  snprintf(name, sizeof name, "Playlist%d", i);
+  ZLOGI("i=%d,%s", i, name);
+  return name;
+}
+
+}  // namespace
+
+// ---- host defaults ----
+
+int PlaylistHost::getNoteVariable(const char* name, int& value) {
+  Party* party = Party::application();
+  return party != nullptr ? party->getNoteVariable(name, value) : 0;
+}
+
+int PlaylistHost::setNoteVariable(const char* name, int value) {
+  Party* party = Party::application();
+  return party != nullptr ? party->setNoteVariable(name, value) : 0;
+}
+
+int PlaylistHost::wakeLock(const char* name) {
+  Party* party = Party::application();
+  return party != nullptr ? party->wakeLock(name) : -1;
+}
+
+int PlaylistHost::wakeUnlock(const char* name) {
+  Party* party = Party::application();
+  return party != nullptr ? party->wakeUnlock(name) : -1;
+}
+
+void PlaylistHost::sleepMs(uint32_t milliseconds) { usleep(milliseconds * 1000u); }
+
+DevicePlaylistHost::DevicePlaylistHost(DeviceManager* devices, SettingProvider* settings)
+    : mDevices(devices), mSettings(settings) {}
+
+int DevicePlaylistHost::getHeadsetState() {
+  return mDevices != nullptr ? mDevices->getHeadsetState() : -1;
+}
+
+int DevicePlaylistHost::getSPIFState() {
+  return mDevices != nullptr ? mDevices->getSPIFState() : -1;
+}
+
+int DevicePlaylistHost::getHotplugDeviceStatus(int hotplugDeviceId) {
+  return mDevices != nullptr ? mDevices->getHotplugDeviceStatus(hotplugDeviceId) : 0;
+}
+
+bool DevicePlaylistHost::setUSBJackMux(int mode) {
+  return mDevices != nullptr && mDevices->setUSBJackMux(mode);
+}
+
+void DevicePlaylistHost::setLineOutVolume(int volume) {
+  if (mDevices != nullptr) mDevices->setLineOutVolume(volume);
+}
+
+void DevicePlaylistHost::setVolume() {
+  if (mDevices != nullptr) mDevices->_setVolume();
+}
+
+void DevicePlaylistHost::mute(int lineOutMute, int relayMute) {
+  if (mDevices != nullptr) mDevices->mute(lineOutMute, relayMute);
+}
+
+bool DevicePlaylistHost::querySetting(int row, int& value, std::string& name) {
+  if (mSettings == nullptr) return false;
+  Cursor rows;
+  mSettings->queryCursor(row, rows);
+  if (rows.getCount() < 1) return false;
+  CString text;
+  if (rows.getValueCstring(0, "value", text)) text.toIneger(value);
+  name =
+      rows.getValueCstring(0, "name", text) && text.getString() != nullptr ? text.getString() : "";
+  return true;
+}
+
+void DevicePlaylistHost::updateSDcard(int value, const char* name, int row) {
+  if (mSettings != nullptr) mSettings->updateSDcard(value, name, row);
+}
+
+void DevicePlaylistHost::updateSetting(int row, int value) {
+  if (mSettings != nullptr) mSettings->update(row, value);
+}
+
+void DevicePlaylistHost::eqQuery(int type, int values[10]) {
+  for (int i = 0; i < 10; ++i) values[i] = 0;
+  if (mSettings != nullptr) mSettings->EqQuery(type, values);
+}
+
+// ---- saved playlist records ----
+
+PlaylistItem::PlaylistItem(const PlaylistItem& other) { *this = other; }
+
+PlaylistItem& PlaylistItem::operator=(const PlaylistItem& other) {
+  if (this == &other) return *this;
+  id = other.id;
+  setName(other.name);
+  free(remark);
+  remark = other.name != nullptr && other.remark != nullptr ? strdup(other.remark) : nullptr;
+  return *this;
+}
+
+PlaylistItem::~PlaylistItem() {
+  free(name);
+  free(remark);
+}
+
+void PlaylistItem::setName(const char* value) {
+  char* copy = duplicate(value);
+  free(name);
+  name = copy;
+}
+
+void PlaylistItem::setRemark(const char* value) {
+  char* copy = duplicate(value);
+  free(remark);
+  remark = copy;
+}
+
+ArrayPlayListItem::~ArrayPlayListItem() { clear(); }
+
+void ArrayPlayListItem::addItem(const PlaylistItem& item) {
+  if (mLen == mMax) {
+    const int capacity = mMax == 0 ? 8 : mMax * 2;
+    auto* grown = new PlaylistItem[capacity];
+    for (int i = 0; i < mLen; ++i) grown[i] = mList[i];
+    delete[] mList;
+    mList = grown;
+    mMax = capacity;
+  }
+  mList[mLen++] = item;
+}
+
+PlaylistItem* ArrayPlayListItem::getItem(int pos) const {
+  if (pos < 0 || pos >= mLen) return new PlaylistItem();
+  return new PlaylistItem(mList[pos]);
+}
+
+void ArrayPlayListItem::clear() {
+  delete[] mList;
+  mList = nullptr;
+  mLen = 0;
+  mMax = 0;
+}
+
+// ---- construction ----
+
+namespace {
+PlaylistHost& defaultHost() {
+  static PlaylistHost host;
+  return host;
+}
+}  // namespace
+
+Playlist::Playlist(PlaylistHost* host, mediaprovider* media)
+    : mPlayingPath("null"),
+      mHost(host != nullptr ? host : &defaultHost()),
+      mMedia(media != nullptr ? media : &gmediaprovider) {
+  if (gVantrelplayer == nullptr) {
+    ZLOGI("gVantrelplayer == NULL\n");
+    gVantrelplayer = vantrel::createMediaPlayer();
+  }
+  gVantrelplayer->setEventCallback(&Playlist::MediaPlayerEventCallback, this);
+  int value = 0;
+  if (mHost->getNoteVariable(kNoteGapless, value) != 0) mGaplessTime = value;
+  value = 0;
+  if (mHost->getNoteVariable(kNotePlayMode, value) != 0) mPlayMode = value;
+  mHost->setVolume();
+
+  // The equaliser as the user left it.
+  int enable = 0;
+  int type = 0;
+  std::string unused;
+  mHost->querySetting(PLAYLIST_SETTING_EQ_ENABLE, enable, unused);
+  mHost->querySetting(PLAYLIST_SETTING_EQ_TYPE, type, unused);
+  int levels[10] = {};
+  mHost->eqQuery(type, levels);
+  gVantrelplayer->audioEqualizerEnable(enable != 0);
+  if (!isLineOut()) setEq(levels, 10);
+}
+
+Playlist::~Playlist() {
+  // The service outlives the list: it must not call back into a destroyed one.
+  if (gVantrelplayer != nullptr) {
+    gVantrelplayer->setEventCallback(nullptr, nullptr);
+    gVantrelplayer->stop();
+  }
+  clearAllSong();
+  free(mplaylist);
+  if (gPlaylist == this) gPlaylist = nullptr;
+}
+
+vantrel::MediaPlayerInterface* Playlist::service() { return gVantrelplayer; }
+
+// ---- the list ----
+
+mediainfo* Playlist::getItem(int index) {
+  return index >= 0 && index < len ? &mplaylist[index] : nullptr;
+}
+
+mediainfo* Playlist::getPlayingItem() { return getItem(mCurrent); }
+
+void Playlist::moveToPosition(int pos) {
+  if (pos >= 0 && pos < len) mCurrent = pos;
+}
+
+int Playlist::isItemExsit(const mediainfo& info) const {
+  for (int i = 0; i < len; ++i) {
+    const mediainfo& record = mplaylist[i];
+    if (info.id == -1) {
+      if (samePath(record.path, info.path)) return i;
+    } else if (record.id == info.id || (record.id == -1 && samePath(record.path, info.path))) {
+      return i;
+    }
+  }
+  return -1;
+}
+
+void Playlist::append(const mediainfo& info) {
+  if (len == mMax) {
+    const int capacity = mMax == 0 ? 100 : mMax * 2;
+    auto* grown = static_cast<mediainfo*>(calloc(static_cast<size_t>(capacity), sizeof(mediainfo)));
+    if (grown == nullptr) {
+      ZLOGE("out of memory for %d tracks", capacity);
+      return;
+    }
+    if (len > 0) memcpy(grown, mplaylist, sizeof(mediainfo) * static_cast<size_t>(len));
+    free(mplaylist);
+    mplaylist = grown;
+    mMax = capacity;
+  }
+  copyRecord(mplaylist[len], info);
+  mplaylist[len].isPlayed = 0;
+  ++len;
+}
+
+void Playlist::addArrayItem(const ArrayMediaInfo& array) {
+  for (int i = 0; i < array.getCount(); ++i) {
+    const mediainfo* info = array.getMediaInfo(i);
+    if (info != nullptr && isItemExsit(*info) < 0) append(*info);
+  }
+}
+
+int Playlist::playMediaInfo(const mediainfo& info) {
+  const int index = isItemExsit(info);
+  if (index >= 0) {
+    mCurrent = index;
+  } else {
+    append(info);
+    mCurrent = len - 1;
+  }
+  return 0;
+}
+
+int Playlist::playMediaInfo(const mediainfo& info, const WCHAR* path) {
+  (void)path;
+  const int index = isItemExsit(info);
+  if (index >= 0) {
+    mCurrent = index;
+  } else {
+    append(info);
+  }
+  return 0;
+}
+
+void Playlist::removeItem(int n) {
+  if (n < 0 || n >= len) return;
+  ZLOGI("removeItem count=%d", len);
+  freeMediaInfo(mplaylist[n]);
+  memmove(&mplaylist[n], &mplaylist[n + 1], sizeof(mediainfo) * static_cast<size_t>(len - n - 1));
+  --len;
+  memset(&mplaylist[len], 0, sizeof(mediainfo));
+}
+
+void Playlist::clearAllSong() {
+  for (int i = 0; i < len; ++i) freeMediaInfo(mplaylist[i]);
+  len = 0;
+}
+
+void Playlist::getAudioInfo(int info[3]) {
+  const mediainfo* record = getPlayingItem();
+  if (record == nullptr || record->path == nullptr) return;
+  mMedia->getAudioInfo(record->path, &info[0], &info[1], &info[2]);
+}
+
+void Playlist::setPlayMode(int mode) {
+  ZLOGI("mode=%d", mode);
+  mPlayMode = mode;
+  if (mode == MODE_PLAY_RANDOM) {
+    mNeedGapless = false;
+    if (service() != nullptr) service()->setGaplessDuration(0);
+  }
+  mHost->setNoteVariable(kNotePlayMode, mode);
+}
+
+void Playlist::setGaplessTime(int value) {
+  if (value == 0) mNeedGapless = false;
+  mGaplessTime = value;
+  if (service() != nullptr) service()->setGaplessDuration(value);
+  mHost->setNoteVariable(kNoteGapless, value);
+}
+
+// ---- wake lock and stopping ----
+
+void Playlist::setWakeLock() {
+  ZLOGI("Playinglist::setWakeLock isWakeLock=%d", isWakeLock);
+  if (isWakeLock == 0 && mHost->wakeLock(kWakeLockName) == 0) isWakeLock = 1;
+}
+
+void Playlist::releaseWakeLock() {
+  ZLOGI("Playinglist::releaseWakeLock isWakeLock=%d", isWakeLock);
+  if (isWakeLock == 1 && mHost->wakeUnlock(kWakeLockName) == 0) isWakeLock = 0;
+}
+
+void Playlist::stopWithRelease() {
+  if (service() != nullptr) service()->stop();
+  inPause = 0;
+  mHost->sleepMs(100);
+  releaseWakeLock();
+}
+
+void Playlist::stopPlayer() { stopWithRelease(); }
+
+void Playlist::clearIdentity() {
+  mIsCue = 0;
+  mPlayingPath = "null";
+  mCueStart = 0;
+}
+
+// ---- random order ----
+
+int Playlist::moveRandom(bool flag) {
+  std::vector<int> candidates;
+  for (int i = 0; i < len; ++i) {
+    if (mplaylist[i].isPlayed == 0) candidates.push_back(i);
+  }
+  if (candidates.empty()) {
+    ZLOGI("moveRandom getCount() reset");
+    for (int i = 0; i < len; ++i) {
+      mplaylist[i].isPlayed = 0;
+      candidates.push_back(i);
+    }
+  }
+  if (candidates.empty()) return -1;
+  srand48(static_cast<long>(time(nullptr)));
+  const int picked = candidates[static_cast<size_t>(lrand48()) % candidates.size()];
+  if (flag && picked >= 0 && picked < len) mCurrent = picked;
+  return picked;
+}
+
+int Playlist::nextIndex() {
+  if (mPlayMode == MODE_PLAY_RANDOM) return len > 0 ? moveRandom(false) : -1;
+  const int next = mCurrent + 1;
+  if (next >= len) return mPlayMode == MODE_PLAY_LOOP ? 0 : len;
+  return next;
+}
+
+int Playlist::gaplessSuccessor() const {
+  const int next = mCurrent + 1;
+  if (next < len) return next;
+  return mPlayMode == MODE_PLAY_LOOP ? 0 : -1;
+}
+
+void Playlist::armGapless() {
+  vantrel::MediaPlayerInterface* player = service();
+  if (player == nullptr) return;
+  if (mPlayMode != MODE_PLAY_RANDOM && mGaplessTime > 0 && len > 0) {
+    const mediainfo* next = getItem(gaplessSuccessor());
+    if (next != nullptr && next->path != nullptr &&
+        player->setNextSongForGapless(next->path) == 1) {
+      mNeedGapless = true;
+      player->setGaplessDuration(kGaplessPrepareMs);
+      return;
+    }
+  }
+  mNeedGapless = false;
+  player->setGaplessDuration(0);
+}
+
+// ---- starting a track ----
+
+int Playlist::setSource(const WCHAR* path) {
+  const std::string utf8 = utf8Of(path);
+  mIsDsdSong = Path::matchSpec(utf8.c_str(), "*.dsf", 0) != 0 ||
+               Path::matchSpec(utf8.c_str(), "*.dff", 0) != 0;
+  const int result = service()->setSource(utf8.c_str());
+  if (result == 1) {
+    ZLOGI("setSource() success!");
+  } else {
+    ZLOGE("setSource() fail!");
+  }
+  return result;
+}
+
+int Playlist::play(const WCHAR* path) {
+  ZLOGI("play");
+  mHost->sleepMs(100);
+  mediainfo* record = getPlayingItem();
+  vantrel::MediaPlayerInterface* player = service();
+  if (record == nullptr || player == nullptr) {
+    ZLOGE("play: no current track (mCurrent=%d len=%d)", mCurrent, len);
+    return -3;
+  }
+  const char* playPath = record->path;
+
+  if (player->isPlaying() == 1 && samePath(playPath, text(mPlayingPath))) {
+    if (record->isCue == 0 || record->cueStart == mCueStart) {
+      player->seekTo(kRestartMs);
+      return 0;
+    }
+    ZLOGI("cue playing");
+    if (player->seekTo(record->cueStart) != 0) ZLOGI("seek success **************");
+    mPlayingPath = playPath;
+    mIsCue = record->isCue;
+    mCueStart = record->cueStart;
+    return 0;
+  }
+
+  mPlayingPath = playPath;
+  mIsCue = record->isCue;
+  mCueStart = record->cueStart;
+  const mediainfo* successor = getItem(nextIndex());
+  const std::string successorPath =
+      successor != nullptr && successor->path != nullptr ? successor->path : "";
+
+  if (playPath == nullptr || fileSize(playPath) < kMinimumFileBytes) {
+    ZLOGE("play: %s is missing or too small", playPath != nullptr ? playPath : "(null)");
+    return -3;
+  }
+
+  const int64_t elapsed = nowMs() - mLastPlayTime;
+  if (elapsed >= 0 && elapsed < kStartSpacingMs) {
+    mHost->sleepMs(static_cast<uint32_t>(kStartSpacingMs - elapsed));
+  }
+  ZLOGI("mNeedGapless=%d,mGaplessTime=%d,playPath =%s mplayingNextPath=%s", mNeedGapless ? 1 : 0,
+        mGaplessTime, playPath, successorPath.empty() ? "null" : successorPath.c_str());
+
+  if (mNeedGapless && mGaplessTime > 0 && samePath(text(mplayingNextPath), playPath) &&
+      player->isPlaying() == 1) {
+    ZLOGI("gaplessPlay");
+    if (player->gaplessPlay(playPath) == 1) {
+      ZLOGI("gaplessPlay sucess");
+    } else {
+      ZLOGE("gaplessPlay failed");
+    }
+    if (record->isCue != 0 && record->cueStart > kResumeThresholdMs) {
+      player->seekTo(record->cueStart);
+    }
+    setLineMute(isSilentFile(playPath));
+  } else {
+    if (player->stop() == 1) {
+      ZLOGI("stop() success!");
+    } else {
+      ZLOGE("stop() fail!");
+    }
+    mIsSilentFile = isSilentFile(playPath);
+    // A refused source would leave the previous file in the service: never rebuild that.
+    const bool sourceSet = setSource(path) == 1;
+    if (selectOutputInterface() && sourceSet) {
+      if (player->prepare() == 1) {
+        ZLOGI("prepare() success!");
+      } else {
+        ZLOGE("prepare() fail!");
+      }
+    }
+    if (player->start() == 1) {
+      ZLOGI("start() success!");
+    } else {
+      ZLOGE("start() fail!");
+    }
+    setLineMute(mIsSilentFile);
+    if (record->isCue != 0) {
+      if (player->seekTo(record->cueStart) != 0) ZLOGI("seek success");
+    } else if (record->add_time > kResumeThresholdMs) {
+      player->seekTo(record->add_time);
+      mMedia->updateAddTime(0, record->id);
+      record->add_time = 0;
+    }
+  }
+
+  ZLOGI("mCurrent=======%d len===========%d", mCurrent, len);
+  armGapless();
+  mplayingNextPath = successorPath.c_str();
+  record->isPlayed = 1;
+  mLastPlayTime = nowMs();
+  setWakeLock();
+  return 0;
+}
+
+int Playlist::startPlay() {
+  ZLOGI("playNext");
+  const mediainfo* record = getPlayingItem();
+  const std::vector<WCHAR> wide = wideOf(record != nullptr ? record->path : nullptr);
+  const int result = play(wide.data());
+  inPause = 0;
+  return result;
+}
+
+int Playlist::playPauseOrStart() {
+  vantrel::MediaPlayerInterface* player = service();
+  if (player == nullptr) {
+    ZLOGI("gVantrelplayer=NULL");
+    if (len == 0) return 0;
+    startPlay();
+    return 1;
+  }
+  if (player->isPlaying() == 1) {
+    ZLOGI("mVantrelplayer->isPlaying");
+    player->pause();
+    inPause = 1;
+    releaseWakeLock();
+    return 2;
+  }
+  if (inPause == 1) {
+    ZLOGI("mVantrelplayer inPause");
+    int position = mHost->playingTime() + 500;
+    const mediainfo* record = getPlayingItem();
+    if (record != nullptr && record->isCue != 0) position += record->cueStart;
+    player->seekTo(position);
+    inPause = 0;
+    setWakeLock();
+    return 3;
+  }
+  ZLOGI("mVantrelplayer startPlay");
+  if (len == 0) return 0;
+  startPlay();
+  return 1;
+}
+
+int Playlist::playNext(bool needstart) {
+  if (len > 0) {
+    if (mPlayMode == MODE_PLAY_RANDOM) {
+      moveRandom(true);
+    } else {
+      mCurrent = mCurrent + 1 >= len ? 0 : mCurrent + 1;
+    }
+  }
+  if (needstart && len > 0) {
+    ZLOGI("playNext");
+    startPlay();
+    return 0;
+  }
+  stopWithRelease();
+  return 0;
+}
+
+int Playlist::playPrev(bool needstart) {
+  ZLOGI("playPrev###############");
+  if (len > 0) mCurrent = mCurrent - 1 < 0 ? len - 1 : mCurrent - 1;
+  if (needstart && len > 0) {
+    startPlay();
+    return 0;
+  }
+  stopWithRelease();
+  return 0;
+}
+
+int Playlist::callbackPlay() {
+  vantrel::MediaPlayerInterface* player = service();
+  if (len == 0 || (mPlayMode == MODE_PLAY_ORDER && mCurrent >= len - 1)) {
+    stopWithRelease();
+    return 0;
+  }
+  switch (mPlayMode) {
+    case MDOE_PLAY_REPEAT:
+      clearIdentity();
+      if (player != nullptr) {
+        player->seekTo(kRepeatSeekMs);
+        player->setGaplessDuration(0);
+      }
+      return 0;
+    case MODE_PLAY_RANDOM: {
+      clearIdentity();
+      const bool wasPlaying = isPlaying() == 1;
+      moveRandom(true);
+      if (wasPlaying) {
+        startPlay();
+      } else {
+        stopWithRelease();
+      }
+      return 0;
+    }
+    default: {
+      ZLOGI("mCurrent=%d,len==%d", mCurrent, len);
+      if (mCurrent >= len - 1) clearIdentity();
+      const bool wasPlaying = isPlaying() == 1;
+      mCurrent = mCurrent + 1 >= len ? 0 : mCurrent + 1;
+      if (wasPlaying) {
+        startPlay();
+      } else {
+        stopWithRelease();
+      }
+      return 0;
+    }
+  }
+}
+
+int Playlist::pause() {
+  inPause = 1;
+  if (service() != nullptr && service()->pause() == 1) {
+    ZLOGI("pause() success!");
+    return 1;
+  }
+  ZLOGE("pause() fail!");
+  return -1;
+}
+
+int Playlist::stop() {
+  if (service() != nullptr && service()->stop() == 1) {
+    ZLOGI("stop() success!");
+    return 1;
+  }
+  ZLOGE("stop() fail!");
+  return -1;
+}
+
+int Playlist::isPlaying() { return service() != nullptr ? service()->isPlaying() : 0; }
+
+int Playlist::seekTo(int millisecond) {
+  if (service() != nullptr) service()->seekTo(millisecond);
+  return 0;
+}
+
+int Playlist::getDuration() { return service() != nullptr ? service()->getDuration() : 0; }
+
+int Playlist::getCurrentPosition() {
+  return service() != nullptr ? service()->getCurrentPosition() : 0;
+}
+
+void Playlist::notifyPlayingView(uint32_t code) {
+  View* view = mHost->playingView();
+  if (view != nullptr) view->onNotify(nullptr, code, 0);
+}
+
+void Playlist::fastForward() {
+  if (isPlaying() != 1) return;
+  const int position = getCurrentPosition();
+  const int duration = getDuration();
+  ZLOGI("cur=%d,dur=%d", position / 1000, duration / 1000);
+  int target = position + kStepMs;
+  if (target > duration) target = duration;
+  service()->seekTo(target);
+  notifyPlayingView(kNotifyTimeChanged);
+}
+
+void Playlist::fastRewind() {
+  if (isPlaying() != 1) return;
+  const int position = getCurrentPosition();
+  if (position <= kStepMs) return;
+  service()->seekTo(position - kStepMs);
+  notifyPlayingView(kNotifyTimeChanged);
+}
+
+void Playlist::hideTimeshow() { notifyPlayingView(kNotifyHideTime); }
+
+void Playlist::MediaPlayerEventCallback(void* calldata, int evnet, int param0, int param1) {
+  (void)param1;
+  ZLOGI("MediaPlayerEventCallback event=%d", evnet);
+  if (evnet == vantrel::MEDIA_PLAYER_EOF) {
+    printf("playback end, goodbye.\n");
+  } else if (evnet == vantrel::MEDIA_PLAYER_GAPLESS_EOF) {
+    printf("playback gapless end, goodbye.\n");
+  } else {
+    printf("bogus callback event : %d\n", evnet);
+  }
+  fflush(stdout);
+  auto* list = static_cast<Playlist*>(calldata);
+  View* view = list != nullptr ? list->mHost->playingView() : nullptr;
+  gMessageQueue.post(view, VM_MEDIAPLAYEVENT, static_cast<uint32_t>(evnet),
+                     static_cast<uint32_t>(param0));
+}
+
+// ---- memory cards ----
+
+std::string Playlist::getSdcardpath(const char* path) {
+  if (path == nullptr) return std::string();
+  int slashes = 0;
+  int i = 0;
+  for (; path[i] != '\0'; ++i) {
+    if (path[i] == '/' && ++slashes == 3) break;
+  }
+  ZLOGI("###########i=%d", i);
+  std::string root(path, static_cast<size_t>(i));
+  for (char& c : root) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return root;
+}
+
+void Playlist::stopForSdcardEject(const char* path) {
+  ZLOGI("------------------Playinglist::stopForSdcardEject");
+  if (isPlaying() != 1 && inPause != 1) return;
+  ZLOGI("-----gVantrelplayer isplayong or pause");
+  ZLOGI("-----gVantrelplayer getPlayingItem()");
+  const mediainfo* record = getPlayingItem();
+  if (record == nullptr) return;
+  ZLOGI("info->path = %s", record->path != nullptr ? record->path : "(null)");
+  if (path != nullptr && getSdcardpath(record->path) == path) stopWithRelease();
+}
+
+void Playlist::checkPlayintList(const char* dir) {
+  int i = 0;
+  while (i < len) {
+    const std::string root = getSdcardpath(mplaylist[i].path);
+    ZLOGI("###################i=%d,dir=%s %s", i, dir != nullptr ? dir : "(null)", root.c_str());
+    if (dir != nullptr && root != dir) {
+      ++i;
+      continue;
+    }
+    ZLOGI("checkPlayintList");
+    removeItem(i);
+    if (i < mCurrent) {
+      --mCurrent;
+    } else if (i == mCurrent) {
+      mCurrent = 0;
+    }
+  }
+}
+
+// ---- output routing, silent files, equaliser ----
+
+bool Playlist::isLineOut() {
+  const int state = mHost->getHeadsetState();
+  return state == 2 || state == 3;
+}
+
+void Playlist::setLineMute(bool silent) { mHost->mute(silent ? 1 : 0, -1); }
+
+bool Playlist::selectOutputInterface() {
+  vantrel::MediaPlayerInterface* player = service();
+  if (mHost->getHotplugDeviceStatus(HOTPLUG_DEVICE_OTG_AUDIO) == 1) {
+    player->selectAudioOutputinterface(vantrel::AUDIO_OUTPUT_INTERFACE_XMOS);
+    return true;
+  }
+  bool switched = true;
+  if (!mIsDsdSong) {
+    mHost->setUSBJackMux(kUsbJackMuxOtg);
+    const int spdif = mHost->getSPIFState();
+    player->selectAudioOutputinterface(spdif != 0 ? vantrel::AUDIO_OUTPUT_INTERFACE_SPIF
+                                                  : vantrel::AUDIO_OUTPUT_INTERFACE_I2S);
+  } else {
+    switched = mHost->setUSBJackMux(kUsbHostXmos);
+    player->selectAudioOutputinterface(vantrel::AUDIO_OUTPUT_INTERFACE_XMOS);
+    AudioEqualizerEnable(false);
+  }
+  if (isLineOut()) {
+    mHost->setLineOutVolume(255);
+  } else {
+    mHost->setVolume();
+  }
+  if (!switched) ZLOGE("the USB audio bridge did not come up; the track stays silent");
+  return switched;
+}
+
+bool Playlist::isSilentFile(const char* path) {
+  if (path == nullptr) return false;
+  int type = SILENT_TYPE_NULL;
+  if (Path::matchSpec(path, "*.mp3", 0) != 0) {
+    type = SILENT_TYPE_MP3;
+  } else if (Path::matchSpec(path, "*.wav", 0) != 0) {
+    type = SILENT_TYPE_WAV;
+  } else {
+    return false;
+  }
+  const int64_t size = fileSize(path);
+  if (size < 65536 || size > 6291456) return false;
+  FILE* file = fopen(rootPath(path).c_str(), "rb");
+  if (file == nullptr) return false;
+  bool silent = true;
+  unsigned char block[1024];
+  for (int quarter = 1; quarter <= 3 && silent; ++quarter) {
+    if (fseek(file, static_cast<long>(size * quarter / 4), SEEK_SET) != 0 ||
+        fread(block, 1, sizeof block, file) != sizeof block) {
+      silent = false;
+      break;
+    }
+    int count = 0;
+    for (unsigned char byte : block) {
+      if (type == SILENT_TYPE_WAV ? byte == 0 : byte == 0xFF) ++count;
+    }
+    silent = type == SILENT_TYPE_WAV ? count == 1024 : count >= 912;
+  }
+  fclose(file);
+  return silent;
+}
+
+void Playlist::AudioEqualizerEnable(bool enable) {
+  vantrel::MediaPlayerInterface* player = service();
+  if (player == nullptr) return;
+  if (!isLineOut()) player->audioEqualizerEnable(enable);
+  if (mIsDsdSong) player->audioEqualizerEnable(false);
+}
+
+void Playlist::setEq(const int* freqValue, int count) {
+  (void)count;
+  vantrel::MediaPlayerInterface* player = service();
+  if (player == nullptr || freqValue == nullptr || isLineOut()) return;
+  for (int band = 0; band < 10; ++band) player->equalizerSetBandLevel(band, freqValue[band]);
+}
+
+void Playlist::setEqBandLevel(int index, int val) {
+  vantrel::MediaPlayerInterface* player = service();
+  if (player == nullptr || isLineOut()) return;
+  player->equalizerSetBandLevel(index, val);
+}
+
+// ---- saved playlists ----
+
+void Playlist::createTable(mediaprovider& media) {
+  media.querySqlCursor(
+      "CREATE TABLE IF NOT EXISTS playlist(\t\t_id INTEGER PRIMARY KEY autoincrement,\t\tname "
+      "TEXT,\t\tremark TEXT\t\t);",
+      nullptr);
+  media.querySqlCursor(
+      "CREATE TABLE IF NOT EXISTS playlistmem(\t_id INTEGER PRIMARY KEY "
+      "autoincrement,\tplaylist_id "
+      "INTEGER,\taudio_md5 TEXT\t);",
+      nullptr);
+}
+
+bool Playlist::playlistExists(const char* name) {
+  Cursor rows;
+  mMedia->querySqlCursor("select * from playlist where name=?", &rows, {name});
+  return rows.getCount() > 0;
+}
+
+int Playlist::insertPlaylist(const char* name) {
+  return mMedia->querySqlCursor("insert into playlist (name,remark) values(?,'(null)')", nullptr,
+                                {name}) == SQLITE_OK
+             ? 1
+             : 0;
+}
+
+int Playlist::newPlaylist() {
+  for (int i = 1; i < 1000000; ++i) {
+    const std::string name = genPlaylistName(i);
+    if (!playlistExists(name.c_str())) return insertPlaylist(name.c_str());
+  }
+  return 0;
+}
+
+int Playlist::newPlaylist(const char* name) {
+  if (name == nullptr) return 0;
+  ZLOGI("name=%s", name);
+  if (playlistExists(name)) return 0;
+  return insertPlaylist(name);
+}
+
+int Playlist::queryPlaylist(ArrayPlayListItem* array, const char* arg, const SqlArgs& args) {
+  return queryPlaylist(*mMedia, array, arg, args);
+}
+
+int Playlist::queryPlaylist(mediaprovider& media, ArrayPlayListItem* array, const char* arg,
+                            const SqlArgs& args) {
+  if (array == nullptr) return 0;
+  array->clear();
+  std::string sql = "select * from playlist";
+  if (arg != nullptr) sql += std::string(" ") + arg;
+  Cursor rows;
+  media.querySqlCursor(sql.c_str(), &rows, args);
+  for (int i = 0; i < rows.getCount(); ++i) {
+    const CursorItem* row = rows.getCursorItem(i);
+    CString column;
+    row->mKey.getCString(0, column);
+    ZLOGI("argc=%d,szColName=%s", row->getCount(), text(column));
+    PlaylistItem item;
+    CString value;
+    if (row->getValue("_id", value)) item.id = mediaprovider::str_to_int(text(value));
+    if (row->getValue("name", value)) {
+      item.setName(text(value));
+      if (row->getValue("remark", value)) item.setRemark(text(value));
+    }
+    array->addItem(item);
+  }
+  return array->getCount();
+}
+
+int Playlist::insertToPlaylist(int playlist_id, const char* md5) {
+  if (md5 == nullptr) return 0;
+  const std::string sql = "insert into playlistmem (playlist_id,audio_md5) values(" +
+                          std::to_string(playlist_id) + ",?)";
+  return mMedia->querySqlCursor(sql.c_str(), nullptr, {md5}) == SQLITE_OK ? 1 : 0;
+}
+
+int Playlist::queryPlaylistMem(ArrayMediaInfo* array, int playlist_id) {
+  if (array == nullptr) return 0;
+  array->clear();
+  const std::string sql = "select music.* from  music,playlistmem where playlistmem.playlist_id=" +
+                          std::to_string(playlist_id) + " and music.md5=playlistmem.audio_md5";
+  mMedia->queryArrayMedia(sql.c_str(), array);
+  return array->getCount();
+}
+
+int Playlist::queryPlaylistMem(ArrayMediaInfo* array, int playlist_id, const char* md5) {
+  if (array == nullptr) return 0;
+  array->clear();
+  if (md5 == nullptr) return 0;
+  const std::string sql = "select music.* from music,playlistmem where playlistmem.playlist_id=" +
+                          std::to_string(playlist_id) +
+                          " and music.md5=? and playlistmem.audio_md5=?";
+  mMedia->queryArrayMedia(sql.c_str(), array, {md5, md5});
+  return array->getCount();
+}
+
+int Playlist::queryMusic(ArrayMediaInfo* array, const char* path) {
+  if (array == nullptr) return 0;
+  array->clear();
+  if (path == nullptr) return 0;
+  mMedia->queryArrayMedia("select * from music where path like ? escape '\\'", array,
+                          {endsWithPattern(path)});
+  return array->getCount();
+}
+
+int Playlist::delPlaylist(int playlist_id) {
+  ZLOGI("playlist_id=%d", playlist_id);
+  const std::string id = std::to_string(playlist_id);
+  mMedia->querySqlCursor(("delete from playlist where _id=" + id).c_str(), nullptr);
+  mMedia->querySqlCursor(("delete from playlistmem where playlist_id=" + id).c_str(), nullptr);
+  return 1;
+}
+
+// ---- the playlist grid ----
+
+PlayListAdapter::PlayListAdapter(ListView* list, mediaprovider* media)
+    : mList(list), mMedia(media != nullptr ? media : &gmediaprovider) {}
+
+void PlayListAdapter::getview(Rect& rect, int x, int y) {
+  (void)rect;
+  (void)x;
+  (void)y;
+}
+
+void PlayListAdapter::refresh() {
+  Playlist::queryPlaylist(*mMedia, &mArrayPlayList, nullptr);
+  PlaylistItem placeholder;
+  placeholder.id = -1;
+  ZLOGI("mArrayPlayList.getcount=%d:item.id=%d", mArrayPlayList.getCount(), placeholder.id);
+  mArrayPlayList.addItem(placeholder);
+  ZLOGI("mArrayPlayList.getcount=%d", mArrayPlayList.getCount());
+  if (mList == nullptr) return;
+  mList->setAdapter(this);
+  mList->deleteAllItems();
+  CTRL_LISTVIEW_LAYOUT layout;
+  layout.m_sizeItem = Size(160, 160);
+  layout.m_sizeItemIcon = Size(0, 0);
+  layout.m_sizeItemExtra = Size(0, 0);
+  mList->setLayout(layout);
+  for (int i = 0; i < mArrayPlayList.getCount(); ++i) {
+    ListViewItem item;
+    item.mask = LVIF_ADAPTER;
+    item.iItem = i;
+    item.iSubItem = 0;
+    item.lParam = 5;
+    item.paramType = 1;
+    mList->insertItem(item);
+  }
+  mList->invalidateRect();
+}
+
+void PlayListAdapter::PaintView(Canvas& canvas, ListViewItem& lvitem, int isSec, int isRight) {
+  (void)isRight;
+  if (lvitem.iItem < 0 || lvitem.iItem >= mArrayPlayList.getCount()) return;
+  const PlaylistItem& entry = mArrayPlayList.mList[lvitem.iItem];
+  canvas.setTextColor(isSec ? 0xff0000ff : 0xffffffff);
+  canvas.setTextSize(12);
+  if (entry.id < 1) {
+    canvas.drawImageResource(2054, 21, 16, true);
+    canvas.drawImageResource(2057, 21, 16, true);
+    return;
+  }
+  Brush brush;
+  brush.set(0, 0xc8969696, 0);
+  Rect frame(21, 16, 21 + 130, 16 + 130);
+  canvas.frameRect(frame, brush);
+  Rect inner(22, 17, 21 + 129, 16 + 129);
+  canvas.frameRect(inner, brush);
+  canvas.drawImageResource(2053, 22, 17, true);
+  if (entry.name != nullptr)
+    canvas.drawText(entry.name, static_cast<int>(strlen(entry.name)), 46, 146);
+}
+
+// ---- the playing list across restarts ----
+
+void Playlist::savePlayintList() {
+  ZLOGI("--------------------savePlayintList-----------count=%d", len);
+  const int rows = mMedia->queryMusicNum();
+  if (rows / 2 < len) {
+    mMedia->updateInPlay(1, -1);
+    IntegerArray ids;
+    mMedia->queryAllMusicId(&ids);
+    for (int i = 0; i < ids.getCount(); ++i) {
+      const int id = ids.getItem(i);
+      bool member = false;
+      for (int j = 0; j < len && !member; ++j) member = mplaylist[j].id == id;
+      if (!member) mMedia->updateInPlay(0, id);
+    }
+  } else {
+    mMedia->updateInPlay(0, -1);
+    for (int i = 0; i < len; ++i) {
+      if (mplaylist[i].id >= 1) mMedia->updateInPlay(i + 1, mplaylist[i].id);
+    }
+  }
+  const mediainfo* current = getPlayingItem();
+  if (len > 0 && current != nullptr) {
+    mHost->updateSDcard(mCurrent, current->md5 != nullptr ? current->md5 : "", 7);
+    if (isPlaying() == 1 || inPause == 1) {
+      const int position = getCurrentPosition();
+      if (current->id >= 1) mMedia->updateAddTime(position < 0 ? 0 : position, current->id);
+    }
+  }
+  mHost->updateSetting(PLAYLIST_SETTING_ORDER_BY, mOrderBy);
+}
+
+void Playlist::cursorInit() {
+  int orderBy = mOrderBy;
+  std::string unused;
+  if (mHost->querySetting(PLAYLIST_SETTING_ORDER_BY, orderBy, unused)) mOrderBy = orderBy;
+  const char* where = "where inplay>0 order by inplay";
+  ZLOGI("where=%s", where);
+  Cursor cursor;
+  mMedia->queryCursor(where, &cursor);
+  for (int i = 0; i < cursor.getCount(); ++i) {
+    CString inplay;
+    int position = 0;
+    if (!cursor.getValueCstring(i, "inplay", inplay) || inplay.toIneger(position) != 1 ||
+        position <= 0) {
+      continue;
+    }
+    CursorMediaInfo record;
+    record.setCursorItem(*cursor.getCursorItem(i));
+    append(record.mInfo);
+  }
+  int index = 0;
+  std::string md5;
+  if (!mHost->querySetting(PLAYLIST_SETTING_POSITION, index, md5)) return;
+  for (int i = 0; i < len; ++i) {
+    if (mplaylist[i].md5 != nullptr && md5 == mplaylist[i].md5) {
+      mCurrent = i;
+      return;
+    }
+  }
+}
+
+}  // namespace zelio

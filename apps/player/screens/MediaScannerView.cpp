@@ -1,0 +1,157 @@
+#include "player/screens/MediaScannerView.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "party/Log.h"
+#include "party/Message.h"
+#include "player/shell/Player.h"
+#include "player/widgets/TextView.h"
+#include "player/library/mediaprovider.h"
+#include "player/widgets/titleView.h"
+#include "view/Trackbar.h"
+
+namespace zelio {
+
+namespace {
+// Notifications without a sender, posted by the scanner.
+constexpr uint32_t kNotifyScanning = 5;
+constexpr uint32_t kNotifyProgress = 26;
+
+constexpr int kScanningText = 83;
+constexpr int kTrackImage = 2100;
+constexpr int kDoneImage = 2101;
+constexpr int kFullProgress = 100;
+constexpr COLORREF kBackground = 0xff000000;
+constexpr COLORREF kTextColor = 0xffffff;
+constexpr int kCentred = 1;
+
+constexpr int kTitleHeight = 72;
+const Rect kProgressRect(0, 266, 480, 266 + 55);
+constexpr int kProgressTextSize = 50;
+const Rect kLineRect(0, 652, 480, 652 + 40);
+constexpr int kLineTextSize = 30;
+const Rect kBarRect(31, 366, 31 + 418, 366 + 56);
+}  // namespace
+
+MediaScannerView::MediaScannerView(const WCHAR* title, View* parent, const Rect* rect,
+                                   uint32_t style, int show)
+    : View(title, parent, rect, style, show) {}
+
+MediaScannerView::~MediaScannerView() = default;
+
+std::unique_ptr<TextView> MediaScannerView::makeText(const Rect& rect, int size) {
+  auto text = std::make_unique<TextView>(BUTTON_SCANNER, nullptr, this, &rect, 0);
+  text->setTextColor(kTextColor);
+  text->setTextSize(size);
+  text->setTextLayoutType(kCentred);
+  return text;
+}
+
+int MediaScannerView::onCreate() {
+  const Rect titleRect(0, 0, width(), kTitleHeight);
+  mTitle = std::make_unique<TitleView>(L"scanningTitle", this, &titleRect, 0);
+  mTitle->onCreate();
+  mTitleView = mTitle.get();
+
+  mProgressText = makeText(kProgressRect, kProgressTextSize);
+  mScannerProgress = mProgressText.get();
+  mLine = makeText(kLineRect, kLineTextSize);
+  mScannerButton = mLine.get();
+
+  mBar = std::make_unique<Trackbar>(0, nullptr, this, &kBarRect, 0);
+  CTRL_TRACKBAR_LAYOUT layout;
+  layout.m_iImageBk = kTrackImage;
+  layout.m_iImageTrackDone = kDoneImage;
+  mBar->setLayout(layout);
+  mBar->setRange(0, kFullProgress);
+  mBar->setPosition(0);
+  mBar->setEnable(0);  // it only displays
+  mPlayingTrackbar = mBar.get();
+
+  resetScannerProgress();
+  return View::onCreate();
+}
+
+int MediaScannerView::onDestroy() {
+  mBar.reset();
+  mPlayingTrackbar = nullptr;
+  mLine.reset();
+  mScannerButton = nullptr;
+  ZLOGI("MediaScannerView onDestroy");
+  return 0;
+}
+
+void MediaScannerView::showProgress(int percent) {
+  if (mPlayingTrackbar != nullptr) {
+    mPlayingTrackbar->setPosition(percent);
+    mPlayingTrackbar->invalidateRect(nullptr);
+  }
+  if (mScannerProgress != nullptr) {
+    char text[16];
+    snprintf(text, sizeof text, "%d%%", percent);
+    mScannerProgress->setTextString(text);
+  }
+}
+
+void MediaScannerView::resetScannerProgress() {
+  showProgress(0);
+  if (mScannerProgress != nullptr) mScannerProgress->setVisiable(true);
+}
+
+void MediaScannerView::showScanningLine() {
+  if (mScannerButton != nullptr) mScannerButton->setTextResoure(kScanningText);
+}
+
+int MediaScannerView::onActivate() {
+  showScanningLine();
+  invalidateRect(nullptr);
+  return 0;
+}
+
+int MediaScannerView::onInactivate() {
+  showScanningLine();
+  if (mScannerProgress != nullptr) mScannerProgress->bringToBottom();
+  if (mPlayingTrackbar != nullptr) mPlayingTrackbar->bringToBottom();
+  ZLOGI("onInactivate");
+  return 0;
+}
+
+int MediaScannerView::onNotify(View* fromView, uint32_t code, uint32_t value) {
+  if (fromView == nullptr) {
+    if (code == kNotifyProgress) {
+      // Anything above 100 shows as full; the value is read unsigned, so none below 0.
+      showProgress(static_cast<int>(std::min<uint32_t>(value, kFullProgress)));
+    } else if (code == kNotifyScanning) {
+      showScanningLine();
+    }
+    return 0;
+  }
+  if (fromView == mTitleView && code == TitleView::kNotifyBack) stopScan();
+  return 0;
+}
+
+void MediaScannerView::stopScan() {
+  gmediaprovider.stopMediaScanner();
+  resetScannerProgress();
+  gPlayer.hideMediaScannerView();
+  postMessage(this, VM_DELETE, toParameter(this), 0);
+}
+
+int MediaScannerView::onKey(uint32_t, uint32_t) { return 0; }
+int MediaScannerView::onTouchDown(int, int, uint32_t) { return -1; }
+int MediaScannerView::onTouchMove(int, int, uint32_t) { return -1; }
+int MediaScannerView::onTouchUp(int, int, uint32_t) { return -1; }
+
+int MediaScannerView::onDraw() {
+  Bitmap* bitmap = beginDraw();
+  if (bitmap == nullptr) return 0;
+  mCanvas.clear(kBackground);
+  mTexture.create(*bitmap);
+  return 0;
+}
+
+// Redraws when invalid, then draws the texture at the corner, as every plain view.
+int MediaScannerView::onRender() { return View::onRender(); }
+
+}  // namespace zelio

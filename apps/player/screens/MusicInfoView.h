@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "player/library/BitmapFactory.h"
+#include "player/library/mediaprovider.h"
+#include "view/View.h"
+
+namespace zelio {
+
+class ImageView;
+class TitleView;
+class ValueTextView;
+
+// The track information screen: cover, file name, title, album, artist, duration, sample
+// rate, bit depth, bit rate and path.
+class MusicInfoView : public View {
+ public:
+  MusicInfoView(const WCHAR* title, View* parent, const Rect* rect, uint32_t style,
+                int show = VIEW_SHOW_NORMAL);
+  ~MusicInfoView() override;
+
+  int onCreate() override;
+  int onDestroy() override;
+  int onDelete(View* view, uint32_t flags) override;
+  int onNotify(View* fromView, uint32_t code, uint32_t data) override;
+  int onCommand(uint32_t id, uint32_t code, View* fromView) override;
+  int onDraw() override;
+  int onRender() override;
+
+  // Keeps a deep copy of the track.
+  void setMusicInfo(const mediainfo* info);
+  // Cover and values of the track.
+  void initView();
+  // Sample rate, bit rate and bit depth: the engine's, for the track playing; " " otherwise.
+  void updateAudioInfo();
+
+  mediainfo mCurrentInfo{};
+  TitleView* mTitle = nullptr;
+  ValueTextView* mFilename = nullptr;
+  ValueTextView* mMusicTitle = nullptr;
+  ValueTextView* mAlbum = nullptr;
+  ValueTextView* mArtist = nullptr;
+  ValueTextView* mDuration = nullptr;
+  ValueTextView* mSimpleRate = nullptr;
+  ValueTextView* mSimpleBit = nullptr;
+  ValueTextView* mSimpleBps = nullptr;
+  ValueTextView* mMusicPath = nullptr;
+  ImageView* mAlbumImage = nullptr;
+  std::unique_ptr<MSkBitmap> mMSkBitmap;
+};
+
+}  // namespace zelio

@@ -1,0 +1,60 @@
+#include "player/screens/PlaylistOperateView.h"
+
+#include "player/screens/LibraryPlay.h"
+#include "player/shell/Player.h"
+#include "player/library/TrackFiles.h"
+#include "player/screens/messageView.h"
+
+namespace zelio {
+
+namespace {
+
+FrameItemData PlaylistOptionItems[] = {
+    {PlAYLIST_PLAY, 76, 236, 156, 328, 2056, 2055, 88},
+    {PLAYLIST_ADD, 248, 236, 156, 156, 2039, 2040, 131},
+    {PLAYLIST_DEL, 248, 408, 156, 156, 2037, 2038, 91},
+};
+
+constexpr int kDeleteQuestion = 109;
+
+}  // namespace
+
+PlaylistOperateView::PlaylistOperateView(const WCHAR* title, View* parent, const Rect* rect,
+                                         uint32_t style, int show)
+    : FramePopupView(title, parent, rect, style, show) {
+  mItems = PlaylistOptionItems;
+  mItemCount = static_cast<int>(std::size(PlaylistOptionItems));
+  mTallTileId = PlAYLIST_PLAY;
+  mCaptionBelowImage = 75;
+}
+
+void PlaylistOperateView::hide() { gPlayer.hidePlaylistOperateView(); }
+
+int PlaylistOperateView::onFunction(FrameItemData* item) {
+  if (gPlaylist == nullptr) {
+    close();
+    return 0;
+  }
+  ArrayMediaInfo tracks;
+  gPlaylist->queryPlaylistMem(&tracks, mPlayListItem.id);
+  switch (item->id) {
+    case PlAYLIST_PLAY:
+      if (tracks.getCount() > 0) playTracks(tracks, *tracks.getMediaInfo(0));
+      break;
+    case PLAYLIST_ADD:
+      exportPlaylist(mPlayListItem.name, tracks);
+      break;
+    case PLAYLIST_DEL:
+      if (gPlayer.messageView(this, kDeleteQuestion, 1) == VIEW_ID_YES) {
+        gPlaylist->delPlaylist(mPlayListItem.id);
+        refreshLibraryBrowser();
+      }
+      break;
+    default:
+      break;
+  }
+  close();
+  return 0;
+}
+
+}  // namespace zelio

@@ -1,0 +1,130 @@
+#include "player/screens/PlaylistViewHome.h"
+
+#include "player/screens/LibraryPlay.h"
+#include "player/screens/MusicGroupOption.h"
+#include "player/shell/Player.h"
+#include "player/widgets/ScreenDraw.h"
+#include "player/screens/mediaView.h"
+#include "party/Log.h"
+#include "player/playback/playlist.h"
+#include "player/widgets/titleView.h"
+
+namespace zelio {
+
+namespace {
+constexpr int kTitleHeight = 72;
+constexpr uint32_t kListStyle = 3;
+constexpr int kTitleText = 5;
+constexpr int kPlaylistsTitle = 105;
+}  // namespace
+
+PlaylistViewHome::PlaylistViewHome(const WCHAR* title, View* parent, const Rect* rect,
+                                   uint32_t style, int show)
+    : View(title, parent, rect, style, show) {}
+
+PlaylistViewHome::~PlaylistViewHome() {
+  if (mListView != nullptr) mListView->setAdapter(nullptr);
+  delete mListView;
+  delete mTitle;
+  freeMediaInfo(mCurrentInfo);
+}
+
+int PlaylistViewHome::onCreate() {
+  const Rect titleRect(0, 0, width(), kTitleHeight);
+  mTitle = new TitleView(L"Title", this, &titleRect, 0);
+  mTitle->setTitle(kTitleText);
+  mTitle->onCreate();
+  const Rect listRect(0, kTitleHeight, width(), height());
+  mListView = new MediaListView(L"Playlist List", this, &listRect, kListStyle);
+  mListView->onCreate();  // the list's creation resets its text colours
+  mListView->setTextColor(0xffffff, 255);
+  setFocus();
+  invalidateRect(nullptr);
+  return 0;
+}
+
+int PlaylistViewHome::onDestroy() {
+  if (mListView != nullptr) mListView->onDestroy();
+  if (mTitle != nullptr) mTitle->onDestroy();
+  return View::onDestroy();
+}
+
+int PlaylistViewHome::onDelete(View* view, uint32_t) {
+  if (mListView != nullptr && view == mListView) mListView->setAdapter(nullptr);
+  return deleteChild(mListView, view) || deleteChild(mTitle, view) ? 0 : -1;
+}
+
+void PlaylistViewHome::initPlayList() {
+  if (mListView == nullptr) return;
+  mListView->deleteAllItems();
+  if (!mPlayListAdapter) mPlayListAdapter = std::make_unique<PlayListAdapter>(mListView);
+  mPlayListAdapter->mArrayPlayList.clear();
+  mPlayListAdapter->refresh();
+  if (mTitle != nullptr) {
+    mTitle->setTitle(kPlaylistsTitle);
+    mTitle->invalidateRect(nullptr);
+  }
+}
+
+void PlaylistViewHome::setMusicInfo(const mediainfo* info) {
+  freeMediaInfo(mCurrentInfo);
+  if (info != nullptr) copyMediaInfo(mCurrentInfo, *info);
+}
+
+void PlaylistViewHome::addToPlaylist(int playlistId) {
+  if (gPlaylist == nullptr) return;
+  if (mSingleSong) {
+    MusicGroupOption* group = gPlayer.mMusicOptionView;
+    if (group == nullptr) return;
+    for (int i = 0; i < group->mArrayMediaInfo.getCount(); ++i) {
+      gPlaylist->insertToPlaylist(playlistId, group->mArrayMediaInfo.getMediaInfo(i)->md5);
+    }
+    return;
+  }
+  mediainfo track{};
+  if (readTrackById(mCurrentInfo.id, track)) {
+    gPlaylist->insertToPlaylist(playlistId, track.md5);
+    freeMediaInfo(track);
+  } else {
+    ZLOGE("PlaylistViewHome: track %d is no longer in the library", mCurrentInfo.id);
+  }
+}
+
+void PlaylistViewHome::chooseRow(int row) {
+  if (!mPlayListAdapter || row < 0 || row >= mPlayListAdapter->getCount()) return;
+  const int id = mPlayListAdapter->mArrayPlayList.mList[row].id;
+  if (id < 0) {
+    if (mPlayListAdapter->getCount() <= kMaxRows && gPlaylist != nullptr) {
+      gPlaylist->newPlaylist();
+      initPlayList();
+    }
+    return;
+  }
+  addToPlaylist(id);
+  gPlayer.hidePlayingView();
+}
+
+int PlaylistViewHome::onNotify(View* fromView, uint32_t code, uint32_t data) {
+  ZLOGI("PlaylistViewHome musicInfo");
+  ZLOGI("PlaylistViewHome musicInfo mCurrentInfo.id=%d", mCurrentInfo.id);
+  if (code != 1 || fromView == nullptr) return 0;
+  if (fromView == mListView) {
+    chooseRow(static_cast<int>(data));
+  } else if (fromView == mTitle) {
+    gPlayer.hidePlayingView();
+  }
+  return 0;
+}
+
+int PlaylistViewHome::onDraw() {
+  ZLOGI("MediaViewinfo onDraw");
+  Bitmap* bitmap = beginDraw();
+  if (bitmap == nullptr) return 0;
+  mCanvas.clear(0xff000000);
+  mTexture.create(*bitmap);
+  return 0;
+}
+
+int PlaylistViewHome::onRender() { return View::onRender(); }
+
+}  // namespace zelio

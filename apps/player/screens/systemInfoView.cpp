@@ -1,0 +1,107 @@
+#include "player/screens/systemInfoView.h"
+
+#include <cstdio>
+
+#include "player/library/BitmapFactory.h"
+#include "player/widgets/ScreenDraw.h"
+#include "player/widgets/ValueTextView.h"
+#include "player/screens/brightnessView.h"
+#include "player/widgets/titleView.h"
+
+namespace zelio {
+
+namespace {
+
+constexpr int kTitleHeight = 72;
+constexpr int kTitleText = 34;
+
+struct Line {
+  ValueTextView* SystemInfoView::*field;
+  int y;
+  int keyId;
+};
+constexpr Line kLines[] = {
+    {&SystemInfoView::mModelNumber, 122, 56},
+    {&SystemInfoView::mFirmwareVersion, 170, 57},
+    {&SystemInfoView::mStorageSpace, 218, 58},
+    {&SystemInfoView::mUesedSpace, 266, 59},
+};
+
+}  // namespace
+
+std::string SystemInfoView::spaceText(const char* path) {
+  uint32_t total = 0;
+  uint32_t avail = 0;
+  uint32_t free = 0;
+  Environment::space_info(path, &total, &avail, &free);
+  char availText[32] = {};
+  char totalText[32] = {};
+  Environment::memSizeToStr(avail, availText);
+  Environment::memSizeToStr(total, totalText);
+  char text[80];
+  snprintf(text, sizeof text, "%s left/", availText);
+  return std::string(text) + totalText;
+}
+
+SystemInfoView::SystemInfoView(const WCHAR* title, View* parent, const Rect* rect, uint32_t style,
+                               int show)
+    : View(title, parent, rect, style, show) {}
+
+SystemInfoView::~SystemInfoView() {
+  for (const Line& line : kLines) delete (this->*line.field);
+  delete mTitleView;
+}
+
+int SystemInfoView::onCreate() {
+  const Rect titleRect(0, 0, width(), kTitleHeight);
+  mTitleView = new TitleView(L"Title", this, &titleRect, 0);
+  mTitleView->setTitle(kTitleText);
+  mTitleView->onCreate();
+  for (const Line& line : kLines) {
+    const Rect r(46, line.y, 46 + 434, line.y + 30);
+    auto* view = new ValueTextView(0, L"info", this, &r, 0);
+    view->setTextSize(20);
+    view->setTextColor(0xEFEFEF, 0xB4B4B4);
+    view->setTextResoure(line.keyId);
+    this->*line.field = view;
+  }
+  mModelNumber->setTextString("TK41");
+  mFirmwareVersion->setTextString("V1.1.4");
+  mStorageSpace->setTextString(spaceText("/mnt/firstsd").c_str());
+  mUesedSpace->setTextString(spaceText("/mnt/external_sd").c_str());
+  setFocus();
+  invalidateRect(nullptr);
+  return 0;
+}
+
+int SystemInfoView::onDestroy() {
+  for (const Line& line : kLines) {
+    if (this->*line.field != nullptr) (this->*line.field)->onDestroy();
+  }
+  if (mTitleView != nullptr) mTitleView->onDestroy();
+  return View::onDestroy();
+}
+
+int SystemInfoView::onDelete(View* view, uint32_t) {
+  for (const Line& line : kLines) {
+    if (deleteChild(this->*line.field, view)) return 0;
+  }
+  return deleteChild(mTitleView, view) ? 0 : -1;
+}
+
+int SystemInfoView::onNotify(View* fromView, uint32_t code, uint32_t) {
+  if (fromView != nullptr && fromView == mTitleView && code == 1) closeSystemScreen(this);
+  return 0;
+}
+
+int SystemInfoView::onDraw() {
+  Bitmap* bitmap = beginDraw();
+  if (bitmap == nullptr) return 0;
+  mCanvas.clear(0xff000000);
+  mTexture.create(*bitmap);
+  return 0;
+}
+
+int SystemInfoView::onRender() { return View::onRender(); }
+
+}  // namespace zelio

@@ -1,0 +1,4 @@
+// The music player: the application object does everything.
+#include "player/shell/Player.h"
+
+int main() { return zelio::gPlayer.main(); }
