@@ -179,8 +179,56 @@ void ListView::removeRecord(ListViewRecord* record) {
   if (record == mUserSelectedRecord) mUserSelectedRecord = nullptr;
   if (record == mFocusedRecord) mFocusedRecord = nullptr;
   mFirstPaintRecord = nullptr;
+  releaseTextures(record);
   mRecordHead.remove(&record->m_list);
   std::unique_ptr<ListViewRecord> owned(record);
+}
+
+// ---- textures ----
+
+void ListView::holdTextures(ListViewRecord* record) {
+  if (record->mTexturedSlot >= 0) return;
+  record->mTexturedSlot = static_cast<int>(mTexturedRecords.size());
+  mTexturedRecords.push_back(record);
+}
+
+void ListView::releaseTextures(ListViewRecord* record) {
+  const int slot = record->mTexturedSlot;
+  if (slot < 0) return;
+  for (SurfaceTexture& texture : record->mTextures) texture.destory();
+  ListViewRecord* moved = mTexturedRecords.back();
+  mTexturedRecords[static_cast<size_t>(slot)] = moved;
+  moved->mTexturedSlot = slot;
+  mTexturedRecords.pop_back();
+  record->mTexturedSlot = -1;
+}
+
+// Gives back the textures of the rows more than one list height (a strip: width) away
+// from the visible part.
+void ListView::releaseFarTextures() {
+  const bool strip = isStrip();
+  const int size = strip ? width() : height();
+  const int shown = strip ? -mZonePoint.x : -mZonePoint.y;
+  const int bandStart = shown - size;
+  const int bandEnd = shown + 2 * size;
+  for (size_t i = 0; i < mTexturedRecords.size();) {
+    ListViewRecord* record = mTexturedRecords[i];
+    const int start = strip ? record->m_rect.left : record->m_rect.top;
+    const int end = strip ? record->m_rect.right : record->m_rect.bottom;
+    if (end > bandStart && start < bandEnd) {
+      ++i;
+    } else {
+      releaseTextures(record);  // moves the last row into slot i
+    }
+  }
+}
+
+int ListView::getTextureCount() const {
+  int count = 0;
+  for (const ListViewRecord* record : mTexturedRecords) {
+    for (const SurfaceTexture& texture : record->mTextures) count += texture.isEmpty() ? 0 : 1;
+  }
+  return count;
 }
 
 int ListView::insertItem(const ListViewItem& item) {
@@ -426,6 +474,7 @@ int ListView::onRender() {
     }
     renderRecord(record);
   }
+  releaseFarTextures();
   return 0;
 }
 
@@ -434,6 +483,7 @@ int ListView::renderRecord(ListViewRecord* record) {
   SurfaceTexture& texture = record->mTextures[status];
   if (texture.isEmpty()) drawRecord(record, status);
   if (texture.isEmpty()) return 0;
+  holdTextures(record);
   const int x = mRect.left + record->m_rect.left + mZonePoint.x;
   const int y = mRect.top + record->m_rect.top + mZonePoint.y;
   const int rowBottom = y + texture.getHeight();

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "SurfaceEngine.h"
 #include "party/GestureDetector.h"
@@ -87,6 +88,7 @@ struct ListViewRecord {
   SurfaceTexture mTextures[2];  // normal, selected
   uint32_t mTexturesUpdate = 0xFFFFFFFF;
   OwnedListItem m_lvItem;
+  int mTexturedSlot = -1;  // place in the list view's rows with textures, -1 when none
 
   ListViewItem& item() { return m_lvItem.item; }
   LISTVIEW_SUBITEM* findSub(int number);
@@ -103,10 +105,14 @@ struct tagCTRL_LISTVIEW_LAYOUT {
 };
 using CTRL_LISTVIEW_LAYOUT = tagCTRL_LISTVIEW_LAYOUT;
 
-// The scrolling list: rows drawn once into cached textures and composed at the scroll
-// offset every frame. Follows the finger, flings, bounces back at its ends, and reports
-// taps (1), long presses (6), fling frames (10) and left swipes (VM_COMMAND 0x11000) to
-// its parent.
+// The scrolling list: rows drawn into cached textures and composed at the scroll offset
+// every frame. Follows the finger, flings, bounces back at its ends, and reports taps (1),
+// long presses (6), fling frames (10) and left swipes (VM_COMMAND 0x11000) to its parent.
+//
+// Only the rows near the visible part keep their textures: the visible part and one list
+// height (or width, for a strip) on either side. A row that leaves that band gives its
+// textures back and is drawn again when it comes back, so a list of 100,000 rows holds the
+// textures of a few dozen, whatever was scrolled through.
 class ListView : public View {
  public:
   ListView(const WCHAR* title, View* parent, const Rect* rect, uint32_t style,
@@ -149,6 +155,8 @@ class ListView : public View {
   void refresh();
   void layout();
   bool isFlinging() const { return mCartoonRiffle; }
+  // Textures held by the rows (normal and selected images counted apart).
+  int getTextureCount() const;
 
   // Record access.
   ListViewRecord* firstRecord();
@@ -198,6 +206,9 @@ class ListView : public View {
   Cartoon mCartoon;
 
  private:
+  // The rows holding textures, in no order; each row knows its slot (main thread).
+  std::vector<ListViewRecord*> mTexturedRecords;
+
   bool isStrip() const { return (mStyle & LVS_STRIP) != 0; }
   bool isIconGrid() const { return (mStyle & 7) == 0; }
   const CTRL_LISTVIEW_LAYOUT& activeLayout() const {
@@ -211,6 +222,9 @@ class ListView : public View {
   void startAnimation(int distance, int size);
   void postLeftSwipe();
   int applyShift(int distance);
+  void holdTextures(ListViewRecord* record);
+  void releaseTextures(ListViewRecord* record);
+  void releaseFarTextures();
 };
 
 }  // namespace zelio

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
 #include <memory>
 #include <vector>
@@ -516,6 +517,105 @@ TEST_F(ListViewTest, StripDragsSidewaysAndKeepsTheVerticalOffsetAtZero) {
   settle();
   EXPECT_EQ(list->mZonePoint.x, -200);  // inside its range: stays
   EXPECT_EQ(count(LISTVIEW_NOTIFY_TAP), 0);
+}
+
+// Paints each row in a colour of its own: the row number in red and green, blue 0x5A.
+class NumberedAdapter : public BaseAdapter {
+ public:
+  void PaintView(Canvas& canvas, ListViewItem& item, int, int) override {
+    Brush brush;
+    brush.set(0, colourOf(item.iItem), 0);
+    Rect all(0, 0, canvas.mBitmap->getWidth(), canvas.mBitmap->getHeight());
+    canvas.fillRect(all, brush);
+    ++painted;
+  }
+  void getview(Rect&, int, int) override {}
+  int getCount() override { return 0; }
+  static COLORREF colourOf(int row) {
+    return 0xFF00005Au | static_cast<uint32_t>(row & 0xFFFF) << 8;
+  }
+  int painted = 0;
+};
+
+// Scrolling a long list far and back: only the rows near the visible part keep their
+// textures, the others are drawn again on their way back, and the frame is the same.
+TEST_F(ListViewTest, RowsFarFromTheVisiblePartGiveBackTheirTexturesAndDrawTheSameAgain) {
+  struct Case {
+    const char* name;
+    uint32_t style;
+    Size cell;
+    int rows;
+    int maxHeld;  // rows meeting the band of three list sizes, each with one texture
+  };
+  const Case cases[] = {
+      {"list", LVS_LIST, {480, 110}, 300, 480 * 3 / 110 + 2},
+      {"grid", 0, {160, 160}, 600, (480 * 3 / 160 + 2) * 3},
+      {"strip", LVS_STRIP, {100, 480}, 300, 480 * 3 / 100 + 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NumberedAdapter adapter;
+    const Rect rect(0, 100, 480, 580);
+    list = std::make_unique<ListView>(nullptr, screen.get(), &rect, c.style);
+    list->onCreate();
+    CTRL_LISTVIEW_LAYOUT layout;
+    layout.m_sizeItem = c.cell;
+    list->setLayout(layout);
+    list->setAdapter(&adapter);
+    for (int i = 0; i < c.rows; ++i) {
+      ListViewItem item;
+      item.mask = LVIF_ADAPTER;
+      item.iItem = i;
+      list->insertItem(item);
+    }
+    const bool strip = c.style == LVS_STRIP;
+    auto scrollTo = [&](int offset) {
+      (strip ? list->mZonePoint.x : list->mZonePoint.y) = offset;
+      list->invalidateRect(nullptr);
+      runLoop();
+    };
+    auto shown = [] {
+      std::vector<uint32_t> pixels;
+      for (int y = 100; y < 580; y += 7) {
+        for (int x = 0; x < 480; x += 5) pixels.push_back(pixel(x, y));
+      }
+      return pixels;
+    };
+    scrollTo(-130);
+    const std::vector<uint32_t> first = shown();
+    EXPECT_EQ(pixel(0, 100), NumberedAdapter::colourOf(strip ? 1 : c.style == 0 ? 0 : 1));
+    const int paintedFirst = adapter.painted;
+
+    // Touch a row (its selected image is drawn too), then scroll a list size at a time to
+    // the end and back.
+    touch(VM_TOUCHDOWN, 240, 200);
+    runLoop();
+    int mostHeld = list->getTextureCount();
+    const int content = strip ? list->mZoneSize.cx : list->getZoneCY();
+    int offset = -130;
+    for (; offset > 480 - content; offset -= 480) {
+      scrollTo(offset);
+      mostHeld = std::max(mostHeld, list->getTextureCount());
+    }
+    for (; offset < -130; offset += 480) {
+      scrollTo(offset);
+      mostHeld = std::max(mostHeld, list->getTextureCount());
+    }
+    scrollTo(-130);
+    EXPECT_LE(mostHeld, c.maxHeld);
+    EXPECT_GT(mostHeld, 0);
+    EXPECT_GE(adapter.painted, c.rows);  // every row drawn at least once
+    EXPECT_GT(adapter.painted, paintedFirst + c.rows);  // those seen first drawn again
+    EXPECT_EQ(shown(), first);
+
+    // Rows removed while holding textures leave the count right.
+    while (list->getItemCount() > 2) list->deleteItem(0);
+    runLoop();
+    EXPECT_LE(list->getTextureCount(), 4);
+    list->deleteAllItems();
+    EXPECT_EQ(list->getTextureCount(), 0);
+    list.reset();
+  }
 }
 
 }  // namespace
