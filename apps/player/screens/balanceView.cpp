@@ -100,7 +100,7 @@ int BalanceView::onDraw() {
   Bitmap* bitmap = beginDraw();
   if (bitmap == nullptr) return 0;
   mCanvas.clear(0xff000000);
-  drawScreenWallpaper(mCanvas);
+  drawScreenWallpaper(mCanvas, gPlayer.WallPaperID);
   mCanvas.setBkMode(TEXT_BK_TRANSPARENT);
   mCanvas.setTextSize(28);
   drawText(mCanvas, "L", 29, 312, kLeftColour);

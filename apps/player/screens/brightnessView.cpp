@@ -162,7 +162,7 @@ int BrightnessView::onDraw() {
   Bitmap* bitmap = beginDraw();
   if (bitmap == nullptr) return 0;
   mCanvas.clear(0xff0f0f0f);
-  drawScreenWallpaper(mCanvas);
+  drawScreenWallpaper(mCanvas, gPlayer.WallPaperID);
   mCanvas.setBkMode(TEXT_BK_TRANSPARENT);
   mCanvas.setTextColor(0xffffff);
   mCanvas.setTextSize(28);

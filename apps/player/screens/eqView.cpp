@@ -249,7 +249,7 @@ int EqView::onDraw() {
   Bitmap* bitmap = beginDraw();
   if (bitmap == nullptr) return 0;
   mCanvas.clear(0xff000000);
-  drawScreenWallpaper(mCanvas);
+  drawScreenWallpaper(mCanvas, gPlayer.WallPaperID);
   mCanvas.setTextColor(0xffffff);
   mCanvas.setTextSize(28);
   mTexture.create(*bitmap);

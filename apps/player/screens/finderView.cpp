@@ -125,7 +125,7 @@ int FinderView::onDelete(View* view, uint32_t) {
 }
 
 int FinderView::onDraw() {
-  return drawWallpaperScreen(*this);
+  return drawWallpaperScreen(*this, gPlayer.WallPaperID);
 }
 
 int FinderView::onRender() { return View::onRender(); }

@@ -87,7 +87,7 @@ Point FrameView::imagePosition(const FrameItemData&, const Rect& inner) const {
 
 void FrameView::drawBackground() {
   mCanvas.clear(0xff000000);
-  drawScreenWallpaper(mCanvas);
+  drawScreenWallpaper(mCanvas, gPlayer.WallPaperID);
   mCanvas.drawImageResource(mIitleImageId, 0, 0, true);
   mCanvas.setTextColor(kTitleColour);
   mCanvas.setTextSize(kTitleTextSize);

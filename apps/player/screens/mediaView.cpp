@@ -117,7 +117,7 @@ int MediaView::onDelete(View* view, uint32_t) {
 
 int MediaView::onDraw() {
   ZLOGI("MediaView onDraw");
-  return drawWallpaperScreen(*this);
+  return drawWallpaperScreen(*this, gPlayer.WallPaperID);
 }
 
 int MediaView::onRender() { return View::onRender(); }

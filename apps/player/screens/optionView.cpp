@@ -307,7 +307,7 @@ int OptionView::onDelete(View* view, uint32_t) {
 }
 
 int OptionView::onDraw() {
-  return drawWallpaperScreen(*this);
+  return drawWallpaperScreen(*this, gPlayer.WallPaperID);
 }
 
 int OptionView::onRender() { return View::onRender(); }

@@ -265,7 +265,7 @@ int PlayingView::onCreate() {
   return View::onCreate();
 }
 
-int PlayingView::onDraw() { return drawWallpaperScreen(*this); }
+int PlayingView::onDraw() { return drawWallpaperScreen(*this, gPlayer.WallPaperID); }
 
 int PlayingView::onRender() { return View::onRender(); }
 

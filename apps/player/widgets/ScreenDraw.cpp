@@ -1,26 +1,26 @@
 #include "player/widgets/ScreenDraw.h"
 
 #include "player/library/BitmapFactory.h"
-#include "player/shell/Player.h"
 #include "canvas/Brush.h"
 #include "party/String.h"
 #include "view/ListView.h"
 
 namespace zelio {
 
-void drawScreenWallpaper(Canvas& canvas) {
-  if (gPlayer.WallPaperID != WALLPAPER_USER) {
-    canvas.drawImageResource(gPlayer.WallPaperID, 0, 0, true);
+void drawScreenWallpaper(Canvas& canvas, int wallpaperId) {
+  // 0 is the user's picture (WALLPAPER_USER of the application).
+  if (wallpaperId != 0) {
+    canvas.drawImageResource(wallpaperId, 0, 0, true);
   } else {
     Environment::drawWallpaper(canvas);
   }
 }
 
-int drawWallpaperScreen(View& view) {
+int drawWallpaperScreen(View& view, int wallpaperId) {
   Bitmap* bitmap = view.beginDraw();
   if (bitmap == nullptr) return 0;
   view.mCanvas.clear(0xff000000);
-  drawScreenWallpaper(view.mCanvas);
+  drawScreenWallpaper(view.mCanvas, wallpaperId);
   view.mTexture.create(*bitmap);
   return 0;
 }

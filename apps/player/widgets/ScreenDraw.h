@@ -9,13 +9,13 @@
 
 namespace zelio {
 
-// The screen background: the wallpaper image the user chose (the application's
-// WallPaperID) at (0, 0), or the user's own picture when the id is 0.
-void drawScreenWallpaper(Canvas& canvas);
+// The screen background: the wallpaper image `wallpaperId` (the application's choice,
+// `Player::WallPaperID`) at (0, 0), or the user's own picture when the id is 0.
+void drawScreenWallpaper(Canvas& canvas, int wallpaperId);
 
 // The whole drawing of a screen that shows only the wallpaper behind its children: the
 // view's bitmap cleared to opaque black, the wallpaper, the texture. Returns 0.
-int drawWallpaperScreen(View& view);
+int drawWallpaperScreen(View& view, int wallpaperId);
 
 // A one-pixel frame of `colour` along the inside of `rect`.
 void frameRectColor(Canvas& canvas, const Rect& rect, COLORREF colour);
