@@ -123,6 +123,49 @@ struct HeardClock {
   }
 };
 
+// Lets go of a held lock for the length of a scope (a call into the sink, a callback, the
+// processing of a step) and takes it again when the scope ends, on every way out of it.
+class ScopeUnlock {
+ public:
+  explicit ScopeUnlock(std::unique_lock<std::mutex>& lock) : mLock(lock) { mLock.unlock(); }
+  ~ScopeUnlock() { mLock.lock(); }
+  ScopeUnlock(const ScopeUnlock&) = delete;
+  ScopeUnlock& operator=(const ScopeUnlock&) = delete;
+
+ private:
+  std::unique_lock<std::mutex>& mLock;
+};
+
+// The output thread's own state from one step to the next (no other thread touches it).
+struct OutputState {
+  OutputStage stage;
+  CodecLevel codec;
+  PcmBuffer chunk;          // the step's samples: a block taken whole, or blocks gathered
+  HeldAudio held;           // what the sink may still hold, for a sink that gives it back
+  int64_t heardEnd = -1;    // frames of the heard track handed to the sink, -1 none since a jump
+  uint64_t generation = 0;  // of the queue the output takes from
+  bool sinkFailed = false;
+};
+
+// One step of audio taken off the queue, with the settings it is processed with.
+struct OutputChunk {
+  PcmFormat format;
+  int64_t start = 0;  // its first frame in its track
+  uint64_t serial = 0;
+  int64_t frames = 0;
+  size_t base = 0;  // where its samples start in OutputState::chunk
+  bool eqOn = false;
+  bool swap = false;
+  bool spectrumOn = false;
+};
+
+// What the sink stood at once a step was written.
+struct OutputWritten {
+  int64_t delay = 0;  // frames of the heard track still to play
+  std::chrono::steady_clock::time_point at;
+  bool spectrumReady = false;
+};
+
 }  // namespace
 
 // The state shared by the caller's thread, the decode thread and the output thread, all
@@ -242,9 +285,18 @@ class PlayerCore : public std::enable_shared_from_this<PlayerCore> {
  private:
   void request(std::string path, int64_t ms);
   void decodeLoop();
+  // The output thread and the phases of its step.
   void outputLoop();
-  void retakeHeld(HeldAudio& held, const OutputStage& stage, int64_t& heardEnd,
-                  std::unique_lock<std::mutex>& lock);
+  bool outputHasWork(const OutputState& out) const;
+  void dropOutput(OutputState& out, std::unique_lock<std::mutex>& lock);
+  void deliverEvents(std::unique_lock<std::mutex>& lock);
+  void retakeHeld(OutputState& out, std::unique_lock<std::mutex>& lock);
+  bool waitForSink(const OutputState& out, std::unique_lock<std::mutex>& lock);
+  void endOfTrack(OutputState& out, std::unique_lock<std::mutex>& lock);
+  void followTrack(OutputState& out, const Block& front);
+  OutputChunk takeChunk(OutputState& out);
+  OutputWritten processChunk(OutputState& out, const OutputChunk& step);
+  void publishChunk(const OutputState& out, const OutputChunk& step, const OutputWritten& written);
   void handleRequest(const std::string& path, int64_t ms);
   void prepareNext(const std::string& path, XAmillisecond windowMs);
   void startTrack(std::unique_ptr<Source> source);  // under mMutex
@@ -675,22 +727,26 @@ void PlayerCore::reopenSink(OutputStage& stage, const PcmFormat& format) {
 // Output thread, under mMutex (let go while the sink is asked): takes back what the sink holds
 // of the heard track and queues it again in front of the rest, as it was before the output's
 // processing; the heard position is then where the sink stands. What the sink keeps plays on.
-void PlayerCore::retakeHeld(HeldAudio& held, const OutputStage& stage, int64_t& heardEnd,
-                            std::unique_lock<std::mutex>& lock) {
+void PlayerCore::retakeHeld(OutputState& out, std::unique_lock<std::mutex>& lock) {
   mRetake = false;
-  const int64_t run = heardEnd < 0 ? 0 : std::min(held.newestRun(mHeardSerial), heardEnd);
+  const int64_t run =
+      out.heardEnd < 0 ? 0 : std::min(out.held.newestRun(mHeardSerial), out.heardEnd);
   if (run == 0) {
-    held.clear();
+    out.held.clear();
     return;
   }
   const uint64_t generation = mGeneration;
-  lock.unlock();
-  const int64_t back = mSink->takeBack(run);
-  const auto at = std::chrono::steady_clock::now();
-  const int64_t delay = mSink->delayFrames();
-  lock.lock();
-  std::vector<HeldPiece> pieces = held.takeNewest(back);
-  held.clear();
+  int64_t back = 0;
+  int64_t delay = 0;
+  std::chrono::steady_clock::time_point at;
+  {
+    ScopeUnlock unlocked(lock);
+    back = mSink->takeBack(run);
+    at = std::chrono::steady_clock::now();
+    delay = mSink->delayFrames();
+  }
+  std::vector<HeldPiece> pieces = out.held.takeNewest(back);
+  out.held.clear();
   if (back == 0 || mGeneration != generation || mQuit) return;  // a flush drops them anyway
   for (auto it = pieces.rbegin(); it != pieces.rend(); ++it) {
     Block block;
@@ -702,224 +758,268 @@ void PlayerCore::retakeHeld(HeldAudio& held, const OutputStage& stage, int64_t& 
     mQueue.push_front(std::move(block));
   }
   mQueuedFrames += back;
-  heardEnd -= back;
-  const int rate = stage.format.rate;
-  const int64_t heardDelay = std::min(stage.trackFrames(delay), heardEnd);
-  mPositionMs = (heardEnd - heardDelay) * 1000 / std::max(rate, 1);
-  mHeardClock = HeardClock{true, heardEnd, heardDelay, rate, mSink->pace(), at};
+  out.heardEnd -= back;
+  const int rate = out.stage.format.rate;
+  const int64_t heardDelay = std::min(out.stage.trackFrames(delay), out.heardEnd);
+  mPositionMs = (out.heardEnd - heardDelay) * 1000 / std::max(rate, 1);
+  mHeardClock = HeardClock{true, out.heardEnd, heardDelay, rate, mSink->pace(), at};
   writePosition();
 }
 
-void PlayerCore::outputLoop() {
-  OutputStage stage;
-  CodecLevel codec;
-  PcmBuffer chunk;  // the step's samples: a block taken whole, or blocks gathered
-  bool sinkFailed = false;
-  int64_t heardEnd = -1;  // frames of the heard track handed to the sink, -1 none since a jump
-  HeldAudio held;         // what the sink may still hold, for a sink that gives it back
+// Output thread, under mMutex: whether there is anything for it to do.
+bool PlayerCore::outputHasWork(const OutputState& out) const {
+  return mQuit || !mEvents.empty() || mGeneration != out.generation || mRetake ||
+         (mState == XA_PLAYSTATE_PLAYING && !mQueue.empty()) ||
+         (mState != XA_PLAYSTATE_PLAYING && !out.held.empty());
+}
 
+// Output thread, under mMutex: a flush (a seek, a switch, a stop) dropped the queue; what the
+// sink holds goes too.
+void PlayerCore::dropOutput(OutputState& out, std::unique_lock<std::mutex>& lock) {
+  out.generation = mGeneration;
+  out.heardEnd = -1;
+  out.held.clear();
+  ScopeUnlock unlocked(lock);
+  mSink->drop();
+  out.stage.reset();
+}
+
+// Output thread, under mMutex: hands the queued events to the client, without the lock.
+void PlayerCore::deliverEvents(std::unique_lock<std::mutex>& lock) {
+  std::vector<XAuint32> events;
+  events.swap(mEvents);
+  ScopeUnlock unlocked(lock);
+  for (XAuint32 event : events) deliver(event);
+}
+
+// Output thread, under mMutex: a sink that keeps time by its clock has room for the next step
+// at readyAt(). Waits for it here, where a pause, a seek or a stop wakes the thread (and,
+// before the end of a track, until its audio is heard: the end and a gapless crossing are
+// reported when the listener hears them, not up to a period early). True if it waited.
+bool PlayerCore::waitForSink(const OutputState& out, std::unique_lock<std::mutex>& lock) {
+  const auto ready = mSink->readyAt();
+  if (!ready || std::chrono::steady_clock::now() >= *ready) return false;
+  mOutputWake.wait_until(lock, *ready, [&] {
+    return mQuit || !mEvents.empty() || mGeneration != out.generation || mRetake ||
+           mState != XA_PLAYSTATE_PLAYING;
+  });
+  return true;
+}
+
+// Output thread, under mMutex: the end of the heard track is at the front of the queue. A
+// gapless crossing goes on into the successor; otherwise the sink plays out what it holds.
+void PlayerCore::endOfTrack(OutputState& out, std::unique_lock<std::mutex>& lock) {
+  const Block& front = mQueue.front();
+  const bool continues = front.continues;
+  const uint64_t serial = front.serial;
+  mQueue.pop_front();
+  mDecodeWake.notify_all();
+  mSwitchEventDue = false;
+  if (continues) {
+    mTransitionFrom = mHeard;
+    mPending = true;
+    mHeardSerial = serial + 1;
+    mHeard = mTracks[mHeardSerial];
+    mPositionMs = 0;
+  } else {
+    {
+      ScopeUnlock unlocked(lock);
+      mSink->drain();
+    }
+    if (mGeneration != out.generation || mQuit) return;
+    // The end is where the audio ended: a cut or damaged file ends before its stated
+    // length, and the time shown must not jump to that.
+    if (out.heardEnd >= 0) {
+      const int64_t endMs = out.heardEnd * 1000 / out.stage.format.rate;
+      if (mHeard.durationMs > 0 && endMs + 500 < mHeard.durationMs) {
+        __android_log_print(ANDROID_LOG_WARN, kTag,
+                            "%s: the audio ends at %lld ms, before its stated %lld ms",
+                            mHeard.path.c_str(), static_cast<long long>(endMs),
+                            static_cast<long long>(mHeard.durationMs));
+      }
+      mPositionMs = endMs;
+    }
+    __android_log_print(ANDROID_LOG_INFO, kTag, "%s: end of track", mHeard.path.c_str());
+  }
+  out.heardEnd = -1;
+  out.held.clear();
+  mHeardClock.valid = false;
+  writePosition();
+  ScopeUnlock unlocked(lock);
+  deliver(XA_PLAYEVENT_HEADATEND);
+}
+
+// Output thread, under mMutex: the front block belongs to another track than the one heard
+// (a gapless successor, a switch): it is the heard one from now on.
+void PlayerCore::followTrack(OutputState& out, const Block& front) {
+  if (front.serial == mHeardSerial) return;
+  mHeardSerial = front.serial;
+  auto it = mTracks.find(front.serial);
+  if (it != mTracks.end()) mHeard = it->second;
+  mTracks.erase(mTracks.begin(), mTracks.lower_bound(front.serial));
+  out.stage.equalizer.setSinglePrecision(mHeard.info.floatSamples);
+  if (mSwitchEventDue) {
+    mSwitchEventDue = false;
+    mEvents.push_back(XA_PLAYEVENT_GAPLESS_HEADATEND);
+  }
+}
+
+// Output thread, under mMutex: takes the next step's samples off the queue into out.chunk,
+// with the settings they are processed with.
+OutputChunk PlayerCore::takeChunk(OutputState& out) {
+  Block& front = mQueue.front();
+  OutputChunk step;
+  step.format = out.stage.format;
+  const int bpf = step.format.bytesPerFrame();
+  const int64_t stepFrames = stepOf(out.stage.chunkFrames, step.format.rate, mSpectrumEnabled);
+  mStepFrames = stepFrames;
+  // A step runs to the next multiple of `stepFrames` frames of the track; it ends early at the
+  // end of the track, a change of format or a gap.
+  step.start = front.startFrame + front.offset;
+  step.serial = front.serial;
+  const int64_t want = framesToBoundary(step.start, stepFrames);
+  auto follows = [&](const Block& b, int64_t at) {
+    return b.kind == Block::kData && b.serial == step.serial && b.format == step.format &&
+           b.startFrame + b.offset == at;
+  };
+  const int64_t frontLeft = front.frames - front.offset;
+  if (frontLeft == want ||
+      (frontLeft < want && !(mQueue.size() > 1 && follows(mQueue[1], step.start + frontLeft)))) {
+    // The step is the rest of one block (the decoder cuts its blocks where steps end):
+    // take its buffer instead of copying it.
+    step.base = static_cast<size_t>(front.offset * bpf);
+    step.frames = frontLeft;
+    mQueuedFrames -= frontLeft;
+    out.chunk.swap(front.pcm);
+    if (front.pcm.capacity() > 0 && mSpare.size() < 64) mSpare.push_back(std::move(front.pcm));
+    mQueue.pop_front();
+  } else {
+    // The step gathers the track's consecutive blocks (after a jump, or while the step
+    // changes).
+    out.chunk.clear();
+    while (step.frames < want && !mQueue.empty()) {
+      Block& b = mQueue.front();
+      if (!follows(b, step.start + step.frames)) break;
+      const int64_t n = std::min(b.frames - b.offset, want - step.frames);
+      const uint8_t* from = b.pcm.data() + b.offset * bpf;
+      out.chunk.insert(out.chunk.end(), from, from + n * bpf);
+      b.offset += n;
+      step.frames += n;
+      mQueuedFrames -= n;
+      if (b.offset >= b.frames) {
+        if (mSpare.size() < 64) mSpare.push_back(std::move(b.pcm));
+        mQueue.pop_front();
+      }
+    }
+  }
+  if (mQueuedFrames <= mRefillAt) mDecodeWake.notify_all();
+  if (mLevelsChanged) {
+    out.stage.equalizer.setLevels(mLevels);
+    mLevelsChanged = false;
+  }
+  step.eqOn = mEqEnabled;
+  step.swap = mChannel == XA_CHANNEL_SWAPPED;
+  step.spectrumOn = mSpectrumEnabled;
+  return step;
+}
+
+// Output thread, without the lock: the step's samples through the channel swap, the
+// equaliser, the spectrum, the codec's level and the converter into the sink.
+OutputWritten PlayerCore::processChunk(OutputState& out, const OutputChunk& step) {
+  const PcmFormat& format = step.format;
+  OutputStage& stage = out.stage;
+  uint8_t* const pcm = out.chunk.data() + step.base;
+  const bool keep = mSink->takesBack() && !stage.converter.active();
+  if (keep) out.held.record(pcm, step.frames, step.start, step.serial, format);
+  if (step.swap) swapChannels(pcm, step.frames, format.channels, format.bits);
+  if (step.eqOn) stage.equalizer.process(pcm, step.frames, format.bits);
+  OutputWritten written;
+  written.spectrumReady = step.spectrumOn && stage.spectrum.feed(pcm, step.frames);
+  out.codec.refresh();
+  out.codec.apply(pcm, step.frames, format.channels, format.bits, format.rate);
+  const uint8_t* data = pcm;
+  int64_t outFrames = step.frames;
+  if (stage.converter.active()) {
+    outFrames = stage.converter.convert(pcm, step.frames, stage.converted);
+    data = stage.converted.data();
+  }
+  if (outFrames > 0 && !mSink->write(data, outFrames) && !out.sinkFailed) {
+    out.sinkFailed = true;
+    __android_log_print(ANDROID_LOG_ERROR, kTag, "the %s sink failed, going on without sound",
+                        mSink->name());
+    mSink = makeNullSink(stage.sinkFormat);
+    out.held.clear();
+  }
+  out.heardEnd = step.start + step.frames;
+  written.at = std::chrono::steady_clock::now();
+  const int64_t sinkDelay = mSink->delayFrames();
+  written.delay = std::min(stage.trackFrames(sinkDelay), out.heardEnd);
+  if (keep) out.held.keepNewest(sinkDelay);
+  return written;
+}
+
+// Output thread, under mMutex: the heard position and the spectrum after a step, unless a
+// flush came in the meantime.
+void PlayerCore::publishChunk(const OutputState& out, const OutputChunk& step,
+                              const OutputWritten& written) {
+  if (mGeneration != out.generation || mQuit) return;
+  const int rate = step.format.rate;
+  mPositionMs = (out.heardEnd - written.delay) * 1000 / rate;
+  mHeardClock = HeardClock{true, out.heardEnd, written.delay, rate, mSink->pace(), written.at};
+  writePosition();
+  if (written.spectrumReady && mSpectrumEnabled) {
+    writeSpectrum(out.stage.spectrum.values());
+  }
+}
+
+// Output thread: one pass a step. Under mMutex it takes what changed (a flush, events, a
+// pause, the end of a track, a new track or format) or the next step's samples; it lets go
+// of the lock to process and write them, and takes it again to publish the position.
+void PlayerCore::outputLoop() {
+  OutputState out;
   std::unique_lock<std::mutex> lock(mMutex);
-  stage.configure(mHeard.format, *mSink, mPaced);
-  stage.equalizer.setSinglePrecision(mHeard.info.floatSamples);
-  uint64_t generation = mGeneration;
+  out.stage.configure(mHeard.format, *mSink, mPaced);
+  out.stage.equalizer.setSinglePrecision(mHeard.info.floatSamples);
+  out.generation = mGeneration;
   for (;;) {
-    mOutputWake.wait(lock, [&] {
-      return mQuit || !mEvents.empty() || mGeneration != generation || mRetake ||
-             (mState == XA_PLAYSTATE_PLAYING && !mQueue.empty()) ||
-             (mState != XA_PLAYSTATE_PLAYING && !held.empty());
-    });
+    mOutputWake.wait(lock, [&] { return outputHasWork(out); });
     if (mQuit) return;
-    if (mGeneration != generation) {
-      generation = mGeneration;
-      heardEnd = -1;
-      held.clear();
-      lock.unlock();
-      mSink->drop();
-      stage.reset();
-      lock.lock();
+    if (mGeneration != out.generation) {
+      dropOutput(out, lock);
       continue;
     }
     if (!mEvents.empty()) {
-      std::vector<XAuint32> events;
-      events.swap(mEvents);
-      lock.unlock();
-      for (XAuint32 event : events) deliver(event);
-      lock.lock();
+      deliverEvents(lock);
       continue;
     }
     if (mRetake || mState != XA_PLAYSTATE_PLAYING) {
       // Paused: what the sink gives back is not heard, and the position stops where the
       // listener paused. The spectrum started: its steps begin now, not after the period.
-      retakeHeld(held, stage, heardEnd, lock);
+      retakeHeld(out, lock);
       continue;
     }
-    Block& front = mQueue.front();
-    // A sink that keeps time by its clock has room for the next step at readyAt(): wait for
-    // it here, where a pause, a seek or a stop wakes the thread (and, before the end of a
-    // track, until its audio is heard: the end and a gapless crossing are reported when the
-    // listener hears them, not up to a period early).
-    {
-      const auto ready = mSink->readyAt();
-      if (ready && std::chrono::steady_clock::now() < *ready) {
-        mOutputWake.wait_until(lock, *ready, [&] {
-          return mQuit || !mEvents.empty() || mGeneration != generation || mRetake ||
-                 mState != XA_PLAYSTATE_PLAYING;
-        });
-        continue;
-      }
-    }
-    if (front.kind == Block::kEnd) {
-      const bool continues = front.continues;
-      const uint64_t serial = front.serial;
-      mQueue.pop_front();
-      mDecodeWake.notify_all();
-      mSwitchEventDue = false;
-      if (continues) {
-        mTransitionFrom = mHeard;
-        mPending = true;
-        mHeardSerial = serial + 1;
-        mHeard = mTracks[mHeardSerial];
-        mPositionMs = 0;
-      } else {
-        lock.unlock();
-        mSink->drain();
-        lock.lock();
-        if (mGeneration != generation || mQuit) continue;
-        // The end is where the audio ended: a cut or damaged file ends before its stated
-        // length, and the time shown must not jump to that.
-        if (heardEnd >= 0) {
-          const int64_t endMs = heardEnd * 1000 / stage.format.rate;
-          if (mHeard.durationMs > 0 && endMs + 500 < mHeard.durationMs) {
-            __android_log_print(ANDROID_LOG_WARN, kTag,
-                                "%s: the audio ends at %lld ms, before its stated %lld ms",
-                                mHeard.path.c_str(), static_cast<long long>(endMs),
-                                static_cast<long long>(mHeard.durationMs));
-          }
-          mPositionMs = endMs;
-        }
-        __android_log_print(ANDROID_LOG_INFO, kTag, "%s: end of track", mHeard.path.c_str());
-      }
-      heardEnd = -1;
-      held.clear();
-      mHeardClock.valid = false;
-      writePosition();
-      lock.unlock();
-      deliver(XA_PLAYEVENT_HEADATEND);
-      lock.lock();
+    if (waitForSink(out, lock)) continue;
+    if (mQueue.front().kind == Block::kEnd) {
+      endOfTrack(out, lock);
       continue;
     }
-    if (front.serial != mHeardSerial) {
-      mHeardSerial = front.serial;
-      auto it = mTracks.find(front.serial);
-      if (it != mTracks.end()) mHeard = it->second;
-      mTracks.erase(mTracks.begin(), mTracks.lower_bound(front.serial));
-      stage.equalizer.setSinglePrecision(mHeard.info.floatSamples);
-      if (mSwitchEventDue) {
-        mSwitchEventDue = false;
-        mEvents.push_back(XA_PLAYEVENT_GAPLESS_HEADATEND);
-      }
-    }
-    if (!(front.format == stage.format)) {
+    followTrack(out, mQueue.front());
+    if (!(mQueue.front().format == out.stage.format)) {
       // The next track has another rate, depth or channel count: the output follows it
       // instead of converting it to the format of the track before.
-      const PcmFormat next = front.format;
-      held.clear();
-      lock.unlock();
-      reopenSink(stage, next);
-      lock.lock();
+      const PcmFormat next = mQueue.front().format;
+      out.held.clear();
+      ScopeUnlock unlocked(lock);
+      reopenSink(out.stage, next);
       continue;
     }
-    const PcmFormat format = stage.format;
-    const int bpf = format.bytesPerFrame();
-    const int64_t step = stepOf(stage.chunkFrames, format.rate, mSpectrumEnabled);
-    mStepFrames = step;
-    // A step runs to the next multiple of `step` frames of the track; it ends early at the
-    // end of the track, a change of format or a gap.
-    const int64_t chunkStart = front.startFrame + front.offset;
-    const uint64_t chunkSerial = front.serial;
-    const int64_t want = framesToBoundary(chunkStart, step);
-    auto follows = [&](const Block& b, int64_t at) {
-      return b.kind == Block::kData && b.serial == chunkSerial && b.format == format &&
-             b.startFrame + b.offset == at;
-    };
-    const int64_t frontLeft = front.frames - front.offset;
-    int64_t frames = 0;
-    size_t base = 0;  // where the step's samples start in `chunk`
-    if (frontLeft == want ||
-        (frontLeft < want && !(mQueue.size() > 1 && follows(mQueue[1], chunkStart + frontLeft)))) {
-      // The step is the rest of one block (the decoder cuts its blocks where steps end):
-      // take its buffer instead of copying it.
-      base = static_cast<size_t>(front.offset * bpf);
-      frames = frontLeft;
-      mQueuedFrames -= frontLeft;
-      chunk.swap(front.pcm);
-      if (front.pcm.capacity() > 0 && mSpare.size() < 64) mSpare.push_back(std::move(front.pcm));
-      mQueue.pop_front();
-    } else {
-      // The step gathers the track's consecutive blocks (after a jump, or while the step
-      // changes).
-      chunk.clear();
-      while (frames < want && !mQueue.empty()) {
-        Block& b = mQueue.front();
-        if (!follows(b, chunkStart + frames)) break;
-        const int64_t n = std::min(b.frames - b.offset, want - frames);
-        const uint8_t* from = b.pcm.data() + b.offset * bpf;
-        chunk.insert(chunk.end(), from, from + n * bpf);
-        b.offset += n;
-        frames += n;
-        mQueuedFrames -= n;
-        if (b.offset >= b.frames) {
-          if (mSpare.size() < 64) mSpare.push_back(std::move(b.pcm));
-          mQueue.pop_front();
-        }
-      }
+    const OutputChunk step = takeChunk(out);
+    OutputWritten written;
+    {
+      ScopeUnlock unlocked(lock);
+      written = processChunk(out, step);
     }
-    if (mQueuedFrames <= mRefillAt) mDecodeWake.notify_all();
-    if (mLevelsChanged) {
-      stage.equalizer.setLevels(mLevels);
-      mLevelsChanged = false;
-    }
-    const bool eqOn = mEqEnabled;
-    const bool swap = mChannel == XA_CHANNEL_SWAPPED;
-    const bool spectrumOn = mSpectrumEnabled;
-    lock.unlock();
-
-    uint8_t* const pcm = chunk.data() + base;
-    const bool keep = mSink->takesBack() && !stage.converter.active();
-    if (keep) held.record(pcm, frames, chunkStart, chunkSerial, format);
-    if (swap) swapChannels(pcm, frames, format.channels, format.bits);
-    if (eqOn) stage.equalizer.process(pcm, frames, format.bits);
-    const bool spectrumReady = spectrumOn && stage.spectrum.feed(pcm, frames);
-    codec.refresh();
-    codec.apply(pcm, frames, format.channels, format.bits, format.rate);
-    const uint8_t* out = pcm;
-    int64_t outFrames = frames;
-    if (stage.converter.active()) {
-      outFrames = stage.converter.convert(pcm, frames, stage.converted);
-      out = stage.converted.data();
-    }
-    if (outFrames > 0 && !mSink->write(out, outFrames) && !sinkFailed) {
-      sinkFailed = true;
-      __android_log_print(ANDROID_LOG_ERROR, kTag, "the %s sink failed, going on without sound",
-                          mSink->name());
-      mSink = makeNullSink(stage.sinkFormat);
-      held.clear();
-    }
-    heardEnd = chunkStart + frames;
-    const auto delayAt = std::chrono::steady_clock::now();
-    const int64_t sinkDelay = mSink->delayFrames();
-    const int64_t delay = std::min(stage.trackFrames(sinkDelay), heardEnd);
-    if (keep) held.keepNewest(sinkDelay);
-
-    lock.lock();
-    if (mGeneration == generation && !mQuit) {
-      mPositionMs = (heardEnd - delay) * 1000 / format.rate;
-      mHeardClock = HeardClock{true, heardEnd, delay, format.rate, mSink->pace(), delayAt};
-      writePosition();
-      if (spectrumReady && mSpectrumEnabled) {
-        writeSpectrum(stage.spectrum.values());
-      }
-    }
+    publishChunk(out, step, written);
   }
 }
 
