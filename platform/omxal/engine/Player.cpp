@@ -123,6 +123,18 @@ struct HeardClock {
   }
 };
 
+// What the decode thread takes from the shared state for one pass.
+struct DecodeTurn {
+  uint64_t generation = 0;
+  bool requested = false;  // a seek or a switch: to requestPath (empty: the current file)
+  std::string requestPath;
+  int64_t requestMs = 0;
+  XAmillisecond gaplessMs = 0;
+  std::string nextPath;  // the armed successor
+  PcmBuffer spare;       // a buffer the output gave back
+  int64_t step = 1;      // the output's step: where blocks are cut
+};
+
 // Lets go of a held lock for the length of a scope (a call into the sink, a callback, the
 // processing of a step) and takes it again when the scope ends, on every way out of it.
 class ScopeUnlock {
@@ -284,7 +296,11 @@ class PlayerCore : public std::enable_shared_from_this<PlayerCore> {
 
  private:
   void request(std::string path, int64_t ms);
+  // The decode thread and the parts of its pass.
   void decodeLoop();
+  bool takeDecodeTurn(DecodeTurn& turn);
+  bool decodeBlock(DecodeTurn& turn);
+  void endOfSource(const DecodeTurn& turn, bool gapless);
   // The output thread and the phases of its step.
   void outputLoop();
   bool outputHasWork(const OutputState& out) const;
@@ -599,92 +615,98 @@ void PlayerCore::handleRequest(const std::string& path, int64_t ms) {
   }
 }
 
+// Decode thread: waits for work and takes what this pass needs from the shared state.
+// False when the player is being destroyed.
+bool PlayerCore::takeDecodeTurn(DecodeTurn& turn) {
+  std::unique_lock<std::mutex> lock(mMutex);
+  mDecodeWake.wait(lock, [this] {
+    return mQuit || mRequest || (!mSourceEnded && mQueuedFrames < mMaxQueued);
+  });
+  if (mQuit) return false;
+  if (mRequest) {
+    turn.requested = true;
+    turn.requestPath = std::move(mRequestPath);
+    turn.requestMs = mRequestMs;
+    mRequest = false;
+    mRequestPath.clear();
+  }
+  turn.generation = mGeneration;
+  turn.step = mStepFrames;
+  turn.gaplessMs = mGaplessMs;
+  turn.nextPath = mNextPath;
+  if (!mSpare.empty()) {
+    turn.spare = std::move(mSpare.back());
+    mSpare.pop_back();
+  }
+  return true;
+}
+
+// Decode thread: decodes the next block and queues it. False at the end of the file.
+bool PlayerCore::decodeBlock(DecodeTurn& turn) {
+  Block block;
+  block.format = mSource->output();
+  block.pcm = std::move(turn.spare);
+  block.pcm.clear();
+  // A block runs to the next end of an output step, so the output takes it whole instead
+  // of copying it; the first one after a jump is one decoder frame, so the output starts
+  // again as soon as it can. Where the block starts is known after decoding: after a
+  // seek the source finds its place in the first frame it decodes.
+  for (;;) {
+    const int64_t n = mSource->decode(block.pcm, turn.step);
+    if (n <= 0) break;
+    block.frames += n;
+    if (mJumped || framesToBoundary(mSource->nextFrame(), turn.step) == turn.step) break;
+  }
+  block.startFrame = mSource->nextFrame() - block.frames;
+  if (block.frames <= 0) return false;
+  mJumped = false;
+  block.serial = mSerial;
+  push(std::move(block), turn.generation);
+  return true;
+}
+
+// Decode thread: the end of the file. With gapless on but no successor armed yet (a short
+// track: the client arms the next one when this one is heard), it waits while the output
+// still has audio to play, so the join can still be seamless; then it queues the end, and
+// goes on into the successor when there is one.
+void PlayerCore::endOfSource(const DecodeTurn& turn, bool gapless) {
+  if (!gapless && turn.gaplessMs > 0) {
+    std::unique_lock<std::mutex> lock(mMutex);
+    mDecodeWake.wait(lock, [&] {
+      return mQuit || mRequest || mGeneration != turn.generation || !mNextPath.empty() ||
+             mGaplessMs == 0 || mQueuedFrames == 0;
+    });
+    if (!mNextPath.empty() && !mRequest && !mQuit && mGeneration == turn.generation) return;
+  }
+  if (gapless) prepareNext(turn.nextPath, 0);
+  Block end;
+  end.kind = Block::kEnd;
+  end.serial = mSerial;
+  end.continues = gapless && mNext && mNext->path() == turn.nextPath;
+  std::lock_guard<std::mutex> lock(mMutex);
+  if (turn.generation != mGeneration || mQuit) return;
+  if (end.continues) {
+    startTrack(std::move(mNext));
+    if (mNextPath == turn.nextPath) mNextPath.clear();  // taken up: the client arms the next one
+  } else {
+    mSourceEnded = true;
+  }
+  mQueue.push_back(std::move(end));
+  mOutputWake.notify_all();
+}
+
+// Decode thread: a request (a seek, a switch), the next block, or the end of the file.
 void PlayerCore::decodeLoop() {
   for (;;) {
-    uint64_t generation;
-    bool requested = false;
-    std::string requestPath;
-    int64_t requestMs = 0;
-    XAmillisecond gaplessMs;
-    std::string nextPath;
-    PcmBuffer spare;
-    int64_t step;
-    {
-      std::unique_lock<std::mutex> lock(mMutex);
-      mDecodeWake.wait(lock, [this] {
-        return mQuit || mRequest || (!mSourceEnded && mQueuedFrames < mMaxQueued);
-      });
-      if (mQuit) return;
-      if (mRequest) {
-        requested = true;
-        requestPath = std::move(mRequestPath);
-        requestMs = mRequestMs;
-        mRequest = false;
-        mRequestPath.clear();
-      }
-      generation = mGeneration;
-      step = mStepFrames;
-      gaplessMs = mGaplessMs;
-      nextPath = mNextPath;
-      if (!mSpare.empty()) {
-        spare = std::move(mSpare.back());
-        mSpare.pop_back();
-      }
-    }
-    if (requested) {
-      handleRequest(requestPath, requestMs);
+    DecodeTurn turn;
+    if (!takeDecodeTurn(turn)) return;
+    if (turn.requested) {
+      handleRequest(turn.requestPath, turn.requestMs);
       continue;
     }
-    const bool gapless = gaplessMs > 0 && !nextPath.empty();
-    if (gapless) prepareNext(nextPath, gaplessMs);
-
-    Block block;
-    block.format = mSource->output();
-    block.pcm = std::move(spare);
-    block.pcm.clear();
-    // A block runs to the next end of an output step, so the output takes it whole instead
-    // of copying it; the first one after a jump is one decoder frame, so the output starts
-    // again as soon as it can. Where the block starts is known after decoding: after a
-    // seek the source finds its place in the first frame it decodes.
-    for (;;) {
-      const int64_t n = mSource->decode(block.pcm, step);
-      if (n <= 0) break;
-      block.frames += n;
-      if (mJumped || framesToBoundary(mSource->nextFrame(), step) == step) break;
-    }
-    block.startFrame = mSource->nextFrame() - block.frames;
-    if (block.frames > 0) {
-      mJumped = false;
-      block.serial = mSerial;
-      push(std::move(block), generation);
-      continue;
-    }
-    // The end of the file. With gapless on but no successor armed yet (a short track: the
-    // client arms the next one when this one is heard), wait while the output still has
-    // audio to play, so the join can still be seamless.
-    if (!gapless && gaplessMs > 0) {
-      std::unique_lock<std::mutex> lock(mMutex);
-      mDecodeWake.wait(lock, [&] {
-        return mQuit || mRequest || mGeneration != generation || !mNextPath.empty() ||
-               mGaplessMs == 0 || mQueuedFrames == 0;
-      });
-      if (!mNextPath.empty() && !mRequest && !mQuit && mGeneration == generation) continue;
-    }
-    if (gapless) prepareNext(nextPath, 0);
-    Block end;
-    end.kind = Block::kEnd;
-    end.serial = mSerial;
-    end.continues = gapless && mNext && mNext->path() == nextPath;
-    std::lock_guard<std::mutex> lock(mMutex);
-    if (generation != mGeneration || mQuit) continue;
-    if (end.continues) {
-      startTrack(std::move(mNext));
-      if (mNextPath == nextPath) mNextPath.clear();  // taken up: the client arms the next one
-    } else {
-      mSourceEnded = true;
-    }
-    mQueue.push_back(std::move(end));
-    mOutputWake.notify_all();
+    const bool gapless = turn.gaplessMs > 0 && !turn.nextPath.empty();
+    if (gapless) prepareNext(turn.nextPath, turn.gaplessMs);
+    if (!decodeBlock(turn)) endOfSource(turn, gapless);
   }
 }
 

@@ -85,7 +85,8 @@ std::unique_ptr<Source> Source::open(const std::string& path, XAresult* result) 
   return source;
 }
 
-XAresult Source::openFile() {
+// The container and its audio stream.
+XAresult Source::openStream() {
   const char* path = mPath.c_str();
   int err = avformat_open_input(&mFormatContext, path, nullptr, nullptr);
   if (err < 0) {
@@ -117,6 +118,14 @@ XAresult Source::openFile() {
                         path, par->sample_rate, par->ch_layout.nb_channels);
     return XA_RESULT_CONTENT_CORRUPTED;
   }
+  return XA_RESULT_SUCCESS;
+}
+
+// The decoder of the audio stream.
+XAresult Source::openDecoder() {
+  const char* path = mPath.c_str();
+  AVStream* stream = mFormatContext->streams[mStream];
+  const AVCodecParameters* par = stream->codecpar;
   const AVCodec* codec = avcodec_find_decoder(par->codec_id);
   if (!codec) {
     __android_log_print(ANDROID_LOG_ERROR, kTag, "%s: no decoder for %s", path,
@@ -129,28 +138,18 @@ XAresult Source::openFile() {
   if (!mCodec || !mFrame || !mPacket) return XA_RESULT_MEMORY_FAILURE;
   if (avcodec_parameters_to_context(mCodec, par) < 0) return XA_RESULT_CONTENT_UNSUPPORTED;
   mCodec->pkt_timebase = stream->time_base;
-  err = avcodec_open2(mCodec, codec, nullptr);
+  const int err = avcodec_open2(mCodec, codec, nullptr);
   if (err < 0) {
     __android_log_print(ANDROID_LOG_ERROR, kTag, "%s: cannot open decoder %s: %s", path,
                         codec->name, errorText(err).c_str());
     return XA_RESULT_CONTENT_UNSUPPORTED;
   }
+  return XA_RESULT_SUCCESS;
+}
 
-  mStartPts = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
-  mPrerollMs = prerollMs(par);
-  if (mFormatContext->duration > 0) {
-    mDurationMs = mFormatContext->duration / (AV_TIME_BASE / 1000);
-  } else if (stream->duration > 0) {
-    mDurationMs = av_rescale_q(stream->duration, stream->time_base, AVRational{1, 1000});
-  }
-
-  // A file is playable only when it really yields audio.
-  if (receive() <= 0) {
-    __android_log_print(ANDROID_LOG_ERROR, kTag, "%s: no decodable audio", path);
-    return XA_RESULT_CONTENT_CORRUPTED;
-  }
-  mHaveFrame = true;
-
+// What the stream is, from its parameters and its first frame.
+void Source::describe() {
+  const AVCodecParameters* par = mFormatContext->streams[mStream]->codecpar;
   const bool dsd = isDsd(par->codec_id);
   mInfo.decodedRate = mFrame->sample_rate > 0 ? mFrame->sample_rate : par->sample_rate;
   mInfo.channels = mFrame->ch_layout.nb_channels > 0 ? mFrame->ch_layout.nb_channels
@@ -170,6 +169,29 @@ XAresult Source::openFile() {
                               par->codec_id != AV_CODEC_ID_PCM_S32LE
                           ? XA_BITRATEMODE_VARIABLE
                           : XA_BITRATEMODE_CONSTANT;
+}
+
+XAresult Source::openFile() {
+  XAresult result = openStream();
+  if (result == XA_RESULT_SUCCESS) result = openDecoder();
+  if (result != XA_RESULT_SUCCESS) return result;
+  const AVStream* stream = mFormatContext->streams[mStream];
+  const AVCodecParameters* par = stream->codecpar;
+  mStartPts = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
+  mPrerollMs = prerollMs(par);
+  if (mFormatContext->duration > 0) {
+    mDurationMs = mFormatContext->duration / (AV_TIME_BASE / 1000);
+  } else if (stream->duration > 0) {
+    mDurationMs = av_rescale_q(stream->duration, stream->time_base, AVRational{1, 1000});
+  }
+
+  // A file is playable only when it really yields audio.
+  if (receive() <= 0) {
+    __android_log_print(ANDROID_LOG_ERROR, kTag, "%s: no decodable audio", mPath.c_str());
+    return XA_RESULT_CONTENT_CORRUPTED;
+  }
+  mHaveFrame = true;
+  describe();
   return XA_RESULT_SUCCESS;
 }
 

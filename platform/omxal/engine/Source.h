@@ -62,6 +62,9 @@ class Source {
  private:
   explicit Source(std::string path);
   XAresult openFile();
+  XAresult openStream();
+  XAresult openDecoder();
+  void describe();
   int receive();  // 1 frame ready in mFrame, 0 end, <0 error
   bool configureResampler();
   int64_t decodeFrame(PcmBuffer& out);  // one decoder frame, converted
