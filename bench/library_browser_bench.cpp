@@ -135,6 +135,12 @@ bool prepare() {
     const fs::path root = fs::temp_directory_path() / ("zelio-browser-bench-" +
                                                        std::to_string(getpid()));
     fs::remove_all(root);
+    static std::string made;
+    made = root.string();
+    std::atexit([] {
+      std::error_code ignored;
+      fs::remove_all(made, ignored);
+    });
     for (const char* dir : {"dev/graphics", "system/zelio", "data", "mnt/firstsd"}) {
       fs::create_directories(root / dir);
     }

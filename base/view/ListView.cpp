@@ -99,7 +99,7 @@ ListView::ListView(const WCHAR* title, View* parent, const Rect* rect, uint32_t 
 ListView::~ListView() {
   killTimer(LISTVIEW_LONG_PRESS_TIMER);
   if (getCapture() == this) releaseCapture();
-  while (ListViewRecord* record = firstRecord()) removeRecord(record);
+  removeAllRecords();
 }
 
 int ListView::onCreate() {
@@ -112,14 +112,14 @@ int ListView::onCreate() {
   mTextColor = 0;
   mSelectedTextColor = 0xFFFFFF;
   mSelectedIndex = -1;
-  while (ListViewRecord* record = firstRecord()) removeRecord(record);
+  removeAllRecords();
   mNeetLayout = true;
   invalidateRect(nullptr);
   return 0;
 }
 
 int ListView::onDestroy() {
-  while (ListViewRecord* record = firstRecord()) removeRecord(record);
+  removeAllRecords();
   mNeetLayout = true;
   return 0;
 }
@@ -160,28 +160,48 @@ ListViewRecord* ListView::prevRecord(ListViewRecord* record, bool cycle) {
 }
 
 ListViewRecord* ListView::recordAt(int index) {
-  if (index < 0 || index >= mRecordHead.count) return nullptr;
-  ListViewRecord* record = firstRecord();
-  for (int i = 0; i < index && record != nullptr; ++i) record = nextRecord(record);
-  return record;
+  if (index < 0 || index >= static_cast<int>(mRows.size())) return nullptr;
+  return mRows[static_cast<size_t>(index)];
+}
+
+void ListView::renumberRows() {
+  for (size_t i = 0; i < mRows.size(); ++i) mRows[i]->mRowIndex = static_cast<int>(i);
+  mRowIndexesCurrent = true;
 }
 
 int ListView::indexOf(ListViewRecord* record) {
-  int index = 0;
-  for (ListViewRecord* r = firstRecord(); r != nullptr; r = nextRecord(r), ++index) {
-    if (r == record) return index;
-  }
-  return -1;
+  if (record == nullptr) return -1;
+  if (!mRowIndexesCurrent) renumberRows();
+  const int index = record->mRowIndex;
+  const bool held = index >= 0 && index < static_cast<int>(mRows.size()) &&
+                    mRows[static_cast<size_t>(index)] == record;
+  return held ? index : -1;
 }
 
 void ListView::removeRecord(ListViewRecord* record) {
+  const int index = indexOf(record);
+  if (index < 0) return;
   if (record == mSelectedRecord) mSelectedRecord = nullptr;
   if (record == mUserSelectedRecord) mUserSelectedRecord = nullptr;
   if (record == mFocusedRecord) mFocusedRecord = nullptr;
   mFirstPaintRecord = nullptr;
   releaseTextures(record);
   mRecordHead.remove(&record->m_list);
+  mRows.erase(mRows.begin() + index);
+  if (index != static_cast<int>(mRows.size())) mRowIndexesCurrent = false;
   std::unique_ptr<ListViewRecord> owned(record);
+}
+
+// All rows at once (one by one from the front would move the index for every row).
+void ListView::removeAllRecords() {
+  mSelectedRecord = mUserSelectedRecord = mFocusedRecord = mFirstPaintRecord = nullptr;
+  mTexturedRecords.clear();
+  for (ListViewRecord* record : mRows) {
+    mRecordHead.remove(&record->m_list);
+    std::unique_ptr<ListViewRecord> owned(record);
+  }
+  mRows.clear();
+  mRowIndexesCurrent = true;
 }
 
 // ---- textures ----
@@ -239,14 +259,18 @@ int ListView::insertItem(const ListViewItem& item) {
   record->m_lvItem.item.state = item.state;
   record->m_lvItem.item.stateMask = item.stateMask;
   record->m_lvItem.item.iItem = item.iItem;
-  ListViewRecord* before = recordAt(item.iItem);
-  ListHead* link = &record.release()->m_list;
+  const size_t index = std::min(static_cast<size_t>(item.iItem), mRows.size());
+  ListViewRecord* before = recordAt(static_cast<int>(index));
+  ListViewRecord* row = record.release();
   if (before != nullptr) {
-    before->m_list.prev->insertAfter(link);
+    before->m_list.prev->insertAfter(&row->m_list);
     ++mRecordHead.count;
+    mRowIndexesCurrent = false;
   } else {
-    mRecordHead.addTail(link);
+    mRecordHead.addTail(&row->m_list);
+    row->mRowIndex = static_cast<int>(index);
   }
+  mRows.insert(mRows.begin() + static_cast<std::ptrdiff_t>(index), row);
   mFirstPaintRecord = nullptr;
   mNeetLayout = true;
   return 0;
@@ -309,7 +333,7 @@ int ListView::deleteItem(int index) {
 }
 
 int ListView::deleteAllItems() {
-  while (ListViewRecord* record = firstRecord()) removeRecord(record);
+  removeAllRecords();
   mZonePoint.set(0, 0);
   mNeetLayout = true;
   invalidateRect(nullptr);
@@ -380,6 +404,8 @@ int ListView::sort() {
     r->m_list.unlink();
     mRecordHead.head.addTail(&r->m_list);
   }
+  mRows = std::move(sorted);
+  renumberRows();
   mFirstPaintRecord = nullptr;
   mNeetLayout = true;
   invalidateRect(nullptr);
@@ -442,21 +468,20 @@ void ListView::layout() {
 
 // ---- rendering ----
 
+// The first laid-out row ending below `edge` (the last row when none does), on the axis
+// the rows follow.
+ListViewRecord* ListView::firstRowEndingAfter(int edge) {
+  if (mRows.empty()) return nullptr;
+  const bool strip = isStrip();
+  const auto before = std::partition_point(mRows.begin(), mRows.end(), [&](ListViewRecord* r) {
+    return (strip ? r->m_rect.right : r->m_rect.bottom) <= edge;
+  });
+  return before != mRows.end() ? *before : mRows.back();
+}
+
 ListViewRecord* ListView::findFirstPainRecord() {
-  const int target = -mZonePoint.y;
-  ListViewRecord* record = mFirstPaintRecord != nullptr ? mFirstPaintRecord : firstRecord();
-  if (record == nullptr) return nullptr;
-  while (ListViewRecord* prev = prevRecord(record)) {
-    if (prev->m_rect.bottom <= target) break;
-    record = prev;
-  }
-  while (record->m_rect.bottom <= target) {
-    ListViewRecord* next = nextRecord(record);
-    if (next == nullptr) break;
-    record = next;
-  }
-  mFirstPaintRecord = record;
-  return record;
+  mFirstPaintRecord = firstRowEndingAfter(-mZonePoint.y);
+  return mFirstPaintRecord;
 }
 
 int ListView::onRender() {
@@ -464,7 +489,7 @@ int ListView::onRender() {
   layoutIfNeeded();
   cartoonShift();
   if (width() <= 0 || height() <= 0) return 0;
-  ListViewRecord* record = isStrip() ? firstRecord() : findFirstPainRecord();
+  ListViewRecord* record = isStrip() ? firstRowEndingAfter(-mZonePoint.x) : findFirstPainRecord();
   for (; record != nullptr; record = nextRecord(record)) {
     if (record->m_rect.top + mZonePoint.y >= height()) break;
     if (isStrip()) {
@@ -573,7 +598,17 @@ int ListView::drawListRecord(ListViewRecord* record, int status) {
 ListViewRecord* ListView::recordFromPoint(int x, int y) {
   const int cx = x - mZonePoint.x;
   const int cy = y - mZonePoint.y;
-  for (ListViewRecord* r = firstRecord(); r != nullptr; r = nextRecord(r)) {
+  if (mNeetLayout) {  // places not current: look at every row
+    for (ListViewRecord* r = firstRecord(); r != nullptr; r = nextRecord(r)) {
+      if (r->m_rect.ptIn(cx, cy)) return r;
+    }
+    return nullptr;
+  }
+  // From the first row reaching past the point, along the rows that start before it.
+  const bool strip = isStrip();
+  for (ListViewRecord* r = firstRowEndingAfter(strip ? cx : cy); r != nullptr;
+       r = nextRecord(r)) {
+    if ((strip ? r->m_rect.left : r->m_rect.top) > (strip ? cx : cy)) break;
     if (r->m_rect.ptIn(cx, cy)) return r;
   }
   return nullptr;

@@ -89,6 +89,7 @@ struct ListViewRecord {
   uint32_t mTexturesUpdate = 0xFFFFFFFF;
   OwnedListItem m_lvItem;
   int mTexturedSlot = -1;  // place in the list view's rows with textures, -1 when none
+  int mRowIndex = -1;      // display index, while the list view's numbering is current
 
   ListViewItem& item() { return m_lvItem.item; }
   LISTVIEW_SUBITEM* findSub(int number);
@@ -208,6 +209,10 @@ class ListView : public View {
  private:
   // The rows holding textures, in no order; each row knows its slot (main thread).
   std::vector<ListViewRecord*> mTexturedRecords;
+  // The rows in display order beside mRecordHead, so that a row is found by its index, and
+  // by a point or the scroll offset by halving (laid-out rows only grow in y, strips in x).
+  std::vector<ListViewRecord*> mRows;
+  bool mRowIndexesCurrent = true;  // every row's mRowIndex is its place in mRows
 
   bool isStrip() const { return (mStyle & LVS_STRIP) != 0; }
   bool isIconGrid() const { return (mStyle & 7) == 0; }
@@ -217,7 +222,10 @@ class ListView : public View {
   void layoutIfNeeded();
   ListViewRecord* recordFromPoint(int x, int y);
   ListViewRecord* findFirstPainRecord();
+  ListViewRecord* firstRowEndingAfter(int edge);
   void removeRecord(ListViewRecord* record);
+  void removeAllRecords();
+  void renumberRows();
   void dropHighlight(bool redraw);
   void startAnimation(int distance, int size);
   void postLeftSwipe();

@@ -618,5 +618,66 @@ TEST_F(ListViewTest, RowsFarFromTheVisiblePartGiveBackTheirTexturesAndDrawTheSam
   }
 }
 
+// Rows found by index, by record and by a touch agree with the rows' order after inserts
+// in the middle, deletes and a sort, in a list and in a grid, far down a long list.
+TEST_F(ListViewTest, RowsAreFoundByIndexRecordAndTouchAfterInsertsDeletesAndASort) {
+  for (uint32_t style : {static_cast<uint32_t>(LVS_LIST), 0u}) {
+    SCOPED_TRACE(style);
+    const Rect rect(0, 100, 480, 580);
+    list = std::make_unique<ParamOrderedList>(nullptr, screen.get(), &rect, style);
+    list->onCreate();
+    auto insert = [&](int at, intptr_t param) {
+      ListViewItem item;
+      item.mask = LVIF_PARAM;
+      item.iItem = at;
+      item.lParam = param;
+      ASSERT_EQ(list->insertItem(item), 0);
+    };
+    for (int i = 0; i < 3000; ++i) insert(i, 3 * i);  // params 0, 3, 6, ...
+    insert(0, -3);
+    insert(1500, 4500 - 1);
+    insert(99999, 9000);  // past the end: appended
+    list->deleteItem(10);
+    list->deleteItem(list->getItemCount() - 2);
+    const auto check = [&] {
+      int index = 0;
+      for (ListViewRecord* r = list->firstRecord(); r != nullptr; r = list->nextRecord(r)) {
+        ASSERT_EQ(list->recordAt(index), r);
+        ASSERT_EQ(list->indexOf(r), index);
+        ++index;
+      }
+      EXPECT_EQ(index, list->getItemCount());
+      EXPECT_EQ(list->recordAt(index), nullptr);
+      // Touches far down: the row under the finger is the one its place gives.
+      list->layout();
+      const int perLine = style == 0 ? 3 : 1;
+      const int cellH = style == 0 ? 160 : 110;
+      for (int row : {0, 1, 1499, 1500, 2000, index - 1}) {
+        const int line = row / perLine;
+        list->setZoneY(-(line * cellH));
+        screen->notes.clear();
+        tap(list.get(), (row % perLine) * 160 + 20, (row % perLine) * 160 + 20, 50);
+        runLoop();
+        ASSERT_EQ(count(LISTVIEW_NOTIFY_TAP), 1) << row;
+        EXPECT_EQ(screen->notes[0].value, static_cast<uint32_t>(row));
+      }
+    };
+    check();
+    std::vector<intptr_t> before;
+    for (ListViewRecord* r = list->firstRecord(); r != nullptr; r = list->nextRecord(r)) {
+      before.push_back(r->item().lParam);
+    }
+    ASSERT_EQ(list->sort(), 0);
+    std::vector<intptr_t> after;
+    for (ListViewRecord* r = list->firstRecord(); r != nullptr; r = list->nextRecord(r)) {
+      after.push_back(r->item().lParam);
+    }
+    std::sort(before.begin(), before.end());
+    EXPECT_EQ(after, before);
+    check();
+    list.reset();
+  }
+}
+
 }  // namespace
 }  // namespace zelio
