@@ -6,16 +6,20 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <malloc.h>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "DeviceRootFixture.h"
+#include "FloorRatio.h"
 #include "SurfaceEngine.h"
 #include "party/DeviceRoot.h"
 #include "party/MessageQueue.h"
 #include "party/Party.h"
 #include "party/Time.h"
+#include "canvas/Canvas.h"
+#include "view/BaseAdapter.h"
 #include "view/ListView.h"
 #include "view/View.h"
 
@@ -146,6 +150,61 @@ void BM_FlingVersusFullFrame(benchmark::State& state) {
   state.counters["list/full_frame"] = fullSeconds / listSeconds;
 }
 BENCHMARK(BM_FlingVersusFullFrame)->Unit(benchmark::kMillisecond);
+
+// Filling a list with N rows painted by an adapter (as the library lists fill theirs: one
+// row per item, only its index and kind in it) and composing its first frame, against the
+// same frame composed again; `rows_kb` is what the rows hold of the heap while shown.
+class CountingAdapter : public BaseAdapter {
+ public:
+  void PaintView(Canvas& canvas, ListViewItem& item, int, int) override {
+    canvas.clear(0xFF000000u | static_cast<uint32_t>(item.iItem));
+  }
+  void getview(Rect&, int, int) override {}
+  int getCount() override { return 0; }
+};
+
+double heapKb() { return static_cast<double>(mallinfo2().uordblks) / 1024.0; }
+
+void BM_FillAdapterRows(benchmark::State& state) {
+  test::TempDir root;
+  setDeviceRoot(root.path());
+  gMessageQueue.clear();
+  Party party;
+  Background background;
+  CountingAdapter adapter;
+  const int rows = static_cast<int>(state.range(0));
+  std::vector<double> fills, floors;
+  double rowsKb = 0;
+  for (auto _ : state) {
+    const double before = heapKb();
+    const auto t0 = std::chrono::steady_clock::now();
+    auto list = std::make_unique<ListView>(nullptr, &background, nullptr, LVS_LIST);
+    list->onCreate();
+    list->setAdapter(&adapter);
+    for (int i = 0; i < rows; ++i) {
+      ListViewItem item;
+      item.mask = LVIF_ADAPTER;
+      item.iItem = i;
+      item.lParam = 0;
+      item.paramType = 1;
+      list->insertItem(item);
+    }
+    party.screenRender();
+    const auto t1 = std::chrono::steady_clock::now();
+    rowsKb = heapKb() - before;
+    list->invalidateRect(nullptr);
+    party.screenRender();
+    const auto t2 = std::chrono::steady_clock::now();
+    fills.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+    floors.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
+  }
+  state.counters["fill_ms"] = bench::median(fills);
+  state.counters["floor_ms"] = bench::median(floors);
+  state.counters["rows_kb"] = rowsKb;
+  gMessageQueue.clear();
+  setDeviceRoot("");
+}
+BENCHMARK(BM_FillAdapterRows)->Arg(2000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace zelio

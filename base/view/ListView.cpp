@@ -1,6 +1,7 @@
 #include "view/ListView.h"
 
 #include <algorithm>
+#include <climits>
 #include <cwchar>
 #include <new>
 #include <vector>
@@ -140,32 +141,93 @@ COLORREF ListView::setTextColor(COLORREF normal, COLORREF selected) {
   return previous;
 }
 
-// ---- records ----
+// ---- rows ----
+//
+// A row appended with nothing but its index and its kind (mask LVIF_ADAPTER alone, the
+// same lParam and paramType as the list's other such rows: how the library lists fill
+// theirs) is a plain row. It has no record until it is drawn, touched or asked for, and
+// that record is given back once the row is far from the visible part again, unless it was
+// changed meanwhile (setItem, setItemState) or is highlighted, selected or under the finger:
+// a list of 100,000 such rows holds one pointer a row. Inserting or deleting before the
+// last row, and sorting, give every plain row a lasting record first (their items keep the
+// index they were inserted with).
 
-ListViewRecord* ListView::firstRecord() { return recordOf(mRecordHead.first()); }
-ListViewRecord* ListView::lastRecord() { return recordOf(mRecordHead.last()); }
+bool ListView::isPlainRow(const ListViewItem& item) const {
+  if (item.mask != LVIF_ADAPTER || item.iItem != static_cast<int>(mRows.size())) return false;
+  if (item.pszText != nullptr || item.cchTextMax != 0 || item.iImage != 0 || item.iText != 0 ||
+      item.state != 0 || item.stateMask != 0) {
+    return false;
+  }
+  return !mHasPlainRows || (item.lParam == mPlainParam && item.paramType == mPlainParamType);
+}
+
+ListViewRecord* ListView::adoptRecord(std::unique_ptr<ListViewRecord> owned) {
+  ListViewRecord* record = owned.release();
+  mRecordHead.addTail(&record->m_list);
+  return record;
+}
+
+ListViewRecord* ListView::makePlainRecord(int index) {
+  auto owned = std::make_unique<ListViewRecord>();
+  ListViewItem& item = owned->item();
+  item.mask = LVIF_ADAPTER;
+  item.iItem = index;
+  item.lParam = mPlainParam;
+  item.paramType = mPlainParamType;
+  owned->mRowIndex = index;
+  owned->mPlain = true;
+  owned->m_rect = rectOf(index);
+  ListViewRecord* record = adoptRecord(std::move(owned));
+  mPlainRecords.push_back(record);
+  return record;
+}
+
+void ListView::makeEveryRowLasting() {
+  for (size_t i = 0; i < mRows.size(); ++i) {
+    if (mRows[i] == nullptr) mRows[i] = makePlainRecord(static_cast<int>(i));
+  }
+  for (ListViewRecord* record : mPlainRecords) record->mPlain = false;
+  mPlainRecords.clear();
+}
+
+void ListView::destroyRecord(ListViewRecord* record) {
+  if (record == mSelectedRecord) mSelectedRecord = nullptr;
+  if (record == mUserSelectedRecord) mUserSelectedRecord = nullptr;
+  if (record == mFocusedRecord) mFocusedRecord = nullptr;
+  mFirstPaintRecord = nullptr;
+  releaseTextures(record);
+  mRecordHead.remove(&record->m_list);
+  std::unique_ptr<ListViewRecord> owned(record);
+}
+
+ListViewRecord* ListView::firstRecord() { return recordAt(0); }
+ListViewRecord* ListView::lastRecord() { return recordAt(getItemCount() - 1); }
 
 ListViewRecord* ListView::nextRecord(ListViewRecord* record, bool cycle) {
-  if (record == nullptr) return nullptr;
-  ListHead* next = record->m_list.next;
-  if (next == &mRecordHead.head) return cycle ? firstRecord() : nullptr;
-  return recordOf(next);
+  const int index = indexOf(record);
+  if (index < 0) return nullptr;
+  if (index + 1 >= getItemCount()) return cycle ? firstRecord() : nullptr;
+  return recordAt(index + 1);
 }
 
 ListViewRecord* ListView::prevRecord(ListViewRecord* record, bool cycle) {
-  if (record == nullptr) return nullptr;
-  ListHead* prev = record->m_list.prev;
-  if (prev == &mRecordHead.head) return cycle ? lastRecord() : nullptr;
-  return recordOf(prev);
+  const int index = indexOf(record);
+  if (index < 0) return nullptr;
+  if (index == 0) return cycle ? lastRecord() : nullptr;
+  return recordAt(index - 1);
 }
 
 ListViewRecord* ListView::recordAt(int index) {
-  if (index < 0 || index >= static_cast<int>(mRows.size())) return nullptr;
-  return mRows[static_cast<size_t>(index)];
+  if (index < 0 || index >= getItemCount()) return nullptr;
+  ListViewRecord*& row = mRows[static_cast<size_t>(index)];
+  if (row == nullptr) row = makePlainRecord(index);
+  return row;
 }
 
 void ListView::renumberRows() {
-  for (size_t i = 0; i < mRows.size(); ++i) mRows[i]->mRowIndex = static_cast<int>(i);
+  for (size_t i = 0; i < mRows.size(); ++i) {
+    if (mRows[i] != nullptr) mRows[i]->mRowIndex = static_cast<int>(i);
+  }
   mRowIndexesCurrent = true;
 }
 
@@ -173,35 +235,65 @@ int ListView::indexOf(ListViewRecord* record) {
   if (record == nullptr) return -1;
   if (!mRowIndexesCurrent) renumberRows();
   const int index = record->mRowIndex;
-  const bool held = index >= 0 && index < static_cast<int>(mRows.size()) &&
-                    mRows[static_cast<size_t>(index)] == record;
+  const bool held =
+      index >= 0 && index < getItemCount() && mRows[static_cast<size_t>(index)] == record;
   return held ? index : -1;
 }
 
 void ListView::removeRecord(ListViewRecord* record) {
   const int index = indexOf(record);
   if (index < 0) return;
-  if (record == mSelectedRecord) mSelectedRecord = nullptr;
-  if (record == mUserSelectedRecord) mUserSelectedRecord = nullptr;
-  if (record == mFocusedRecord) mFocusedRecord = nullptr;
-  mFirstPaintRecord = nullptr;
-  releaseTextures(record);
-  mRecordHead.remove(&record->m_list);
+  if (index + 1 < getItemCount()) {  // the rows after it move up
+    makeEveryRowLasting();
+    mRowIndexesCurrent = false;
+  }
   mRows.erase(mRows.begin() + index);
-  if (index != static_cast<int>(mRows.size())) mRowIndexesCurrent = false;
-  std::unique_ptr<ListViewRecord> owned(record);
+  destroyRecord(record);
 }
 
 // All rows at once (one by one from the front would move the index for every row).
 void ListView::removeAllRecords() {
   mSelectedRecord = mUserSelectedRecord = mFocusedRecord = mFirstPaintRecord = nullptr;
   mTexturedRecords.clear();
-  for (ListViewRecord* record : mRows) {
-    mRecordHead.remove(&record->m_list);
-    std::unique_ptr<ListViewRecord> owned(record);
+  mPlainRecords.clear();
+  while (ListHead* link = mRecordHead.first()) {
+    mRecordHead.remove(link);
+    std::unique_ptr<ListViewRecord> owned(recordOf(link));
   }
   mRows.clear();
   mRowIndexesCurrent = true;
+  mHasPlainRows = false;
+}
+
+// Whether a place in the content lies within one list height (a strip: width) of the
+// visible part.
+bool ListView::isNearShown(const Rect& place) const {
+  const bool strip = isStrip();
+  const int size = strip ? width() : height();
+  const int shown = strip ? -mZonePoint.x : -mZonePoint.y;
+  const int start = strip ? place.left : place.top;
+  const int end = strip ? place.right : place.bottom;
+  return end > shown - size && start < shown + 2 * size;
+}
+
+// Gives back the records of plain rows that are far away and unchanged.
+void ListView::releaseFarPlainRows() {
+  for (size_t i = 0; i < mPlainRecords.size();) {
+    ListViewRecord* record = mPlainRecords[i];
+    const bool keep = record->mPlain &&
+                      (record == mSelectedRecord || record == mUserSelectedRecord ||
+                       record == mFocusedRecord || isNearShown(record->m_rect));
+    if (keep) {
+      ++i;
+      continue;
+    }
+    mPlainRecords[i] = mPlainRecords.back();
+    mPlainRecords.pop_back();
+    if (!record->mPlain) continue;  // changed since: kept for good
+    const int index = indexOf(record);
+    if (index >= 0) mRows[static_cast<size_t>(index)] = nullptr;
+    destroyRecord(record);
+  }
 }
 
 // ---- textures ----
@@ -223,19 +315,11 @@ void ListView::releaseTextures(ListViewRecord* record) {
   record->mTexturedSlot = -1;
 }
 
-// Gives back the textures of the rows more than one list height (a strip: width) away
-// from the visible part.
+// Gives back the textures of the rows far from the visible part.
 void ListView::releaseFarTextures() {
-  const bool strip = isStrip();
-  const int size = strip ? width() : height();
-  const int shown = strip ? -mZonePoint.x : -mZonePoint.y;
-  const int bandStart = shown - size;
-  const int bandEnd = shown + 2 * size;
   for (size_t i = 0; i < mTexturedRecords.size();) {
     ListViewRecord* record = mTexturedRecords[i];
-    const int start = strip ? record->m_rect.left : record->m_rect.top;
-    const int end = strip ? record->m_rect.right : record->m_rect.bottom;
-    if (end > bandStart && start < bandEnd) {
+    if (isNearShown(record->m_rect)) {
       ++i;
     } else {
       releaseTextures(record);  // moves the last row into slot i
@@ -253,6 +337,15 @@ int ListView::getTextureCount() const {
 
 int ListView::insertItem(const ListViewItem& item) {
   if (item.iSubItem != 0 || item.iItem < 0 || (item.mask & kInsertableMask) == 0) return -1;
+  mFirstPaintRecord = nullptr;
+  mNeetLayout = true;
+  if (isPlainRow(item)) {
+    mHasPlainRows = true;
+    mPlainParam = item.lParam;
+    mPlainParamType = item.paramType;
+    mRows.push_back(nullptr);
+    return 0;
+  }
   auto record = std::make_unique<ListViewRecord>();
   record->m_lvItem.assign(item, 0xFFFFFFFF);
   record->m_lvItem.item.mask = item.mask;
@@ -260,25 +353,20 @@ int ListView::insertItem(const ListViewItem& item) {
   record->m_lvItem.item.stateMask = item.stateMask;
   record->m_lvItem.item.iItem = item.iItem;
   const size_t index = std::min(static_cast<size_t>(item.iItem), mRows.size());
-  ListViewRecord* before = recordAt(static_cast<int>(index));
-  ListViewRecord* row = record.release();
-  if (before != nullptr) {
-    before->m_list.prev->insertAfter(&row->m_list);
-    ++mRecordHead.count;
+  if (index < mRows.size()) {  // the rows from there on move down
+    makeEveryRowLasting();
     mRowIndexesCurrent = false;
-  } else {
-    mRecordHead.addTail(&row->m_list);
-    row->mRowIndex = static_cast<int>(index);
   }
-  mRows.insert(mRows.begin() + static_cast<std::ptrdiff_t>(index), row);
-  mFirstPaintRecord = nullptr;
-  mNeetLayout = true;
+  record->mRowIndex = static_cast<int>(index);
+  mRows.insert(mRows.begin() + static_cast<std::ptrdiff_t>(index),
+               adoptRecord(std::move(record)));
   return 0;
 }
 
 int ListView::setItem(const ListViewItem& item) {
   ListViewRecord* record = recordAt(item.iItem);
   if (record == nullptr) return 0;
+  record->mPlain = false;
   record->mTexturesUpdate = 0xFFFFFFFF;
   if (item.iSubItem == 0) {
     record->m_lvItem.assign(item, item.mask);
@@ -324,9 +412,13 @@ int ListView::getItem(ListViewItem& item) {
 }
 
 int ListView::deleteItem(int index) {
-  ListViewRecord* record = recordAt(index);
-  if (record == nullptr) return -1;
-  removeRecord(record);
+  if (index < 0 || index >= getItemCount()) return -1;
+  if (index + 1 == getItemCount() && mRows.back() == nullptr) {
+    mRows.pop_back();  // a plain last row: nothing to give back
+    mFirstPaintRecord = nullptr;
+  } else {
+    removeRecord(recordAt(index));
+  }
   mNeetLayout = true;
   invalidateRect(nullptr);
   return 1;
@@ -340,7 +432,7 @@ int ListView::deleteAllItems() {
   return 1;
 }
 
-int ListView::getItemCount() { return mRecordHead.count; }
+int ListView::getItemCount() { return static_cast<int>(mRows.size()); }
 
 int ListView::getHotItem() {
   if (mSelectedIndex >= 0) return mSelectedIndex;
@@ -358,6 +450,7 @@ int ListView::setZoneY(int y) {
 int ListView::setItemState(int index, const ListViewItem& item) {
   ListViewRecord* record = recordAt(index);
   if (record == nullptr) return -1;
+  record->mPlain = false;
   ListViewItem& own = record->item();
   own.state = (own.state & ~item.stateMask) | (item.state & item.stateMask);
   invalidateRect(nullptr);
@@ -382,12 +475,13 @@ int ListView::selectItem(int index) {
 int ListView::sort() {
   std::vector<ListViewRecord*> sorted;
   try {
-    sorted.reserve(static_cast<size_t>(mRecordHead.count));
+    sorted.reserve(mRows.size());
   } catch (const std::bad_alloc&) {
-    ZLOGE("sort: out of memory for %d rows", mRecordHead.count);
+    ZLOGE("sort: out of memory for %d rows", getItemCount());
     return -1;
   }
-  for (ListViewRecord* r = firstRecord(); r != nullptr; r = nextRecord(r)) {
+  makeEveryRowLasting();
+  for (ListViewRecord* r : mRows) {
     size_t low = 0;
     size_t high = sorted.size();
     while (low < high) {  // an equal row goes after the existing one
@@ -399,10 +493,6 @@ int ListView::sort() {
       }
     }
     sorted.insert(sorted.begin() + static_cast<std::ptrdiff_t>(low), r);
-  }
-  for (ListViewRecord* r : sorted) {
-    r->m_list.unlink();
-    mRecordHead.head.addTail(&r->m_list);
   }
   mRows = std::move(sorted);
   renumberRows();
@@ -422,6 +512,22 @@ void ListView::layoutIfNeeded() {
   if (mNeetLayout) layout();
 }
 
+namespace {
+
+// The smallest m >= 1 with start + m * step >= limit: the rows a line of a vertical list
+// holds before it wraps (INT_MAX when it never does).
+int rowsBeforeWrap(int start, int step, int limit) {
+  if (start + step >= limit) return 1;
+  if (step <= 0) return INT_MAX;
+  return (limit - start + step - 1) / step;
+}
+
+}  // namespace
+
+// Every style places its rows in equal cells along lines, so a row's place follows from
+// its index: a vertical list's first line starts at the left margin and the later ones at
+// 0, and a line wraps once x reaches the width; a grid's lines start at the left margin and
+// hold the cells that fit with their gap and the right margin; a strip is one line.
 void ListView::layout() {
   const int w = width();
   const int h = height();
@@ -429,58 +535,85 @@ void ListView::layout() {
   const Rect& margin = lay.m_rcMargin;
   const int itemW = lay.m_sizeItem.cx;
   const int itemH = lay.m_sizeItem.cy;
-  int x = margin.left;
-  int y = margin.top;
+  const int n = getItemCount();
+  RowPlaces& p = mPlaces;
+  p = RowPlaces{};
+  p.firstX = margin.left;
+  p.top = margin.top;
+  p.cellW = itemW;
+  p.cellH = itemH;
   if (isStrip()) {
-    for (ListViewRecord* r = firstRecord(); r != nullptr; r = nextRecord(r)) {
-      r->m_rect.set(x, y, x + itemW, h - margin.bottom);
-      x += itemW;
-    }
-    mZoneSize.set(x + margin.right, h - margin.top - margin.bottom);
+    p.stepX = itemW;
+    p.bottom = h - margin.bottom;
+    mZoneSize.set(margin.left + n * itemW + margin.right, h - margin.top - margin.bottom);
   } else if (isIconGrid()) {
     const Size& gap = lay.m_sizeItemExtra;
-    for (ListViewRecord* r = firstRecord(); r != nullptr; r = nextRecord(r)) {
-      if (x + itemW + gap.cx + margin.right > w && x != margin.left) {
-        x = margin.left;
-        y += itemH + gap.cy;
-      }
-      r->m_rect.set(x, y, x + itemW, y + itemH);
-      x += itemW + gap.cx;
-    }
-    mZoneSize.set(w - margin.left - margin.right,
-                  mRecordHead.count == 0 ? margin.top + margin.bottom : y + itemH + margin.bottom);
+    p.stepX = itemW + gap.cx;
+    p.stepY = itemH + gap.cy;
+    p.lineX = margin.left;
+    const int room = w - margin.left - margin.right;
+    p.firstPerLine = p.perLine = p.stepX > 0 ? std::max(1, room / p.stepX) : INT_MAX;
+    mZoneSize.set(room, n == 0 ? margin.top + margin.bottom
+                               : rectOf(n - 1).top + itemH + margin.bottom);
   } else {
-    for (ListViewRecord* r = firstRecord(); r != nullptr; r = nextRecord(r)) {
-      r->m_rect.set(x, y, x + itemW, y + itemH);
-      x += itemW;
-      if (x >= w) {
-        x = 0;
-        y += itemH;
-      }
+    p.stepX = itemW;
+    p.stepY = itemH;
+    p.lineX = 0;
+    p.firstPerLine = rowsBeforeWrap(margin.left, itemW, w);
+    p.perLine = rowsBeforeWrap(0, itemW, w);
+    int contentH = margin.top + margin.bottom;
+    if (n > 0) {  // where the place after the last row is
+      const Rect last = rectOf(n - 1);
+      contentH = last.right >= w ? last.bottom + margin.bottom  // the last row wrapped
+                 : last.right != 0 ? last.top + margin.bottom + itemH  // a partly filled line
+                                   : last.top + margin.bottom;
     }
-    int contentH = y + margin.bottom;
-    if (x != 0 && mRecordHead.count != 0) contentH += itemH;  // a partly filled last line
     mZoneSize.set(w - margin.left - margin.right, contentH);
+  }
+  for (size_t i = 0; i < mRows.size(); ++i) {
+    if (mRows[i] != nullptr) mRows[i]->m_rect = rectOf(static_cast<int>(i));
   }
   mFirstPaintRecord = nullptr;
   mNeetLayout = false;
 }
 
-// ---- rendering ----
-
-// The first laid-out row ending below `edge` (the last row when none does), on the axis
-// the rows follow.
-ListViewRecord* ListView::firstRowEndingAfter(int edge) {
-  if (mRows.empty()) return nullptr;
-  const bool strip = isStrip();
-  const auto before = std::partition_point(mRows.begin(), mRows.end(), [&](ListViewRecord* r) {
-    return (strip ? r->m_rect.right : r->m_rect.bottom) <= edge;
-  });
-  return before != mRows.end() ? *before : mRows.back();
+Rect ListView::rectOf(int index) const {
+  const RowPlaces& p = mPlaces;
+  int line = 0;
+  int cell = index;
+  if (index >= p.firstPerLine) {
+    const int rest = index - p.firstPerLine;
+    line = 1 + rest / p.perLine;
+    cell = rest % p.perLine;
+  }
+  const int x = (line == 0 ? p.firstX : p.lineX) + cell * p.stepX;
+  const int y = p.top + line * p.stepY;
+  return Rect(x, y, x + p.cellW, isStrip() ? p.bottom : y + p.cellH);
 }
 
+// The first row whose place ends after `edge` on the axis the rows follow (y, a strip's
+// x), or the last row when none does; -1 without rows. Laid-out places only grow.
+int ListView::firstIndexEndingAfter(int edge) const {
+  const bool strip = isStrip();
+  int low = 0;
+  int high = static_cast<int>(mRows.size());
+  if (high == 0) return -1;
+  while (low < high) {
+    const int middle = low + (high - low) / 2;
+    const Rect place = rectOf(middle);
+    if ((strip ? place.right : place.bottom) <= edge) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  return std::min(low, static_cast<int>(mRows.size()) - 1);
+}
+
+// ---- rendering ----
+
 ListViewRecord* ListView::findFirstPainRecord() {
-  mFirstPaintRecord = firstRowEndingAfter(-mZonePoint.y);
+  mFirstPaintRecord = recordAt(firstIndexEndingAfter(-mZonePoint.y));
   return mFirstPaintRecord;
 }
 
@@ -489,17 +622,21 @@ int ListView::onRender() {
   layoutIfNeeded();
   cartoonShift();
   if (width() <= 0 || height() <= 0) return 0;
-  ListViewRecord* record = isStrip() ? firstRowEndingAfter(-mZonePoint.x) : findFirstPainRecord();
-  for (; record != nullptr; record = nextRecord(record)) {
-    if (record->m_rect.top + mZonePoint.y >= height()) break;
-    if (isStrip()) {
-      const int left = record->m_rect.left + mZonePoint.x;
-      if (left >= width()) break;
-      if (record->m_rect.right + mZonePoint.x <= 0) continue;
+  const bool strip = isStrip();
+  if (!strip) findFirstPainRecord();
+  const int count = getItemCount();
+  for (int index = firstIndexEndingAfter(strip ? -mZonePoint.x : -mZonePoint.y);
+       index >= 0 && index < count; ++index) {
+    const Rect place = rectOf(index);
+    if (place.top + mZonePoint.y >= height()) break;
+    if (strip) {
+      if (place.left + mZonePoint.x >= width()) break;
+      if (place.right + mZonePoint.x <= 0) continue;
     }
-    renderRecord(record);
+    renderRecord(recordAt(index));
   }
   releaseFarTextures();
+  releaseFarPlainRows();
   return 0;
 }
 
@@ -596,20 +733,17 @@ int ListView::drawListRecord(ListViewRecord* record, int status) {
 // ---- touch ----
 
 ListViewRecord* ListView::recordFromPoint(int x, int y) {
+  layoutIfNeeded();
   const int cx = x - mZonePoint.x;
   const int cy = y - mZonePoint.y;
-  if (mNeetLayout) {  // places not current: look at every row
-    for (ListViewRecord* r = firstRecord(); r != nullptr; r = nextRecord(r)) {
-      if (r->m_rect.ptIn(cx, cy)) return r;
-    }
-    return nullptr;
-  }
   // From the first row reaching past the point, along the rows that start before it.
   const bool strip = isStrip();
-  for (ListViewRecord* r = firstRowEndingAfter(strip ? cx : cy); r != nullptr;
-       r = nextRecord(r)) {
-    if ((strip ? r->m_rect.left : r->m_rect.top) > (strip ? cx : cy)) break;
-    if (r->m_rect.ptIn(cx, cy)) return r;
+  const int count = getItemCount();
+  for (int index = firstIndexEndingAfter(strip ? cx : cy); index >= 0 && index < count;
+       ++index) {
+    const Rect place = rectOf(index);
+    if ((strip ? place.left : place.top) > (strip ? cx : cy)) break;
+    if (place.ptIn(cx, cy)) return recordAt(index);
   }
   return nullptr;
 }

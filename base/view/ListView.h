@@ -1,5 +1,6 @@
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -90,6 +91,7 @@ struct ListViewRecord {
   OwnedListItem m_lvItem;
   int mTexturedSlot = -1;  // place in the list view's rows with textures, -1 when none
   int mRowIndex = -1;      // display index, while the list view's numbering is current
+  bool mPlain = false;     // made for a plain row and unchanged since: may be given back
 
   ListViewItem& item() { return m_lvItem.item; }
   LISTVIEW_SUBITEM* findSub(int number);
@@ -176,7 +178,7 @@ class ListView : public View {
   void cartoonTropic();
   void cartoonShift();
 
-  List mRecordHead;
+  List mRecordHead;  // every record made (the display order is mRows)
   Point mZonePoint;
   Size mZoneSize;
   bool mNeetLayout = true;
@@ -209,10 +211,28 @@ class ListView : public View {
  private:
   // The rows holding textures, in no order; each row knows its slot (main thread).
   std::vector<ListViewRecord*> mTexturedRecords;
-  // The rows in display order beside mRecordHead, so that a row is found by its index, and
-  // by a point or the scroll offset by halving (laid-out rows only grow in y, strips in x).
+  // Where layout() puts row i (rectOf): cells along lines, the first line apart.
+  struct RowPlaces {
+    int firstPerLine = INT_MAX;  // rows in the first line, and in each later one
+    int perLine = INT_MAX;
+    int firstX = 0;  // x of the first cell of the first line and of the later ones
+    int lineX = 0;
+    int stepX = 0;  // from a cell to the next in a line, from a line to the next
+    int stepY = 0;
+    int top = 0;
+    int bottom = 0;  // a strip's cells end there
+    int cellW = 0;
+    int cellH = 0;
+  };
+  // The rows in display order (nullptr: a plain row without a record; see ListView.cpp).
+  // mRecordHead holds every record made, in no particular order. Main thread.
   std::vector<ListViewRecord*> mRows;
-  bool mRowIndexesCurrent = true;  // every row's mRowIndex is its place in mRows
+  bool mRowIndexesCurrent = true;  // every record's mRowIndex is its place in mRows
+  std::vector<ListViewRecord*> mPlainRecords;  // records made for plain rows
+  bool mHasPlainRows = false;
+  intptr_t mPlainParam = 0;  // the lParam and paramType of every plain row
+  int mPlainParamType = 0;
+  RowPlaces mPlaces;
 
   bool isStrip() const { return (mStyle & LVS_STRIP) != 0; }
   bool isIconGrid() const { return (mStyle & 7) == 0; }
@@ -222,7 +242,15 @@ class ListView : public View {
   void layoutIfNeeded();
   ListViewRecord* recordFromPoint(int x, int y);
   ListViewRecord* findFirstPainRecord();
-  ListViewRecord* firstRowEndingAfter(int edge);
+  Rect rectOf(int index) const;
+  int firstIndexEndingAfter(int edge) const;
+  bool isPlainRow(const ListViewItem& item) const;
+  ListViewRecord* adoptRecord(std::unique_ptr<ListViewRecord> record);
+  ListViewRecord* makePlainRecord(int index);
+  void makeEveryRowLasting();
+  void destroyRecord(ListViewRecord* record);
+  bool isNearShown(const Rect& place) const;
+  void releaseFarPlainRows();
   void removeRecord(ListViewRecord* record);
   void removeAllRecords();
   void renumberRows();

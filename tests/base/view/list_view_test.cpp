@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <initializer_list>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "SurfaceEngine.h"
@@ -677,6 +678,167 @@ TEST_F(ListViewTest, RowsAreFoundByIndexRecordAndTouchAfterInsertsDeletesAndASor
     check();
     list.reset();
   }
+}
+
+// The places of the rows as the layout rules describe them, one row after the other.
+struct ReferenceLayout {
+  std::vector<Rect> rows;
+  Size content;
+};
+ReferenceLayout placeOneByOne(uint32_t style, int w, int h, const CTRL_LISTVIEW_LAYOUT& lay,
+                              int n) {
+  ReferenceLayout out;
+  const Rect& m = lay.m_rcMargin;
+  const int itemW = lay.m_sizeItem.cx;
+  const int itemH = lay.m_sizeItem.cy;
+  int x = m.left;
+  int y = m.top;
+  if ((style & LVS_STRIP) != 0) {
+    for (int i = 0; i < n; ++i, x += itemW) out.rows.emplace_back(x, y, x + itemW, h - m.bottom);
+    out.content.set(x + m.right, h - m.top - m.bottom);
+  } else if ((style & 7) == 0) {
+    const Size& gap = lay.m_sizeItemExtra;
+    for (int i = 0; i < n; ++i) {
+      if (x + itemW + gap.cx + m.right > w && x != m.left) {
+        x = m.left;
+        y += itemH + gap.cy;
+      }
+      out.rows.emplace_back(x, y, x + itemW, y + itemH);
+      x += itemW + gap.cx;
+    }
+    out.content.set(w - m.left - m.right, n == 0 ? m.top + m.bottom : y + itemH + m.bottom);
+  } else {
+    for (int i = 0; i < n; ++i) {
+      out.rows.emplace_back(x, y, x + itemW, y + itemH);
+      x += itemW;
+      if (x >= w) {
+        x = 0;
+        y += itemH;
+      }
+    }
+    out.content.set(w - m.left - m.right, y + m.bottom + (x != 0 && n != 0 ? itemH : 0));
+  }
+  return out;
+}
+
+TEST_F(ListViewTest, RowsArePlacedAsOneByOneInEveryLayout) {
+  struct Case {
+    const char* name;
+    uint32_t style;
+    Size item;
+    Size gap;
+    Rect margin;
+  };
+  const Case cases[] = {
+      {"full-width rows", LVS_LIST, {480, 110}, {}, {}},
+      {"narrow rows with margins", LVS_LIST, {100, 50}, {}, {30, 7, 5, 9}},
+      {"rows wider than the list", LVS_LIST, {600, 40}, {}, {10, 0, 0, 0}},
+      {"grid", 0, {160, 160}, {}, {}},
+      {"grid with gaps and margins", 0, {110, 90}, {12, 8}, {20, 5, 15, 10}},
+      {"grid cell wider than the list", 0, {500, 90}, {4, 4}, {3, 3, 3, 3}},
+      {"strip with margins", LVS_STRIP, {100, 0}, {}, {4, 6, 8, 10}},
+  };
+  for (const Case& c : cases) {
+    for (int n : {0, 1, 4, 5, 37}) {
+      SCOPED_TRACE(std::string(c.name) + ", rows " + std::to_string(n));
+      const Rect rect(0, 100, 480, 580);
+      ListView view(nullptr, screen.get(), &rect, c.style);
+      view.onCreate();
+      CTRL_LISTVIEW_LAYOUT layout;
+      layout.m_sizeItem = c.item;
+      layout.m_sizeItemExtra = c.gap;
+      layout.m_rcMargin = c.margin;
+      view.setLayout(layout);
+      for (int i = 0; i < n; ++i) {
+        ListViewItem item;
+        item.mask = i % 3 == 0 ? LVIF_ADAPTER : LVIF_ADAPTER | LVIF_PARAM;  // plain or not
+        item.iItem = i;
+        view.insertItem(item);
+      }
+      view.layout();
+      const ReferenceLayout expected = placeOneByOne(c.style, 480, 480, layout, n);
+      EXPECT_EQ(view.mZoneSize.cx, expected.content.cx);
+      EXPECT_EQ(view.mZoneSize.cy, expected.content.cy);
+      for (int i = 0; i < n; ++i) EXPECT_EQ(view.recordAt(i)->m_rect, expected.rows[i]) << i;
+    }
+  }
+}
+
+// Rows with nothing but their index and kind (the library lists' rows) take a record only
+// while they are drawn or asked for: a long list holds a few dozen records whatever was
+// scrolled through, and answers as if every row had its own.
+TEST_F(ListViewTest, PlainRowsHoldRecordsOnlyNearTheVisiblePartAndAnswerLikeOthers) {
+  NumberedAdapter adapter;
+  const Rect rect(0, 100, 480, 580);
+  list = std::make_unique<ListView>(nullptr, screen.get(), &rect, LVS_LIST);
+  list->onCreate();
+  list->setAdapter(&adapter);
+  constexpr int kRows = 100000;
+  for (int i = 0; i < kRows; ++i) {
+    ListViewItem item;
+    item.mask = LVIF_ADAPTER;
+    item.iItem = i;
+    item.lParam = 3;
+    item.paramType = 1;
+    ASSERT_EQ(list->insertItem(item), 0);
+  }
+  EXPECT_EQ(list->getItemCount(), kRows);
+  EXPECT_EQ(list->mRecordHead.count, 0);
+  runLoop();
+  EXPECT_EQ(list->getZoneCY(), kRows * 110);
+
+  // A row changed on the way keeps its change; a far one is found and tapped by index.
+  ListViewItem state;
+  state.state = LVIS_ARROW;
+  state.stateMask = LVIS_ARROW;
+  ASSERT_EQ(list->setItemState(2, state), 1);
+  int mostRecords = 0;
+  for (int y = 0; y > 480 - list->getZoneCY(); y -= 480 * 40) {
+    list->setZoneY(y);
+    runLoop();
+    mostRecords = std::max(mostRecords, list->mRecordHead.count);
+  }
+  list->setZoneY(-(kRows - 4) * 110);
+  runLoop();
+  EXPECT_EQ(pixel(0, 100), NumberedAdapter::colourOf(kRows - 4));
+  EXPECT_LE(mostRecords, 480 * 3 / 110 + 3);
+  tap(list.get(), 20, 20, 130);  // the row at 130 in the list: kRows - 3
+  runLoop();
+  ASSERT_EQ(count(LISTVIEW_NOTIFY_TAP), 1);
+  EXPECT_EQ(screen->notes[0].value, static_cast<uint32_t>(kRows - 3));
+  ListViewItem read;
+  read.mask = LVIF_STATE | LVIF_PARAM | LVIF_ADAPTER;
+  read.stateMask = 0xFFFFFFFF;
+  for (int row : {0, 2, 777, kRows - 1}) {
+    SCOPED_TRACE(row);
+    read.iItem = row;
+    ASSERT_EQ(list->getItem(read), 1);
+    EXPECT_EQ(read.lParam, 3);
+    EXPECT_EQ(read.paramType, 1);
+    EXPECT_EQ(read.state, row == 2 ? LVIS_ARROW : 0u);
+    EXPECT_EQ(list->recordAt(row)->item().iItem, row);
+    EXPECT_EQ(list->indexOf(list->recordAt(row)), row);
+  }
+  EXPECT_LE(list->mRecordHead.count, 480 * 3 / 110 + 8);
+
+  // A row of another kind, and one put before the others, keep every row's own item.
+  ListViewItem other;
+  other.mask = LVIF_ADAPTER;
+  other.iItem = kRows;
+  other.lParam = 4;
+  ASSERT_EQ(list->insertItem(other), 0);
+  other.iItem = 0;
+  other.lParam = 5;
+  ASSERT_EQ(list->insertItem(other), 0);
+  EXPECT_EQ(list->getItemCount(), kRows + 2);
+  EXPECT_EQ(list->recordAt(0)->item().lParam, 5);
+  EXPECT_EQ(list->recordAt(1)->item().iItem, 0);
+  EXPECT_EQ(list->recordAt(kRows)->item().iItem, kRows - 1);
+  EXPECT_EQ(list->recordAt(kRows + 1)->item().lParam, 4);
+  EXPECT_EQ(list->deleteItem(0), 1);
+  EXPECT_EQ(list->recordAt(0)->item().iItem, 0);
+  EXPECT_EQ(list->deleteAllItems(), 1);
+  EXPECT_EQ(list->mRecordHead.count, 0);
 }
 
 }  // namespace
