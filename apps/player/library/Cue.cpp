@@ -33,6 +33,29 @@ int numberAt(const char* text, int from, int count, int limit) {
   return atoi(digits.c_str());
 }
 
+std::string lowerAscii(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+// A CUE track's genre: the sheet's, else the file's own tag, else the text "(null)" the
+// library stores for an unknown genre.
+void setGenre(mediainfo& record, const CString& sheetGenre, const mediainfo& file) {
+  std::string genre = "(null)";
+  if (sheetGenre.getLen() > 0) {
+    genre = sheetGenre.getString();
+    mediaprovider::slqCheck(genre.data());
+  } else if (file.genre != nullptr && file.genre[0] != '\0') {
+    genre = file.genre;
+  }
+  free(record.genre);
+  free(record.genre_key);
+  record.genre = strdup(genre.c_str());
+  record.genre_key = strdup(lowerAscii(genre).c_str());
+}
+
 bool isDigitAt(const char* text, int i) {
   return i >= 0 && isdigit(static_cast<unsigned char>(text[i])) != 0;
 }
@@ -61,6 +84,10 @@ int CCue::parse(const char* text, int length) {
   std::string copy(text != nullptr ? text : "", text != nullptr ? length : 0);
   m_strbuff = copy.c_str();  // the sheet is searched as a zero-terminated text
   m_total_song = 0;
+  m_strgenre = static_cast<const char*>(nullptr);
+  const int genre = m_strbuff.Find("REM GENRE", 0);
+  const int firstTrack = m_strbuff.Find("TRACK", 0);
+  if (genre >= 0 && (firstTrack < 0 || genre < firstTrack)) lineValue(genre + 9, m_strgenre);
   int offset = 0;
   while (m_total_song < kMaxSongs) {
     const int hit = m_strbuff.Find("TRACK", offset);
@@ -174,6 +201,12 @@ bool mediaprovider::cueCheckCursor(const CursorItem& item, const char* path) {
   if (stat(rootPath(sheet).c_str(), &st) != 0) return false;
   CursorMediaInfo record;
   record.setCursorItem(item);
+  // The record leaves the genre out; a CUE track falls back to its file's own tag.
+  CString genre;
+  if (item.getValue("genre", genre) && genre.getLen() > 0) {
+    free(record.mInfo.genre);
+    record.mInfo.genre = strdup(genre.getString());
+  }
   return loadCueFile(sheet.c_str(), record.mInfo);
 }
 
@@ -187,10 +220,7 @@ bool mediaprovider::loadCueFile(const char* path, const mediainfo& info) {
     cue.get_cert_song(i, song);
     mediainfo record;
     copyMediaInfo(record, info);
-    free(record.genre);
-    free(record.genre_key);
-    record.genre = strdup("(null)");
-    record.genre_key = strdup("(null)");
+    setGenre(record, cue.m_strgenre, info);
     record.isCue = 1;
     record.cueStart = song.star;
     if (i + 1 < cue.m_total_song) {
@@ -205,12 +235,7 @@ bool mediaprovider::loadCueFile(const char* path, const mediainfo& info) {
       free(field);
       field = strdup(text.c_str());
     };
-    auto keyOf = [](std::string text) {
-      for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      }
-      return text;
-    };
+    const auto keyOf = lowerAscii;
     if (song.m_strname.getLen() > 0) {
       std::string title = song.m_strname.getString();
       slqCheck(title.data());

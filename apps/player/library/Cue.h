@@ -37,6 +37,8 @@ class CCue {
   int m_index_song = 0;
   song_t m_songs[kMaxSongs];
   CString m_strbuff;
+  // The sheet's "REM GENRE" (before its first track), empty when it gives none.
+  CString m_strgenre;
 
  private:
   // The value of a TITLE or PERFORMER line whose keyword ends at `from`; false when the

@@ -165,9 +165,10 @@ class CueLibraryTest : public test::DeviceRootTest {
     media.close();
     DeviceRootTest::TearDown();
   }
-  CursorItem analysed(const char* path, int duration) {
+  CursorItem analysed(const char* path, int duration, const char* genre = "(null)") {
     CursorItem item;
     item.addItem("path", path);
+    item.addItem("genre", genre);
     item.addItem("name", "a.flac");
     item.addItem("title", "a");
     item.addItem("artist", "File Artist");
@@ -245,6 +246,46 @@ TEST_F(CueLibraryTest, SheetWithBareLineFeedsSplitsItsFile) {
   EXPECT_STREQ(rows.getMediaInfo(1)->title, "B");
   EXPECT_EQ(rows.getMediaInfo(0)->duration, 9000);
   EXPECT_EQ(rows.getMediaInfo(1)->cueStart, 10000);
+}
+
+TEST_F(CueLibraryTest, GenreIsTheSheetsRemGenreElseTheFilesTag) {
+  struct Case {
+    const char* rem;        // the sheet's REM line, or none
+    const char* fileGenre;  // the file's own tag as the scanner stored it
+    const char* genre;
+    const char* key;
+  };
+  const Case cases[] = {
+      {"REM GENRE Soundtrack\r\n", "Jazz", "Soundtrack", "soundtrack"},
+      {"REM GENRE \"Rock'n'Roll\"\r\n", "(null)", "Rock`n`Roll", "rock`n`roll"},
+      {nullptr, "Soundtrack", "Soundtrack", "soundtrack"},
+      {nullptr, "(null)", "(null)", "(null)"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(n);
+    const std::string audio = "/mnt/firstsd/g" + std::to_string(n++) + "/a.flac";
+    const std::string sheet = audio.substr(0, audio.size() - 4) + "cue";
+    writeFile(audio, "x");
+    writeFile(sheet, std::string(c.rem != nullptr ? c.rem : "") + kHeader +
+                         track(1, "A", "00:00:00") + track(2, "B", "00:10:00"));
+    ASSERT_TRUE(media.cueCheckCursor(analysed(audio.c_str(), 30000, c.fileGenre), audio.c_str()));
+    ArrayMediaInfo rows;
+    ASSERT_EQ(media.queryMusicArray(("where path = '" + audio + "' order by track").c_str(), &rows),
+              2);
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_STREQ(rows.getMediaInfo(i)->genre, c.genre);
+      EXPECT_STREQ(rows.getMediaInfo(i)->genre_key, c.key);
+    }
+  }
+  // A REM GENRE after the first track is a track's remark, not the sheet's genre.
+  writeFile("/mnt/firstsd/h/a.flac", "x");
+  writeFile("/mnt/firstsd/h/a.cue", kHeader + track(1, "A", "00:00:00") + "REM GENRE Late\r\n");
+  ASSERT_TRUE(media.cueCheckCursor(analysed("/mnt/firstsd/h/a.flac", 30000, "Jazz"),
+                                   "/mnt/firstsd/h/a.flac"));
+  ArrayMediaInfo late;
+  ASSERT_EQ(media.queryMusicArray("where path = '/mnt/firstsd/h/a.flac'", &late), 1);
+  EXPECT_STREQ(late.getMediaInfo(0)->genre, "Jazz");
 }
 
 }  // namespace
