@@ -188,7 +188,8 @@ void Player::startUp(bool startSessionThreads) {
 void Player::applyLanguageNote() {
   int language = 0;
   if (getNoteVariable(kNoteLanguage, language) == 0) {
-    setLangId(0);
+    // Language 0 meanwhile, not stored: until one is chosen the list comes back each start.
+    applyLangId(0);
     showLanguageOptionView();
     return;
   }
@@ -671,16 +672,21 @@ void Player::dismissView(View* view) {
   }
 }
 
-void Player::setLangId(int id) {
+int Player::applyLangId(int id) {
   if (!isLanguageId(id)) {
     ZLOGE("language id %d is no interface language, using 0", id);
     id = 0;
   }
   if (gSessionLocal.setLangId(id) == 0) {
     ZLOGE("language %d could not be loaded; keeping %d", id, gSessionLocal.getLangId());
-    return;
+    return -1;
   }
-  setNoteVariable(kNoteLanguage, id);
+  return id;
+}
+
+void Player::setLangId(int id) {
+  const int applied = applyLangId(id);
+  if (applied >= 0) setNoteVariable(kNoteLanguage, applied);
 }
 
 int Player::getLangId() const { return gSessionLocal.getLangId(); }

@@ -158,6 +158,8 @@ class Player : public Party {
   // Asks a running scan to stop and waits a bounded time for its worker to end.
   void stopScannerAndWait();
   void applyLanguageNote();
+  // Switches the interface language without storing it; the id applied, -1 on failure.
+  int applyLangId(int id);
 
   std::unique_ptr<DevicePlaylistHost> mPlaylistHost;
   std::unique_ptr<Playlist> mPlaylist;

@@ -53,6 +53,18 @@ TEST_F(StartupTest, FirstStartShowsTheLanguageListAndAPickGoesToNowPlaying) {
   EXPECT_GT(title, 30);
 }
 
+TEST_F(StartupTest, PoweredOffAtTheLanguageListWithoutAChoiceAsksAgain) {
+  start();
+  ASSERT_TRUE(pumpUntilIdle());
+  ASSERT_EQ(topScreen(), gPlayer.mLanguageSelectedView);
+  EXPECT_EQ(note("system_language_id"), -1);  // language 0 is used, not stored
+  restart();
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_EQ(topScreen(), gPlayer.mLanguageSelectedView);
+  EXPECT_EQ(gPlayer.getLangId(), 0);
+  EXPECT_EQ(note("system_language_id"), -1);
+}
+
 TEST_F(StartupTest, TheBackButtonOfTheLanguageListChoosesLanguageZero) {
   start();
   ASSERT_TRUE(pumpUntilIdle());
