@@ -146,7 +146,7 @@ int MediaPlayerService::build() {
     mSeek = nullptr;
     return 0;
   }
-  reportOutputFormat(mPlayer);
+  // A first track the device refused is reported by the engine's output-format event.
   return 1;
 }
 

@@ -279,6 +279,7 @@ class PlayerCore : public std::enable_shared_from_this<PlayerCore> {
   int64_t mPositionMs = 0;       // at the last step (what the client's location holds)
   HeardClock mHeardClock;
   std::vector<XAuint32> mEvents;
+  bool mFormatEventHeld = false;  // an output-format event waits for a callback
   // PCM buffers handed back by the output for the decoder to reuse: memory freed on
   // another thread than the one that took it is slow to come back.
   std::vector<PcmBuffer> mSpare;
@@ -357,6 +358,8 @@ XAresult PlayerCore::realize() {
   mRefillAt = std::min(second, mMaxQueued / 2);
   mPaced = paced;
   mStepFrames = step;
+  // The device refused the first track's own format: said like at any later reopen.
+  if (!(mFormat == format)) mEvents.push_back(XA_PLAYEVENT_OUTPUTFORMAT);
   __android_log_print(
       ANDROID_LOG_INFO, kTag, "%s: %d Hz, %d channels, %d bits to the %s sink, output interface %d",
       mUri.c_str(), format.rate, format.channels, format.bits, mSink->name(), mOutputInterface);
@@ -720,6 +723,9 @@ void PlayerCore::deliver(XAuint32 event) {
     callback = mCallback;
     context = mContext;
     mask = mMask;
+    // Met before the client registered (the first track's format, found at realize): kept
+    // for the callback to come.
+    if (!callback && event == XA_PLAYEVENT_OUTPUTFORMAT) mFormatEventHeld = true;
   }
   if (!callback) return;
   const bool always = event == XA_PLAYEVENT_GAPLESS_HEADATEND || event == XA_PLAYEVENT_OUTPUTFORMAT;
@@ -1098,6 +1104,11 @@ XAresult Player::registerCallback(xaPlayCallback callback, void* context) {
   std::lock_guard<std::mutex> lock(mCore->mMutex);
   mCore->mCallback = callback;
   mCore->mContext = context;
+  if (callback && mCore->mFormatEventHeld) {
+    mCore->mFormatEventHeld = false;
+    mCore->mEvents.push_back(XA_PLAYEVENT_OUTPUTFORMAT);
+    mCore->mOutputWake.notify_all();
+  }
   return XA_RESULT_SUCCESS;
 }
 

@@ -414,6 +414,35 @@ TEST_F(FidelityTest, AlsaSinkThroughAFilePluginIsBitExact) {
   unsetenv("ZELIO_AUDIO_DEVICE");
 }
 
+// A device that takes only 48 kHz: the output opens there for the first track and for a later
+// one of another rate, and both times the client hears of it.
+TEST_F(FidelityTest, TheOutputFormatEventComesForTheFirstTrackToo) {
+  AlsaConfig config(mDir.path(),
+                    "pcm.only48k {\n  type plug\n  slave { pcm { type null } rate 48000 }\n}\n");
+  setenv("ZELIO_AUDIO_DEVICE", "only48k", 1);
+  const std::string first = file("44k.flac"), second = file("32k.flac");
+  makeAudio(first, "sine=frequency=440:duration=0.5:sample_rate=44100", {"-ac", "2"});
+  makeAudio(second, "sine=frequency=440:duration=0.5:sample_rate=32000", {"-ac", "2"});
+  zelio::test::LogCapture log;
+  SinkEnvironment env("alsa", "8");
+  TestPlayer p(first);
+  ASSERT_EQ(p.realize(), XA_RESULT_SUCCESS);
+  int bits = 0, rate = 0, bitRate = 0, mode = 0, outRate = 0, outBits = 0;
+  p.player()->getAudioParameter(&bits, &rate, &bitRate, &mode, &outRate, &outBits);
+  EXPECT_EQ(rate, 44100);
+  EXPECT_EQ(outRate, 48000);
+  EXPECT_TRUE(p.events().waitFor(XA_PLAYEVENT_OUTPUTFORMAT, 1));
+  ASSERT_EQ(p.player()->setGaplessDuration(5000), XA_RESULT_SUCCESS);
+  ASSERT_EQ(p.player()->setNextSongForGapless(second.c_str()), XA_RESULT_SUCCESS);
+  p.play();
+  EXPECT_TRUE(p.events().waitFor(XA_PLAYEVENT_OUTPUTFORMAT, 2));
+  const std::vector<XAuint32> events = p.events().list();
+  EXPECT_EQ(std::count(events.begin(), events.end(), XA_PLAYEVENT_OUTPUTFORMAT), 2);
+  report("a 48 kHz-only device: the output-format event for the first track at realize and "
+         "for the next one at its reopen");
+  unsetenv("ZELIO_AUDIO_DEVICE");
+}
+
 // Bad input: the player answers, logs and reaches the end of each.
 TEST_F(FidelityTest, BadInputEndsCleanlyWithALogLine) {
   // A file whose rate changes within it (two MP3 streams one after the other).
