@@ -93,6 +93,21 @@ const bool kLevelsRegistered = [] {
                                  composeLevel, level)
         ->Unit(benchmark::kMillisecond);
   }
+  // The SSE2 kernels again, right after AVX2 work in the same process (the engine's frame and
+  // the AVX2 rows): an AVX2 kernel that hands over without clearing the upper halves makes
+  // every legacy-SSE instruction after it pay, so this row's ratio is the plain SSE2 row's
+  // only when every hand-over is clean.
+  if (simd::supported(simd::Level::Avx2) && simd::supported(simd::Level::Sse2)) {
+    benchmark::RegisterBenchmark("BM_ComposeKernels/sse2_after_avx2",
+                                 [](benchmark::State& state) {
+                                   SurfaceEngine engine;
+                                   bench::composeFloorFrame(engine, scene());
+                                   std::vector<uint32_t> frame(kPixels);
+                                   composeWith(blend::kernels(simd::Level::Avx2), frame, scene());
+                                   composeLevel(state, simd::Level::Sse2);
+                                 })
+        ->Unit(benchmark::kMillisecond);
+  }
   return true;
 }();
 

@@ -238,6 +238,7 @@ ZELIO_AVX2 void mixRowAvx2(uint32_t* d, const uint32_t* s, int n, uint32_t a) {
   if (!overlapsShifted(d, s, n)) {
     for (; i + 8 <= n; i += 8) store(d + i, mixEight<W>(load(s + i), load(d + i), constant));
   }
+  _mm256_zeroupper();  // the rest runs legacy-SSE code (see ZELIO_AVX2)
   mixRowSse2<W>(d + i, s + i, n - i, a);
 }
 
@@ -313,6 +314,7 @@ ZELIO_AVX2 void alphaOverAvx2(uint32_t* d, const uint32_t* s, int n) {
                                                        : overEight(k, sv, dv));
     }
   }
+  _mm256_zeroupper();  // the rest runs legacy-SSE code (see ZELIO_AVX2)
   alphaOverSse2(d + i, s + i, n - i);
 }
 

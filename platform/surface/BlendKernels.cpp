@@ -44,6 +44,8 @@ ZELIO_AVX2 void blendRowAvx2(uint32_t* __restrict dst, const uint32_t* __restric
         div255Round(mix(_mm256_or_si256(sHigh, alphaLanes), high(d), alphas(sHigh)));
     store(dst + i, pack(rLow, rHigh));
   }
+  // The rest runs legacy-SSE code: clear the upper halves first (see ZELIO_AVX2).
+  _mm256_zeroupper();
   blendRowSse2(dst + i, src + i, count - i);
 }
 #endif

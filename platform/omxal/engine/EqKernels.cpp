@@ -337,6 +337,7 @@ ZELIO_AVX2 void toInt16Avx2(const float* x, int64_t samples, Dither& d, int16_t*
     }
   }
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(d.state), r);
+  _mm256_zeroupper();  // back to legacy-SSE code (see ZELIO_AVX2)
 }
 #endif
 

@@ -8,7 +8,10 @@
 //
 // x86: the sse2 helpers need nothing beyond x86-64; the avx2 ones (and kernels marked
 // ZELIO_AVX512) are compiled for their set by attribute, so only code that checked the CPU
-// (core/Simd.h) may call them.
+// (core/Simd.h) may call them. An AVX2 kernel that hands over to legacy-SSE or scalar code
+// (its tail, a fall-back) clears the upper halves first with _mm256_zeroupper(): on many
+// CPUs SSE code after dirty AVX state pays a transition on every instruction, and GCC does
+// not insert vzeroupper before a tail call out of a target("avx2") function.
 // ARM: the neon helpers work on planes of 8 pixels (one 8-byte vector per channel, as
 // vld4 loads them).
 
