@@ -106,7 +106,7 @@ TEST_F(TourTest, EndsByItselfThroughEveryStep) {
            Placed{"22-artists", 2044, 14, 72 + 11, "artist row icon"},
            Placed{"22-artists", 2044, 14, 72 + 2 * 110 + 11, "third artist row icon"},
            Placed{"24-genres", 2047, 0, 72 + 1, "genre row icon"},
-           Placed{"24-genres", 2047, 0, 72 + 2 * 110 + 1, "third genre row icon"},
+           Placed{"24-genres", 2047, 0, 72 + 110 + 1, "second genre row icon"},
            Placed{"16-track-options", 2056, 77 + 45, 237 + 45, "play tile"},
            Placed{"16-track-options", 2041, 249 + 45, 237 + 45, "information tile"},
            Placed{"16-track-options", 2029, 77 + 45, 409 + 45, "add tile"},
