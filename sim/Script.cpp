@@ -41,48 +41,19 @@ bool isNumber(const std::string& word) {
 
 int number(const std::string& word) { return std::stoi(word); }
 
-// The shape of a command: how many arguments and which of them must be numbers.
-struct Shape {
-  size_t minArgs;
-  size_t maxArgs;  // SIZE_MAX: any
-  std::vector<size_t> numbers;
-};
-
-const std::map<std::string, Shape>& shapes() {
-  static const std::map<std::string, Shape> table = {
-      {"wait", {1, 1, {0}}},
-      {"tap", {2, 2, {0, 1}}},
-      {"touch", {2, 2, {0, 1}}},
-      {"move", {2, 2, {0, 1}}},
-      {"release", {0, 0, {}}},
-      {"swipe", {5, 5, {0, 1, 2, 3, 4}}},
-      {"key", {1, 2, {0, 1}}},
-      {"uevent", {1, SIZE_MAX, {}}},
-      {"card", {2, 3, {1}}},
-      {"headset", {1, 1, {0}}},
-      {"usb-storage", {1, 2, {}}},
-      {"usb-audio", {1, 1, {}}},
-      {"optical", {1, 1, {0}}},
-      {"usb", {1, 1, {}}},
-      {"battery", {1, 2, {0}}},
-      {"screenshot", {1, 1, {}}},
-      {"expect-log", {1, 2, {1}}},
-      {"expect-file", {2, 3, {2}}},
-      {"expect-poweroff", {0, 1, {0}}},
-      {"restart", {0, 0, {}}},
-      {"settle", {0, 2, {0, 1}}},
-      {"quit", {0, 0, {}}},
-  };
-  return table;
+// An input device write that failed.
+bool sent(bool ok, std::string& error) {
+  if (!ok) error = "the input device could not be written";
+  return ok;
 }
 
 bool checkLine(const std::vector<std::string>& words, std::string& error) {
-  const auto found = shapes().find(words[0]);
-  if (found == shapes().end()) {
+  const auto found = ScriptRunner::commands().find(words[0]);
+  if (found == ScriptRunner::commands().end()) {
     error = "unknown command \"" + words[0] + "\"";
     return false;
   }
-  const Shape& shape = found->second;
+  const ScriptRunner::Shape& shape = found->second.shape;
   const size_t args = words.size() - 1;
   if (args < shape.minArgs || args > shape.maxArgs) {
     error = "wrong number of arguments for " + words[0];
@@ -252,184 +223,249 @@ int ScriptRunner::run(const std::vector<ScriptLine>& lines) {
   return 0;
 }
 
-bool ScriptRunner::runLine(const ScriptLine& line, std::string& error) {
-  const std::vector<std::string>& w = line.words;
-  const std::string& command = w[0];
-  Hardware& hardware = *mContext.hardware;
-  TouchScreen& touch = hardware.touch();
-  const auto sent = [&error](bool ok) {
-    if (!ok) error = "the input device could not be written";
-    return ok;
+// The script language: a command's arguments (checked when the script is read) and the
+// member that runs it. The commands that play the hardware need a running program.
+const std::map<std::string, ScriptRunner::Command>& ScriptRunner::commands() {
+  static const std::map<std::string, Command> table = {
+      {"wait", {{1, 1, {0}}, false, &ScriptRunner::wait}},
+      {"quit", {{0, 0, {}}, false, &ScriptRunner::quit}},
+      {"screenshot", {{1, 1, {}}, false, &ScriptRunner::screenshot}},
+      {"settle", {{0, 2, {0, 1}}, false, &ScriptRunner::settle}},
+      {"expect-log", {{1, 2, {1}}, false, &ScriptRunner::expectLog}},
+      {"expect-file", {{2, 3, {2}}, false, &ScriptRunner::expectFile}},
+      {"expect-poweroff", {{0, 1, {0}}, false, &ScriptRunner::expectPowerOff}},
+      {"restart", {{0, 0, {}}, false, &ScriptRunner::restart}},
+      {"tap", {{2, 2, {0, 1}}, true, &ScriptRunner::tap}},
+      {"touch", {{2, 2, {0, 1}}, true, &ScriptRunner::touch}},
+      {"move", {{2, 2, {0, 1}}, true, &ScriptRunner::move}},
+      {"release", {{0, 0, {}}, true, &ScriptRunner::release}},
+      {"swipe", {{5, 5, {0, 1, 2, 3, 4}}, true, &ScriptRunner::swipe}},
+      {"key", {{1, 2, {0, 1}}, true, &ScriptRunner::key}},
+      {"uevent", {{1, SIZE_MAX, {}}, true, &ScriptRunner::uevent}},
+      {"card", {{2, 3, {1}}, true, &ScriptRunner::card}},
+      {"headset", {{1, 1, {0}}, true, &ScriptRunner::headset}},
+      {"usb-storage", {{1, 2, {}}, true, &ScriptRunner::usbStorage}},
+      {"usb-audio", {{1, 1, {}}, true, &ScriptRunner::usbAudio}},
+      {"optical", {{1, 1, {0}}, true, &ScriptRunner::optical}},
+      {"usb", {{1, 1, {}}, true, &ScriptRunner::usb}},
+      {"battery", {{1, 2, {0}}, true, &ScriptRunner::battery}},
   };
+  return table;
+}
 
-  if (command == "wait") return pause(number(w[1]), error);
-  if (command == "quit") return checkProgram(error);
-  if (command == "screenshot") {
-    FrameReader reader(hardware.root());
-    reader.poll();
-    std::string name = w[1];
-    if (name.size() < 4 || name.compare(name.size() - 4, 4, ".png") != 0) name += ".png";
-    return writePng(mContext.shotsDir + "/" + name, reader.screen(), kScreenWidth, kScreenHeight,
-                    error);
-  }
-  if (command == "settle") {
-    const int quiet = w.size() > 1 ? number(w[1]) : kSettleQuietMs;
-    const int timeout = w.size() > 2 ? number(w[2]) : kDefaultExpectMs;
-    const auto end = Clock::now() + std::chrono::milliseconds(timeout);
-    FrameReader reader(hardware.root());
-    reader.poll();
-    uint32_t frame = reader.frameNumber();
-    auto changed = Clock::now();
-    for (;;) {
-      if (!checkProgram(error)) return false;
-      reader.poll();
-      const auto now = Clock::now();
-      if (reader.frameNumber() != frame || !reader.hasFrame()) {
-        frame = reader.frameNumber();
-        changed = now;
-      } else if (now - changed >= std::chrono::milliseconds(quiet)) {
-        return true;
-      }
-      if (now >= end) {
-        error = "the screen still changed after " + std::to_string(timeout) + " ms";
-        return false;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
-    }
-  }
-  if (command == "expect-log") {
-    const std::regex pattern(w[1]);
-    const int timeout = w.size() > 2 ? number(w[2]) : kDefaultExpectMs;
-    const auto end = Clock::now() + std::chrono::milliseconds(timeout);
-    for (;;) {
-      const long found = mContext.program->log().find(pattern, mLogCursor);
-      if (found >= 0) {
-        mLogCursor = static_cast<size_t>(found) + 1;
-        return true;
-      }
-      if (Clock::now() >= end) {
-        error = "no log line matched within " + std::to_string(timeout) + " ms";
-        return false;
-      }
-      // A crash fails at once; after a power-off the log still gets its last lines.
-      if (!checkProgram(error)) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
-    }
-  }
-  if (command == "expect-file") {
-    const std::regex pattern(w[2]);
-    const int timeout = w.size() > 3 ? number(w[3]) : kDefaultExpectMs;
-    const auto end = Clock::now() + std::chrono::milliseconds(timeout);
-    std::string text;
-    bool exists = false;
-    for (;;) {
-      exists = hardware.readDeviceFile(w[1], text);
-      if (exists && std::regex_search(text, pattern)) return true;
-      if (Clock::now() >= end) break;
-      if (!checkProgram(error)) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
-    }
-    error = exists ? "the file holds \"" + text + "\" after " + std::to_string(timeout) + " ms"
-                   : "the file does not exist after " + std::to_string(timeout) + " ms";
+bool ScriptRunner::runLine(const ScriptLine& line, std::string& error) {
+  const auto found = commands().find(line.words[0]);
+  if (found == commands().end()) {
+    error = "unknown command";
     return false;
   }
-  if (command == "expect-poweroff") {
-    const int timeout = w.size() > 1 ? number(w[1]) : kDefaultExpectMs;
-    const auto end = Clock::now() + std::chrono::milliseconds(timeout);
-    while (!mContext.program->hasEnded()) {
-      if (Clock::now() >= end) {
-        error = "the program still runs after " + std::to_string(timeout) + " ms";
-        return false;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
-    }
-    if (!poweredOff()) {
-      error = "the program ended without a power-off (" + mContext.program->describeEnd() + ")";
-      return false;
-    }
-    mExpectedPowerOff = true;
-    return true;
-  }
-  if (command == "restart") {
-    if (!mContext.program->hasEnded()) {
-      error = "the device is still on";
-      return false;
-    }
-    if (!poweredOff()) return checkProgram(error);  // a crash is no power-off
-    if (!mExpectedPowerOff) {
-      error = "the power-off was not expected (expect-poweroff comes before restart)";
-      return false;
-    }
-    if (!powerOnAgain(hardware, *mContext.program, error)) return false;
-    mExpectedPowerOff = false;
-    return true;
-  }
+  const Command& command = found->second;
+  if (command.needsProgram && !needsProgram(error)) return false;
+  return (this->*command.run)(line.words, error);
+}
 
-  // Everything below plays the hardware for a running program.
-  if (!needsProgram(error)) return false;
-  if (command == "tap") {
-    return sent(touch.press(number(w[1]), number(w[2]))) && pause(kTapMs, error) &&
-           sent(touch.release());
-  }
-  if (command == "touch") return sent(touch.press(number(w[1]), number(w[2])));
-  if (command == "move") {
-    if (!touch.isPressed()) {
-      error = "no touch is down";
+bool ScriptRunner::wait(const Words& w, std::string& error) { return pause(number(w[1]), error); }
+
+bool ScriptRunner::quit(const Words&, std::string& error) { return checkProgram(error); }
+
+bool ScriptRunner::screenshot(const Words& w, std::string& error) {
+  FrameReader reader(mContext.hardware->root());
+  reader.poll();
+  std::string name = w[1];
+  if (name.size() < 4 || name.compare(name.size() - 4, 4, ".png") != 0) name += ".png";
+  return writePng(mContext.shotsDir + "/" + name, reader.screen(), kScreenWidth, kScreenHeight,
+                  error);
+}
+
+bool ScriptRunner::settle(const Words& w, std::string& error) {
+  const int quiet = w.size() > 1 ? number(w[1]) : kSettleQuietMs;
+  const int timeout = w.size() > 2 ? number(w[2]) : kDefaultExpectMs;
+  const auto end = Clock::now() + std::chrono::milliseconds(timeout);
+  FrameReader reader(mContext.hardware->root());
+  reader.poll();
+  uint32_t frame = reader.frameNumber();
+  auto changed = Clock::now();
+  for (;;) {
+    if (!checkProgram(error)) return false;
+    reader.poll();
+    const auto now = Clock::now();
+    if (reader.frameNumber() != frame || !reader.hasFrame()) {
+      frame = reader.frameNumber();
+      changed = now;
+    } else if (now - changed >= std::chrono::milliseconds(quiet)) {
+      return true;
+    }
+    if (now >= end) {
+      error = "the screen still changed after " + std::to_string(timeout) + " ms";
       return false;
     }
-    return sent(touch.move(number(w[1]), number(w[2])));
+    std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
   }
-  if (command == "release") {
-    if (!touch.isPressed()) {
-      error = "no touch is down";
+}
+
+bool ScriptRunner::expectLog(const Words& w, std::string& error) {
+  const std::regex pattern(w[1]);
+  const int timeout = w.size() > 2 ? number(w[2]) : kDefaultExpectMs;
+  const auto end = Clock::now() + std::chrono::milliseconds(timeout);
+  for (;;) {
+    const long found = mContext.program->log().find(pattern, mLogCursor);
+    if (found >= 0) {
+      mLogCursor = static_cast<size_t>(found) + 1;
+      return true;
+    }
+    if (Clock::now() >= end) {
+      error = "no log line matched within " + std::to_string(timeout) + " ms";
       return false;
     }
-    return sent(touch.release());
+    // A crash fails at once; after a power-off the log still gets its last lines.
+    if (!checkProgram(error)) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
   }
-  if (command == "swipe") {
-    const int x1 = number(w[1]), y1 = number(w[2]), x2 = number(w[3]), y2 = number(w[4]);
-    const int ms = std::max(0, number(w[5]));
-    const int steps = std::max(1, ms / kSwipeStepMs);
-    if (!sent(touch.press(x1, y1))) return false;
-    for (int i = 1; i <= steps; ++i) {
-      if (!pause(ms / steps, error)) return false;
-      if (!sent(touch.move(x1 + (x2 - x1) * i / steps, y1 + (y2 - y1) * i / steps))) return false;
-    }
-    return sent(touch.release());
+}
+
+bool ScriptRunner::expectFile(const Words& w, std::string& error) {
+  const std::regex pattern(w[2]);
+  const int timeout = w.size() > 3 ? number(w[3]) : kDefaultExpectMs;
+  const auto end = Clock::now() + std::chrono::milliseconds(timeout);
+  std::string text;
+  bool exists = false;
+  for (;;) {
+    exists = mContext.hardware->readDeviceFile(w[1], text);
+    if (exists && std::regex_search(text, pattern)) return true;
+    if (Clock::now() >= end) break;
+    if (!checkProgram(error)) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
   }
-  if (command == "key") {
-    const int code = number(w[1]);
-    const int hold = w.size() > 2 ? number(w[2]) : kKeyHoldMs;
-    return sent(hardware.keys().press(code)) && pause(hold, error) &&
-           sent(hardware.keys().release(code));
-  }
-  if (command == "uevent") {
-    const std::vector<std::string> values(w.begin() + 2, w.end());
-    return hardware.sendUevent(w[1], values, Hardware::ueventTimeoutMs(), error);
-  }
-  // A relative folder lies below the device root, so one script serves any root.
-  const auto folder = [&hardware](const std::string& dir) {
-    return dir.starts_with("/") ? dir : hardware.root() + "/" + dir;
-  };
-  if (command == "card") {
-    if (w[1] == "insert") return hardware.insertCard(number(w[2]), folder(w[3]), true, error);
-    return hardware.removeCard(number(w[2]), error);
-  }
-  if (command == "headset") return hardware.setHeadset(number(w[1]), error);
-  if (command == "usb-storage") {
-    return w[1] == "insert" ? hardware.insertUsbStorage(folder(w[2]), error)
-                            : hardware.removeUsbStorage(error);
-  }
-  if (command == "usb-audio") return hardware.attachUsbAudio(w[1] == "attach", error);
-  if (command == "optical") return hardware.setOptical(number(w[1]), error);
-  if (command == "usb") return hardware.setUsbConnected(w[1] == "connect", error);
-  if (command == "battery") {
-    std::string status = "Discharging";
-    if (w.size() > 2) status = w[2] == "charging" ? "Charging" : "Discharging";
-    return hardware.setBattery(number(w[1]), status, error);
-  }
-  error = "unknown command";
+  error = exists ? "the file holds \"" + text + "\" after " + std::to_string(timeout) + " ms"
+                 : "the file does not exist after " + std::to_string(timeout) + " ms";
   return false;
+}
+
+bool ScriptRunner::expectPowerOff(const Words& w, std::string& error) {
+  const int timeout = w.size() > 1 ? number(w[1]) : kDefaultExpectMs;
+  const auto end = Clock::now() + std::chrono::milliseconds(timeout);
+  while (!mContext.program->hasEnded()) {
+    if (Clock::now() >= end) {
+      error = "the program still runs after " + std::to_string(timeout) + " ms";
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+  }
+  if (!poweredOff()) {
+    error = "the program ended without a power-off (" + mContext.program->describeEnd() + ")";
+    return false;
+  }
+  mExpectedPowerOff = true;
+  return true;
+}
+
+bool ScriptRunner::restart(const Words&, std::string& error) {
+  if (!mContext.program->hasEnded()) {
+    error = "the device is still on";
+    return false;
+  }
+  if (!poweredOff()) return checkProgram(error);  // a crash is no power-off
+  if (!mExpectedPowerOff) {
+    error = "the power-off was not expected (expect-poweroff comes before restart)";
+    return false;
+  }
+  if (!powerOnAgain(*mContext.hardware, *mContext.program, error)) return false;
+  mExpectedPowerOff = false;
+  return true;
+}
+
+bool ScriptRunner::tap(const Words& w, std::string& error) {
+  TouchScreen& screen = mContext.hardware->touch();
+  return sent(screen.press(number(w[1]), number(w[2])), error) && pause(kTapMs, error) &&
+         sent(screen.release(), error);
+}
+
+bool ScriptRunner::touch(const Words& w, std::string& error) {
+  return sent(mContext.hardware->touch().press(number(w[1]), number(w[2])), error);
+}
+
+bool ScriptRunner::move(const Words& w, std::string& error) {
+  TouchScreen& screen = mContext.hardware->touch();
+  if (!screen.isPressed()) {
+    error = "no touch is down";
+    return false;
+  }
+  return sent(screen.move(number(w[1]), number(w[2])), error);
+}
+
+bool ScriptRunner::release(const Words&, std::string& error) {
+  TouchScreen& screen = mContext.hardware->touch();
+  if (!screen.isPressed()) {
+    error = "no touch is down";
+    return false;
+  }
+  return sent(screen.release(), error);
+}
+
+bool ScriptRunner::swipe(const Words& w, std::string& error) {
+  TouchScreen& screen = mContext.hardware->touch();
+  const int x1 = number(w[1]), y1 = number(w[2]), x2 = number(w[3]), y2 = number(w[4]);
+  const int ms = std::max(0, number(w[5]));
+  const int steps = std::max(1, ms / kSwipeStepMs);
+  if (!sent(screen.press(x1, y1), error)) return false;
+  for (int i = 1; i <= steps; ++i) {
+    if (!pause(ms / steps, error)) return false;
+    const int x = x1 + (x2 - x1) * i / steps, y = y1 + (y2 - y1) * i / steps;
+    if (!sent(screen.move(x, y), error)) return false;
+  }
+  return sent(screen.release(), error);
+}
+
+bool ScriptRunner::key(const Words& w, std::string& error) {
+  Hardware& hardware = *mContext.hardware;
+  const int code = number(w[1]);
+  const int hold = w.size() > 2 ? number(w[2]) : kKeyHoldMs;
+  return sent(hardware.keys().press(code), error) && pause(hold, error) &&
+         sent(hardware.keys().release(code), error);
+}
+
+bool ScriptRunner::uevent(const Words& w, std::string& error) {
+  const std::vector<std::string> values(w.begin() + 2, w.end());
+  return mContext.hardware->sendUevent(w[1], values, Hardware::ueventTimeoutMs(), error);
+}
+
+// A relative folder lies below the device root, so one script serves any root.
+std::string ScriptRunner::folder(const std::string& dir) const {
+  return dir.starts_with("/") ? dir : mContext.hardware->root() + "/" + dir;
+}
+
+bool ScriptRunner::card(const Words& w, std::string& error) {
+  Hardware& hardware = *mContext.hardware;
+  if (w[1] == "insert") return hardware.insertCard(number(w[2]), folder(w[3]), true, error);
+  return hardware.removeCard(number(w[2]), error);
+}
+
+bool ScriptRunner::headset(const Words& w, std::string& error) {
+  return mContext.hardware->setHeadset(number(w[1]), error);
+}
+
+bool ScriptRunner::usbStorage(const Words& w, std::string& error) {
+  Hardware& hardware = *mContext.hardware;
+  return w[1] == "insert" ? hardware.insertUsbStorage(folder(w[2]), error)
+                          : hardware.removeUsbStorage(error);
+}
+
+bool ScriptRunner::usbAudio(const Words& w, std::string& error) {
+  return mContext.hardware->attachUsbAudio(w[1] == "attach", error);
+}
+
+bool ScriptRunner::optical(const Words& w, std::string& error) {
+  return mContext.hardware->setOptical(number(w[1]), error);
+}
+
+bool ScriptRunner::usb(const Words& w, std::string& error) {
+  return mContext.hardware->setUsbConnected(w[1] == "connect", error);
+}
+
+bool ScriptRunner::battery(const Words& w, std::string& error) {
+  std::string status = "Discharging";
+  if (w.size() > 2) status = w[2] == "charging" ? "Charging" : "Discharging";
+  return mContext.hardware->setBattery(number(w[1]), status, error);
 }
 
 }  // namespace zelio::sim

@@ -17,6 +17,8 @@
 // \\ escape). expect-log searches the program's log from the line after the previous
 // match, so successive expectations also check the order of the lines.
 
+#include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -54,8 +56,48 @@ class ScriptRunner {
   // Whether an expect-poweroff line saw the program power the device off.
   bool expectedPowerOff() const { return mExpectedPowerOff; }
 
+  using Words = std::vector<std::string>;
+  // The shape of a command: how many arguments and which of them must be numbers.
+  struct Shape {
+    size_t minArgs;
+    size_t maxArgs;  // SIZE_MAX: any
+    std::vector<size_t> numbers;
+  };
+  // One command of the language: its arguments and the member that runs it (words[0] is
+  // the command; the arguments were checked when the script was read).
+  struct Command {
+    Shape shape;
+    bool needsProgram;  // plays the hardware for a running program
+    bool (ScriptRunner::*run)(const Words& words, std::string& error);
+  };
+  // Every command, by name.
+  static const std::map<std::string, Command>& commands();
+
  private:
   bool runLine(const ScriptLine& line, std::string& error);
+  bool wait(const Words& w, std::string& error);
+  bool quit(const Words& w, std::string& error);
+  bool screenshot(const Words& w, std::string& error);
+  bool settle(const Words& w, std::string& error);
+  bool expectLog(const Words& w, std::string& error);
+  bool expectFile(const Words& w, std::string& error);
+  bool expectPowerOff(const Words& w, std::string& error);
+  bool restart(const Words& w, std::string& error);
+  bool tap(const Words& w, std::string& error);
+  bool touch(const Words& w, std::string& error);
+  bool move(const Words& w, std::string& error);
+  bool release(const Words& w, std::string& error);
+  bool swipe(const Words& w, std::string& error);
+  bool key(const Words& w, std::string& error);
+  bool uevent(const Words& w, std::string& error);
+  bool card(const Words& w, std::string& error);
+  bool headset(const Words& w, std::string& error);
+  bool usbStorage(const Words& w, std::string& error);
+  bool usbAudio(const Words& w, std::string& error);
+  bool optical(const Words& w, std::string& error);
+  bool usb(const Words& w, std::string& error);
+  bool battery(const Words& w, std::string& error);
+  std::string folder(const std::string& dir) const;
   // Sleeps, failing early when the program ends unexpectedly.
   bool pause(int ms, std::string& error);
   bool checkProgram(std::string& error);
