@@ -37,8 +37,10 @@ std::string makeRoot() {
                           "/system/zelio/apps", "/sys/power"}) {
     fs::create_directories(pattern + dir);
   }
-  // The internal card's block device: the card counts as present.
-  std::ofstream(pattern + "/dev/block/mmcblk0p1").put('\0');
+  // The internal card's block device, mounted: the card counts as present.
+  std::ofstream(pattern + "/dev/block/mmcblk1p1").put('\0');
+  fs::create_directories(pattern + "/proc");
+  std::ofstream(pattern + "/proc/mounts") << "/dev/block/mmcblk1p1 /mnt/firstsd vfat rw 0 0\n";
   return pattern;
 }
 

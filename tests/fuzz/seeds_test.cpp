@@ -53,7 +53,7 @@ class FuzzSeeds : public test::DeviceRootTest {
     if (seeds == nullptr) GTEST_SKIP() << "ZELIO_FUZZ_SEEDS names no folder";
     mSeeds = seeds;
     for (const char* dir : {"/data/.album_img", "/mnt/firstsd", "/dev/block"}) makeDir(dir);
-    writeFile("/dev/block/mmcblk0p1", "");
+    mountBothCards();
   }
   // Stores one seed of `target` and returns its path.
   std::string seed(const std::string& target, const std::string& name, const std::string& bytes) {

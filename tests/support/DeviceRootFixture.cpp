@@ -62,4 +62,28 @@ std::string DeviceRootTest::readFile(const std::string& devicePath) const {
   return readHostFile(hostPath(devicePath));
 }
 
+void DeviceRootTest::mountCard(const std::string& node, const std::string& point) const {
+  makeDir(point);
+  makeDir("/proc");
+  writeFile(node, "");
+  std::ofstream(hostPath("/proc/mounts"), std::ios::app) << node << " " << point
+                                                          << " vfat rw 0 0\n";
+}
+
+void DeviceRootTest::unmountCard(const std::string& node, const std::string& point) const {
+  std::istringstream table(readFile("/proc/mounts"));
+  std::string kept;
+  for (std::string line; std::getline(table, line);) {
+    if (line.find(" " + point + " ") == std::string::npos) kept += line + "\n";
+  }
+  writeFile("/proc/mounts", kept);
+  std::error_code ignored;
+  fs::remove(hostPath(node), ignored);
+}
+
+void DeviceRootTest::mountBothCards() const {
+  mountCard("/dev/block/mmcblk1p1", "/mnt/firstsd");
+  mountCard("/dev/block/mmcblk2p1", "/mnt/external_sd");
+}
+
 }  // namespace zelio::test

@@ -25,6 +25,13 @@ class DeviceRootTest : public ::testing::Test {
   // Writes a file at a device path, creating its folder.
   void writeFile(const std::string& devicePath, const std::string& content) const;
   std::string readFile(const std::string& devicePath) const;
+  // The cards as the mount stand-in leaves them: the block node `node` exists and the mount
+  // table ("/proc/mounts") lists it on `point`. unmountCard drops the line and the node.
+  void mountCard(const std::string& node, const std::string& point) const;
+  void unmountCard(const std::string& node, const std::string& point) const;
+  // Both slots mounted: "/dev/block/mmcblk1p1" on "/mnt/firstsd", "mmcblk2p1" on
+  // "/mnt/external_sd".
+  void mountBothCards() const;
 
  private:
   std::string mRoot;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "party/DeviceRoot.h"
+#include "party/FaultPoint.h"
 #include "party/Log.h"
 #include "player/library/mediaprovider.h"
 
@@ -78,6 +79,7 @@ bool SettingProvider::exec(const char* sql, int (*callback)(void*, int, char**, 
     return false;
   }
   char* message = nullptr;
+  faultPoint("sql");
   if (sqlite3_exec(db, sql, callback, argument, &message) != SQLITE_OK) {
     logError(message != nullptr ? message : sqlite3_errmsg(db));
     sqlite3_free(message);
@@ -147,6 +149,7 @@ void SettingProvider::insert(int id, int value, const char* name) {
   sqlite3_bind_int(statement, 1, id);
   sqlite3_bind_int(statement, 2, value);
   sqlite3_bind_text(statement, 3, name != nullptr ? name : "", -1, SQLITE_TRANSIENT);
+  faultPoint("sql");
   if (sqlite3_step(statement) != SQLITE_DONE) logError(sqlite3_errmsg(db));
   sqlite3_finalize(statement);
 }
@@ -180,6 +183,7 @@ void SettingProvider::updateSDcard(int value, const char* buf, int id) {
   sqlite3_bind_int(statement, 1, value);
   sqlite3_bind_text(statement, 2, buf != nullptr ? buf : "", -1, SQLITE_TRANSIENT);
   sqlite3_bind_int(statement, 3, id);
+  faultPoint("sql");
   if (sqlite3_step(statement) == SQLITE_DONE) {
     ZLOGI("sqlite3_exec sucess:%s", sql);
   } else {

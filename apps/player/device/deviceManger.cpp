@@ -13,6 +13,7 @@
 #include "party/DeviceRoot.h"
 #include "party/Log.h"
 #include "party/Message.h"
+#include "party/MountTable.h"
 #include "party/MessageQueue.h"
 #include "party/Note.h"
 #include "party/Party.h"
@@ -65,6 +66,16 @@ bool deviceExists(const char* devicePath) {
 
 // The slot a block device belongs to, by the platform folder that also lists its name.
 enum class CardSlot { kNone, kInternal, kExternal };
+
+// Mounts `node` on `point`: true when it is mounted there now (also when it already was:
+// a repeated arrival event finds the mount busy). A failed mount is logged; its folder is
+// not a volume, so it is neither marked present nor scanned.
+bool mountVolume(const char* node, const char* point) {
+  if (mountedDevice(point) == node) return true;
+  if (Party::callMount(node, point) == 1) return true;
+  ZLOGE("mounting %s on %s failed: the volume is left out", node, point);
+  return false;
+}
 
 CardSlot slotOf(const char* node) {
   const char* name = std::strrchr(node, '/') + 1;
@@ -308,28 +319,29 @@ void DeviceManager::initHotplugDeviceStatus() {
     if (!deviceExists(node)) continue;
     const CardSlot slot = slotOf(node);
     if (slot == CardSlot::kInternal) {
-      Party::callMount(node, kInternalMount);
-      internal = 1;
+      if (mountVolume(node, kInternalMount)) internal = 1;
     } else if (slot == CardSlot::kExternal) {
-      Party::callMount(node, kExternalMount);
-      external = 1;
+      if (mountVolume(node, kExternalMount)) external = 1;
     }
   }
   for (const char* node : {"/dev/block/mmcblk1", "/dev/block/mmcblk2"}) {
     if (!deviceExists(node)) continue;
     const CardSlot slot = slotOf(node);
     if (slot == CardSlot::kInternal && internal == 0) {
-      Party::callMount(node, kInternalMount);
-      internal = 1;
+      if (mountVolume(node, kInternalMount)) internal = 1;
     } else if (slot == CardSlot::kExternal && external == 0) {
-      Party::callMount(node, kExternalMount);
-      external = 1;
+      if (mountVolume(node, kExternalMount)) external = 1;
     }
   }
-  if (deviceExists(kUsbDisk)) {
-    Party::callMount(kUsbDisk, kUsbMount);
+  if (deviceExists(kUsbDisk) && mountVolume(kUsbDisk, kUsbMount)) {
     mHotplugDeviceStatus[HOTPLUG_DEVICE_USB_OTG] = 1;
   }
+}
+
+bool DeviceManager::mountUsbStorage() {
+  if (!mountVolume(kUsbDisk, kUsbMount)) return false;
+  mHotplugDeviceStatus[HOTPLUG_DEVICE_USB_OTG] = 1;
+  return true;
 }
 
 void DeviceManager::initUsbComputerLun() {

@@ -109,7 +109,10 @@ class DeviceManager : public Object {
   void setUSBComputerConnectionMode(int mode);
 
   // Detects the cards and USB storage, mounts them and marks their slots.
+  // A volume whose mount fails is logged and stays absent (its folder is not scanned).
   void initHotplugDeviceStatus();
+  // "/dev/block/sda" on "/mnt/usb_storage", marked present when mounted.
+  bool mountUsbStorage();
   // Exports the cards to a computer as USB mass storage / takes them back and remounts.
   void initUsbComputerLun();
   void exitUsbComputerLun();

@@ -1,6 +1,8 @@
 #include "player/library/Cue.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
@@ -66,8 +68,14 @@ CCue::~CCue() { ZLOGI("------~CCue-------"); }
 
 int CCue::file_load(const char* path) {
   if (path == nullptr) return -1;
-  std::unique_ptr<FILE, FileCloser> file(fopen(rootPath(path).c_str(), "rb"));
-  if (!file) return -1;
+  // Opened without waiting: a FIFO named like a sheet would block an open for reading.
+  const int fd = open(rootPath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  std::unique_ptr<FILE, FileCloser> file(fdopen(fd, "rb"));
+  if (!file) {
+    close(fd);
+    return -1;
+  }
   struct stat st {};
   if (fstat(fileno(file.get()), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size >= kMaxSheetBytes) {
     return -1;

@@ -44,6 +44,30 @@ constexpr int kMd5Chunk = 512;
 // From this many files on, a scan reads the whole card copy at once.
 constexpr int kLoadCardCopyFiles = 64;
 std::atomic<int> gLoadCardCopyFiles{kLoadCardCopyFiles};
+std::atomic<int> gAnalysisLimitMs{kAnalysisLimitMs};
+
+struct AnalysisHook {
+  std::mutex mutex;
+  std::function<void(const std::string&)> hook;
+};
+
+AnalysisHook& analysisHook() {
+  static AnalysisHook instance;
+  return instance;
+}
+
+void runAnalysisHook(const std::string& path) {
+  std::function<void(const std::string&)> hook;
+  {
+    std::lock_guard<std::mutex> lock(analysisHook().mutex);
+    hook = analysisHook().hook;
+  }
+  if (hook) hook(path);
+}
+
+void logLeftOut(const std::string& path) {
+  ZLOGE("analysis of %s did not return within %d ms: left out", path.c_str(), analysisLimit());
+}
 
 enum ScannerNotify { NOTIFY_SCAN_START = 14, NOTIFY_SCAN_END = 15, NOTIFY_SCAN_PROGRESS = 26 };
 
@@ -92,6 +116,7 @@ struct Workers {
   std::mutex mutex;
   std::condition_variable idle;
   int running = 0;
+  std::string volume;  // the running volume scan's path
 };
 
 Workers& workers() {
@@ -264,14 +289,20 @@ class CoverCache {
     entry->ready = true;
     mReady.notify_all();
   }
-  // The scanner thread's part: the decoded picture (waiting while a worker decodes it), or
-  // null when no worker took it on.
-  std::shared_ptr<const CoverDecode> take(const std::string& cover) {
+  // The scanner thread's part: the decoded picture (waiting while a worker decodes it, at
+  // most the analysis time limit), or null when no worker took it on; `stuck` tells that
+  // the worker did not finish in time (the picture is then left out).
+  std::shared_ptr<const CoverDecode> take(const std::string& cover, bool& stuck) {
+    stuck = false;
     std::unique_lock<std::mutex> lock(mMutex);
     const auto found = mEntries.find(cover);
     if (found == mEntries.end()) return nullptr;
     std::shared_ptr<CoverDecode> entry = found->second;
-    mReady.wait(lock, [&] { return entry->ready; });
+    if (!mReady.wait_for(lock, std::chrono::milliseconds(analysisLimit()),
+                         [&] { return entry->ready; })) {
+      stuck = true;
+      return nullptr;
+    }
     return entry;
   }
   void forget(const std::string& cover) {
@@ -284,6 +315,17 @@ class CoverCache {
   std::condition_variable mReady;
   std::map<std::string, std::shared_ptr<CoverDecode>> mEntries;
 };
+
+void setAnalysisLimit(int milliseconds) {
+  gAnalysisLimitMs.store(milliseconds > 0 ? milliseconds : kAnalysisLimitMs);
+}
+
+int analysisLimit() { return gAnalysisLimitMs.load(); }
+
+void setAnalysisHook(std::function<void(const std::string& path)> hook) {
+  std::lock_guard<std::mutex> lock(analysisHook().mutex);
+  analysisHook().hook = std::move(hook);
+}
 
 void setCardCopyLoadedFrom(int files) {
   gLoadCardCopyFiles.store(files > 0 ? files : kLoadCardCopyFiles);
@@ -379,6 +421,7 @@ void AudioFileArray::walk(const char* path, bool recursion) {
     if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0) continue;
     const std::string full = std::string(path) + "/" + name;
     bool isDir = entry->d_type == DT_DIR;
+    bool isFile = entry->d_type == DT_REG;
     if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
       struct stat st {};
       if (stat(rootPath(full).c_str(), &st) != 0) continue;
@@ -388,10 +431,18 @@ void AudioFileArray::walk(const char* path, bool recursion) {
         continue;
       }
       isDir = S_ISDIR(st.st_mode);
+      isFile = S_ISREG(st.st_mode);
     }
     if (isDir) {
       if (name[0] == '.' || !recursion) continue;
       walk(full.c_str(), recursion);
+      continue;
+    }
+    if (!isFile) {
+      // A FIFO, socket or device named like a track would block whoever opens it.
+      if (name[0] != '.' && scanFileType(name) != SCAN_FILE_OTHER) {
+        ZLOGE("listFile: %s is not a regular file, skipped", full.c_str());
+      }
       continue;
     }
     const size_t length = strlen(name);
@@ -529,9 +580,18 @@ void mediaprovider::sendMsgEnd() {
   gMessageQueue.post(targetOf(&Hooks::playingView), VM_NOTIFY, NOTIFY_SCAN_END, 0);
 }
 
+std::string mediaprovider::volumeInScan() const {
+  std::lock_guard<std::mutex> lock(workers().mutex);
+  return workers().volume;
+}
+
 unsigned int mediaprovider::VolumeScannerRunnig(void* parameter) {
   std::unique_ptr<ScanInfo> info(static_cast<ScanInfo*>(parameter));
   mediaprovider* media = info->media;
+  {
+    std::lock_guard<std::mutex> lock(workers().mutex);
+    workers().volume = info->path;
+  }
   media->scanCanStop = true;
   media->sendMsgStart();
   if (strcmp(info->path, "null") != 0) {
@@ -544,6 +604,10 @@ unsigned int mediaprovider::VolumeScannerRunnig(void* parameter) {
     media->mediascanner("/mnt/external_sd", true);
   }
   media->sendMsgEnd();
+  {
+    std::lock_guard<std::mutex> lock(workers().mutex);
+    if (workers().volume == info->path) workers().volume.clear();
+  }
   media->scanCanStop = false;
   media->workerDone();
   return 0;
@@ -560,6 +624,28 @@ unsigned int mediaprovider::FileScannerRunnig(void* parameter) {
 }
 
 // ---- one folder tree ----
+
+// What reading a file found, before anything is written: its row without the thumbnail
+// columns and, when its embedded picture has no thumbnail file yet, that picture decoded.
+struct FileAnalysis {
+  CursorItem row;
+  bool embedded = false;         // a usable embedded picture
+  bool thumbnailExists = false;  // its thumbnail file was there already
+  MSkBitmap picture;             // the embedded picture at thumbnail size
+  bool diverted = false;         // the lines below are still to be written
+  std::vector<CapturedLog> log;
+};
+
+
+// The files a scan reads ahead on its analysis workers, owned with the workers: one stuck
+// in a file is left to itself and may outlive the scan.
+struct ReadAhead {
+  std::vector<AudioFileInfo> files;  // slot k is the k-th file to read
+  std::vector<std::unique_ptr<FileAnalysis>> prepared;
+  CoverCache covers;
+  int times = 0;
+};
+
 
 void mediaprovider::mediascanner(const char* path, bool recursion) {
   if (path == nullptr) return;
@@ -604,33 +690,37 @@ void mediaprovider::mediascanner(const char* path, bool recursion) {
 
   // Files the card copy cannot give are read ahead by the workers; the rows are written
   // here, in the walk's order, exactly as a serial scan writes them. The workers only see
-  // the files they have to read (slot k is file toRead[k]), so a rescan of a known card
-  // starts none.
+  // the files they have to read (slot k is ahead->files[k]), so a rescan of a known card
+  // starts none. No file is read on this thread: one whose read never returns is left out
+  // after the time limit.
   const int workers = count > 1 ? scanWorkerCount() : 1;
-  std::vector<int> toRead;
-  std::vector<int> slotOf;
-  if (workers > 1) {
+  auto ahead = std::make_shared<ReadAhead>();
+  ahead->times = mCurrentTimes;
+  std::vector<int> slotOf(static_cast<size_t>(count), -1);
+  {
     std::unordered_set<std::string> known;
     if (!card.loaded()) known = card.knownFiles();
-    slotOf.assign(static_cast<size_t>(count), -1);
     for (int i = 0; i < count; ++i) {
       const std::string& md5 = files.get(i)->md5;
       if (card.loaded() ? card.hasLoadedRow(md5) : known.count(md5) != 0) continue;
-      slotOf[static_cast<size_t>(i)] = static_cast<int>(toRead.size());
-      toRead.push_back(i);
+      slotOf[static_cast<size_t>(i)] = static_cast<int>(ahead->files.size());
+      ahead->files.push_back(*files.get(i));
     }
   }
-  std::vector<std::unique_ptr<FileAnalysis>> prepared(toRead.size());
-  CoverCache covers;
+  ahead->prepared.resize(ahead->files.size());
   std::unique_ptr<ScanPool> pool;
-  if (!toRead.empty()) {
-    const int slots = static_cast<int>(toRead.size());
+  if (!ahead->files.empty()) {
+    const int slots = static_cast<int>(ahead->files.size());
     const int threads = workers < slots ? workers : slots;
-    pool = std::make_unique<ScanPool>(threads, slots, kScanWindow * threads, [&](int slot) {
-      auto analysis = std::make_unique<FileAnalysis>();
-      prepareAnalysis(*analysis, *files.get(toRead[static_cast<size_t>(slot)]), &covers);
-      prepared[static_cast<size_t>(slot)] = std::move(analysis);
-    });
+    pool = std::make_unique<ScanPool>(
+        threads, slots, kScanWindow * threads,
+        [ahead](int slot) {
+          auto analysis = std::make_unique<FileAnalysis>();
+          const auto at = static_cast<size_t>(slot);
+          prepareAnalysis(*analysis, ahead->files[at], &ahead->covers, ahead->times);
+          ahead->prepared[at] = std::move(analysis);
+        },
+        analysisLimit());
   }
 
   std::optional<ScanWriter> writer;
@@ -652,18 +742,35 @@ void mediaprovider::mediascanner(const char* path, bool recursion) {
   int lastProgress = -1;
   for (int i = 0; i < count; ++i) {
     const AudioFileInfo& info = *files.get(i);
-    const int slot = slotOf.empty() ? -1 : slotOf[static_cast<size_t>(i)];
-    std::unique_ptr<FileAnalysis> ahead;
+    const int slot = slotOf[static_cast<size_t>(i)];
+    std::unique_ptr<FileAnalysis> read;
+    bool leftOut = false;
     if (pool && slot >= 0) {
       if (!pool->ready(slot)) commit();  // the library stays unlocked while we wait
-      if (pool->take(slot)) ahead = std::move(prepared[static_cast<size_t>(slot)]);
+      switch (pool->takeWithin(slot, scannerStop)) {
+        case ScanPool::Turn::PREPARED:
+          read = std::move(ahead->prepared[static_cast<size_t>(slot)]);
+          break;
+        case ScanPool::Turn::MINE:  // no worker left: read below
+          break;
+        case ScanPool::Turn::TIMED_OUT:
+          logLeftOut(info.path);
+          leftOut = true;
+          break;
+        case ScanPool::Turn::STOPPED:
+          pool->abandon();
+          leftOut = true;
+          break;
+      }
     }
     // A file the walk has just listed and the card copy gives is not opened: it is not
     // looked up again either. Any other file is, in case it went since the walk.
     using Loaded = SdcardAudioData::Loaded;
     const bool copied = !info.sheetBeside && card.givesLoadedRow(info.md5);
     const Loaded loaded = copied ? card.loadedRow(info, keys, values) : Loaded::ASK;
-    if ((!copied || loaded != Loaded::FOUND) && !folders.exists(info.path)) {
+    if (leftOut) {
+      // not stored: the next scan tries it again
+    } else if ((!copied || loaded != Loaded::FOUND) && !folders.exists(info.path)) {
       ZLOGE("file is gone, skipped: %s", info.path.c_str());
     } else {
       if (loaded == Loaded::FOUND) {
@@ -683,16 +790,17 @@ void mediaprovider::mediascanner(const char* path, bool recursion) {
       } else {
         CursorItem row;
         const bool cached = loaded == Loaded::ASK && card.queryFile(row, info, path);
+        bool analysed = true;
         if (cached) {
           row.setValue("times", mCurrentTimes);
-        } else if (ahead) {
-          finishAnalysis(row, info, *ahead, &covers);
+        } else if (read) {
+          finishAnalysis(row, info, *read, &ahead->covers);
         } else {
           commit();
-          analyzeAudioID3(row, info);
+          analysed = analyzeWithin(row, info);
         }
-        if (card.isSdcard) card.checkAlbumImage(row, path);
-        if (!(info.sheetBeside && cueCheckCursor(row, info.path.c_str()))) {
+        if (analysed && card.isSdcard) card.checkAlbumImage(row, path);
+        if (analysed && !(info.sheetBeside && cueCheckCursor(row, info.path.c_str()))) {
           insertCursorItem(row);
           if (!cached) card.insertCursor(row);
         }
@@ -708,7 +816,9 @@ void mediaprovider::mediascanner(const char* path, bool recursion) {
   folders.reset();
   mScanWriter = nullptr;
   writer.reset();  // commits the last rows
-  pool.reset();    // after a stop: the workers end with the files they are at
+  // After a stop nobody waits for the workers: they end with the files they are at.
+  if (pool && scannerStop) pool->abandon();
+  pool.reset();
   if (count == 0) postProgress(100);
 
   Thread::sleep(100);
@@ -716,24 +826,14 @@ void mediaprovider::mediascanner(const char* path, bool recursion) {
   card.copyData(path);
 }
 
-// What reading a file found, before anything is written: its row without the thumbnail
-// columns and, when its embedded picture has no thumbnail file yet, that picture decoded.
-struct FileAnalysis {
-  CursorItem row;
-  bool embedded = false;         // a usable embedded picture
-  bool thumbnailExists = false;  // its thumbnail file was there already
-  MSkBitmap picture;             // the embedded picture at thumbnail size
-  bool diverted = false;         // the lines below are still to be written
-  std::vector<CapturedLog> log;
-};
-
 void mediaprovider::prepareAnalysis(FileAnalysis& out, const AudioFileInfo& info,
-                                    CoverCache* covers) const {
+                                    CoverCache* covers, int times) {
   std::unique_ptr<LogDiversion> diversion;
   if (covers != nullptr) {
     out.diverted = true;
     diversion = std::make_unique<LogDiversion>(out.log);
   }
+  runAnalysisHook(info.path);
   AudioId3 reader(info.path.c_str());
   CursorItem& item = out.row;
   char tag[kTagBuffer];
@@ -742,7 +842,7 @@ void mediaprovider::prepareAnalysis(FileAnalysis& out, const AudioFileInfo& info
     return reader.GetTags(key, tag) == 1;
   };
 
-  item.addItem("times", mCurrentTimes);
+  item.addItem("times", times);
   item.addItem("path", info.path.c_str());
   item.addItem("md5", info.md5.c_str());
   const std::string name = withBackquotes(fileNameOf(info.path));
@@ -814,10 +914,13 @@ void mediaprovider::finishAnalysis(CursorItem& item, const AudioFileInfo& info,
     } else {
       ZLOGI("info.cover.getString()=%s", info.cover.c_str());
       MSkBitmap decoded;
+      bool stuck = false;
       std::shared_ptr<const CoverDecode> prepared =
-          covers != nullptr ? covers->take(info.cover) : nullptr;
+          covers != nullptr ? covers->take(info.cover, stuck) : nullptr;
       if (prepared) {
         replayLog(prepared->log);
+      } else if (stuck) {
+        logLeftOut(info.cover);
       } else {
         BitmapFactory::decodeFile(decoded, info.cover.c_str(), kThumbnailSize, kThumbnailSize);
       }
@@ -836,8 +939,37 @@ void mediaprovider::finishAnalysis(CursorItem& item, const AudioFileInfo& info,
 
 void mediaprovider::analyzeAudioID3(CursorItem& item, const AudioFileInfo& info) {
   FileAnalysis analysis;
-  prepareAnalysis(analysis, info, nullptr);
+  prepareAnalysis(analysis, info, nullptr, mCurrentTimes);
   finishAnalysis(item, info, analysis, nullptr);
+}
+
+bool mediaprovider::analyzeWithin(CursorItem& item, const AudioFileInfo& info) {
+  // What the reading thread fills; it owns a share, in case it outlives this call.
+  struct Reading {
+    AudioFileInfo info;
+    int times;
+    FileAnalysis analysis;
+  };
+  auto reading = std::make_shared<Reading>(Reading{info, mCurrentTimes, {}});
+  ScanPool pool(
+      1, 1, 1,
+      [reading](int) { prepareAnalysis(reading->analysis, reading->info, nullptr, reading->times); },
+      analysisLimit());
+  switch (pool.takeWithin(0, scannerStop)) {
+    case ScanPool::Turn::PREPARED:
+      break;
+    case ScanPool::Turn::MINE:  // no thread could be started: read it here
+      prepareAnalysis(reading->analysis, info, nullptr, mCurrentTimes);
+      break;
+    case ScanPool::Turn::TIMED_OUT:
+      logLeftOut(info.path);
+      return false;
+    case ScanPool::Turn::STOPPED:
+      pool.abandon();
+      return false;
+  }
+  finishAnalysis(item, info, reading->analysis, nullptr);
+  return true;
 }
 
 // ---- the full clear ----
@@ -868,6 +1000,8 @@ void mediaprovider::ReadDataFromFileLBLIntoChar(const char* file) {
   FILE* f = fopen(rootPath(path).c_str(), "r");
   if (f == nullptr) return;
   PlaylistBridge& playlists = bridge();
+  // The playlist and its members are stored together, or not at all.
+  LibraryTransaction transaction(*this);
   playlists.newPlaylist(*this, name);
   const int playlistId = playlists.queryPlaylistId(*this, name);
   char line[1024];
@@ -888,6 +1022,7 @@ void mediaprovider::ReadDataFromFileLBLIntoChar(const char* file) {
     }
   }
   fclose(f);
+  transaction.commit();
 }
 
 }  // namespace zelio

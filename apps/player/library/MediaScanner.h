@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <unordered_set>
 
@@ -27,6 +28,16 @@ struct AudioFileInfo {
 // A scan of at least `files` files reads the card copy once instead of once per file
 // (tests: compare both ways; 0 returns to the default).
 void setCardCopyLoadedFrom(int files);
+
+// How long the analysis of one file may take before it is left out and the scan goes on
+// without it (the reading thread is left to itself: a file on a failing card may never
+// return). Tests may shorten it; 0 returns to the default.
+constexpr int kAnalysisLimitMs = 10000;
+void setAnalysisLimit(int milliseconds);
+int analysisLimit();
+// Tests: called with the file's path on the thread that analyses it, before it is opened
+// (a fault that stalls the read). Null removes it.
+void setAnalysisHook(std::function<void(const std::string& path)> hook);
 
 // Kinds of file the scanner recognises by extension.
 enum ScanFileType { SCAN_FILE_OTHER = 0, SCAN_FILE_AUDIO, SCAN_FILE_CUE, SCAN_FILE_PICTURE };

@@ -3,6 +3,7 @@
 #include <android/log.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "party/Log.h"
@@ -47,78 +48,221 @@ void setScanWorkers(int count) { gWorkerSetting.store(count > 0 ? count : 0); }
 
 // ---- the pool ----
 
+namespace {
+enum State : uint8_t { FREE, WORKING, PREPARED, CONSUMER, ABANDONED };
+using Clock = std::chrono::steady_clock;
+// How often a consumer or the pool's end looks at the clock and the stop flag while it
+// waits under a time limit.
+constexpr auto kPollInterval = std::chrono::milliseconds(20);
+}  // namespace
+
+// Everything the workers touch; a worker left to itself keeps it alive.
+struct ScanPool::Core {
+  struct Worker {
+    Thread thread;
+    int item = -1;           // the item it is at
+    bool done = false;       // it has returned
+    bool abandoned = false;  // nobody waits for it any more
+  };
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::vector<State> state;
+  std::vector<Clock::time_point> since;  // when a worker took each item
+  std::vector<Worker> workers;
+  int next = 0;      // lowest item that may still be free
+  int consumer = 0;  // item the consumer is at
+  int window = 1;
+  int limitMs = 0;
+  bool stopping = false;
+  bool abandonAll = false;
+  Prepare prepare;
+
+  int liveWorkers() const {
+    int live = 0;
+    for (const Worker& worker : workers) live += !worker.done && !worker.abandoned;
+    return live;
+  }
+  bool overdue(int item, Clock::time_point now) const {
+    return limitMs > 0 && now - since[static_cast<size_t>(item)] >= std::chrono::milliseconds(limitMs);
+  }
+  void work(size_t me);
+};
+
+namespace {
+struct WorkerStart {
+  std::shared_ptr<ScanPool::Core> core;
+  size_t me;
+};
+}  // namespace
+
 void ScanPool::failNextStarts(int count) { gFailingStarts.store(count); }
 
-ScanPool::ScanPool(int workers, int count, int window, Prepare prepare)
-    : mState(static_cast<size_t>(count > 0 ? count : 0), FREE),
-      mWindow(window > 0 ? window : 1),
-      mPrepare(std::move(prepare)) {
-  mThreads.reserve(static_cast<size_t>(workers > 0 ? workers : 0));
+ScanPool::ScanPool(int workers, int count, int window, Prepare prepare, int limitMs)
+    : mCore(std::make_shared<Core>()) {
+  mCore->state.assign(static_cast<size_t>(count > 0 ? count : 0), FREE);
+  mCore->since.resize(mCore->state.size());
+  mCore->window = window > 0 ? window : 1;
+  mCore->limitMs = limitMs > 0 ? limitMs : 0;
+  mCore->prepare = std::move(prepare);
   for (int i = 0; i < workers && count > 0; ++i) {
-    Thread thread;
-    const bool refused = gFailingStarts.load() > 0 && gFailingStarts.fetch_sub(1) > 0;
-    if (refused || thread.create(workerMain, this) == static_cast<pthread_t>(-1)) {
-      ZLOGE("scan worker %d not started; %d run", i + 1, static_cast<int>(mThreads.size()));
+    if (!startWorker()) {
+      ZLOGE("scan worker %d not started; %d run", i + 1, started());
       break;
     }
-    mThreads.push_back(thread);
   }
 }
 
-ScanPool::~ScanPool() { stop(); }
-
-void ScanPool::stop() {
+bool ScanPool::startWorker() {
+  const bool refused = gFailingStarts.load() > 0 && gFailingStarts.fetch_sub(1) > 0;
+  if (refused) return false;
+  size_t me = 0;
   {
-    std::lock_guard<std::mutex> lock(mMutex);
-    mStopping = true;
+    std::lock_guard<std::mutex> lock(mCore->mutex);
+    me = mCore->workers.size();
+    mCore->workers.emplace_back();
   }
-  mChanged.notify_all();
-  for (Thread& thread : mThreads) thread.join();
-  mThreads.clear();
+  auto* start = new WorkerStart{mCore, me};
+  Thread thread;
+  const bool created = thread.create(workerMain, start) != static_cast<pthread_t>(-1);
+  std::lock_guard<std::mutex> lock(mCore->mutex);
+  if (!created) {
+    delete start;
+    mCore->workers[me].done = true;  // never ran: nothing to join
+    return false;
+  }
+  mCore->workers[me].thread = thread;
+  return true;
 }
 
-unsigned int ScanPool::workerMain(void* pool) {
-  static_cast<ScanPool*>(pool)->work();
+int ScanPool::started() const {
+  std::lock_guard<std::mutex> lock(mCore->mutex);
+  int count = 0;
+  for (const Core::Worker& worker : mCore->workers) {
+    count += worker.thread.getId() != static_cast<pthread_t>(-1);
+  }
+  return count;
+}
+
+void ScanPool::abandon() {
+  std::lock_guard<std::mutex> lock(mCore->mutex);
+  mCore->abandonAll = true;
+}
+
+ScanPool::~ScanPool() {
+  std::vector<Core::Worker> workers;
+  {
+    std::unique_lock<std::mutex> lock(mCore->mutex);
+    mCore->stopping = true;
+    mCore->changed.notify_all();
+    for (;;) {
+      const Clock::time_point now = Clock::now();
+      bool waiting = false;
+      for (Core::Worker& worker : mCore->workers) {
+        if (worker.done || worker.abandoned) continue;
+        if (mCore->abandonAll || (worker.item >= 0 && mCore->overdue(worker.item, now))) {
+          worker.abandoned = true;
+        } else {
+          waiting = true;
+        }
+      }
+      if (!waiting) break;
+      if (mCore->limitMs > 0 || mCore->abandonAll) {
+        mCore->changed.wait_for(lock, kPollInterval);
+      } else {
+        mCore->changed.wait(lock);
+      }
+    }
+    workers = mCore->workers;
+  }
+  for (Core::Worker& worker : workers) {
+    if (worker.thread.getId() == static_cast<pthread_t>(-1)) continue;
+    if (worker.abandoned) {
+      pthread_detach(worker.thread.getId());  // it ends by itself, if ever
+    } else {
+      worker.thread.join();
+    }
+  }
+}
+
+unsigned int ScanPool::workerMain(void* start) {
+  std::unique_ptr<WorkerStart> own(static_cast<WorkerStart*>(start));
+  own->core->work(own->me);
   return 0;
 }
 
-void ScanPool::work() {
-  const int count = static_cast<int>(mState.size());
-  std::unique_lock<std::mutex> lock(mMutex);
+void ScanPool::Core::work(size_t me) {
+  const int count = static_cast<int>(state.size());
+  std::unique_lock<std::mutex> lock(mutex);
   for (;;) {
-    while (mNext < count && mState[mNext] != FREE) ++mNext;
-    if (mStopping || mNext >= count) return;
-    if (mNext >= mConsumer + mWindow) {
-      mChanged.wait(lock);
+    while (next < count && state[static_cast<size_t>(next)] != FREE) ++next;
+    if (stopping || next >= count || workers[me].abandoned) break;
+    if (next >= consumer + window) {
+      changed.wait(lock);
       continue;
     }
-    const int index = mNext++;
-    mState[index] = WORKING;
+    const int index = next++;
+    state[static_cast<size_t>(index)] = WORKING;
+    since[static_cast<size_t>(index)] = Clock::now();
+    workers[me].item = index;
     lock.unlock();
-    mPrepare(index);
+    prepare(index);
     lock.lock();
-    mState[index] = PREPARED;
-    mChanged.notify_all();
+    workers[me].item = -1;
+    if (workers[me].abandoned) return;  // given up: its item stays ABANDONED
+    state[static_cast<size_t>(index)] = PREPARED;
+    changed.notify_all();
   }
+  if (workers[me].abandoned) return;
+  workers[me].done = true;
+  changed.notify_all();
 }
 
 bool ScanPool::ready(int index) {
-  if (index < 0 || index >= static_cast<int>(mState.size())) return false;
-  std::lock_guard<std::mutex> lock(mMutex);
-  return mState[index] == PREPARED;
+  if (index < 0 || index >= static_cast<int>(mCore->state.size())) return false;
+  std::lock_guard<std::mutex> lock(mCore->mutex);
+  return mCore->state[static_cast<size_t>(index)] == PREPARED;
 }
 
 bool ScanPool::take(int index) {
-  if (index < 0 || index >= static_cast<int>(mState.size())) return false;
-  std::unique_lock<std::mutex> lock(mMutex);
-  mConsumer = index;
-  mChanged.notify_all();  // the window moved on
-  if (mState[index] == FREE) {
-    mState[index] = CONSUMER;
+  Core& core = *mCore;
+  if (index < 0 || index >= static_cast<int>(core.state.size())) return false;
+  std::unique_lock<std::mutex> lock(core.mutex);
+  core.consumer = index;
+  core.changed.notify_all();  // the window moved on
+  State& state = core.state[static_cast<size_t>(index)];
+  if (state == FREE) {
+    state = CONSUMER;
     return false;
   }
-  mChanged.wait(lock, [&] { return mState[index] == PREPARED; });
+  core.changed.wait(lock, [&] { return state == PREPARED; });
   return true;
+}
+
+ScanPool::Turn ScanPool::takeWithin(int index, const std::atomic<bool>& stop) {
+  Core& core = *mCore;
+  if (index < 0 || index >= static_cast<int>(core.state.size())) return Turn::MINE;
+  std::unique_lock<std::mutex> lock(core.mutex);
+  core.consumer = index;
+  core.changed.notify_all();  // the window moved on
+  State& state = core.state[static_cast<size_t>(index)];
+  for (;;) {
+    if (state == PREPARED) return Turn::PREPARED;
+    if (state == FREE && core.liveWorkers() == 0) {
+      state = CONSUMER;
+      return Turn::MINE;
+    }
+    if (stop.load()) return Turn::STOPPED;
+    if (state == WORKING && core.overdue(index, Clock::now())) {
+      state = ABANDONED;
+      for (Core::Worker& worker : core.workers) {
+        if (worker.item == index && !worker.done) worker.abandoned = true;
+      }
+      lock.unlock();
+      if (!startWorker()) ZLOGE("scan worker not started in place of a stuck one");
+      return Turn::TIMED_OUT;
+    }
+    core.changed.wait_for(lock, kPollInterval);
+  }
 }
 
 }  // namespace zelio

@@ -1,13 +1,17 @@
 #include "player/library/SdcardAudioData.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 
 #include "party/DeviceRoot.h"
+#include "party/FaultPoint.h"
 #include "party/Log.h"
+#include "party/MountTable.h"
 #include "player/library/MediaScanner.h"
 #include "player/library/mediaprovider.h"
 
@@ -18,7 +22,8 @@ constexpr const char* kWorkingCopy = "/data/zelio-ex.db";
 // Thumbnail paths of the older card layout, whose file names are kept on the card.
 constexpr const char* kCardImagePrefix = "/mnt/sdcard/.album_img";
 constexpr size_t kImagePrefixLength = 23;
-constexpr const char* kCardNode = "/dev/block/mmcblk0p1";
+// The card copy being written: renamed over the copy once whole.
+constexpr const char* kPartSuffix = ".part";
 
 bool fileExists(const std::string& devicePath) {
   struct stat st {};
@@ -63,7 +68,15 @@ SdcardAudioData::SdcardAudioData(const char* path) {
   ZLOGI("getSdcardpath(path)=%s", mRoot.c_str());
   if (mRoot.empty() || scanDir.compare(0, mRoot.size(), mRoot) != 0) return;
   isSdcard = true;
-  if (!fileExists(dataPath)) {
+  mCardDevice = mountedDevice(mRoot);
+  if (mCardDevice.empty()) {
+    ZLOGE("%s is not mounted: its card copy is neither read nor written", mRoot.c_str());
+  } else if (fileExists(dataPath + kPartSuffix)) {
+    // A write-back that did not end (the player killed, the card pulled) left it.
+    ZLOGI("removing the unfinished card copy %s%s", dataPath.c_str(), kPartSuffix);
+    unlink(rootPath(dataPath + kPartSuffix).c_str());
+  }
+  if (mCardDevice.empty() || !fileExists(dataPath)) {
     unlink(rootPath(kWorkingCopy).c_str());
     existBack = false;
   } else {
@@ -292,10 +305,37 @@ bool SdcardAudioData::checkAlbumImage(const char* img) {
   return true;
 }
 
+bool SdcardAudioData::stillMounted() const {
+  return !mCardDevice.empty() && fileExists(mCardDevice) && mountedDevice(mRoot) == mCardDevice;
+}
+
+void SdcardAudioData::writeBack() {
+  const std::string part = dataPath + kPartSuffix;
+  if (!copyFile(kWorkingCopy, part)) {
+    unlink(rootPath(part).c_str());
+    return;
+  }
+  const int fd = open(rootPath(part).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    fsync(fd);  // whole on the card before it replaces the copy
+    close(fd);
+  }
+  // The card may have gone while the copy was written.
+  faultPoint("card copy");
+  if (!stillMounted()) {
+    ZLOGI("-------->sdcard eject,meidaprovider copydata stop.");
+    return;
+  }
+  if (rename(rootPath(part).c_str(), rootPath(dataPath).c_str()) != 0) {
+    ZLOGE("rename %s to %s failed: %s", part.c_str(), dataPath.c_str(), strerror(errno));
+    unlink(rootPath(part).c_str());
+  }
+}
+
 void SdcardAudioData::copyData(const char* path) {
   ZLOGI("isSdcard=%d;existBack=%d,insertItemCount=%d", isSdcard, existBack, insertItemCount);
   if (!isSdcard) return;
-  if (!fileExists(kCardNode) || !fileExists(mRoot)) {
+  if (!stillMounted()) {
     ZLOGI("-------->sdcard eject,meidaprovider copydata stop.");
     return;
   }
@@ -306,10 +346,10 @@ void SdcardAudioData::copyData(const char* path) {
       std::filesystem::create_directory(rootPath(datadir), error);
       if (error) ZLOGE("mkdir %s failed: %s", datadir.c_str(), error.message().c_str());
     }
-    copyFile(kWorkingCopy, dataPath);
+    writeBack();
   }
   const std::string backupDir = mRoot + "/.audio_data/album_img/";
-  if (!fileExists(backupDir)) {
+  if (!fileExists(backupDir) && stillMounted()) {
     ZLOGI("sdcardPath=====%s", backupDir.c_str());
     if (mkdir(rootPath(backupDir).c_str(), 0644) != 0) ZLOGE("sdcardPath");
   }

@@ -85,8 +85,14 @@ class SdcardAudioData {
   };
   bool exists(std::string_view devicePath, bool cacheAbsent);
   bool rowUsable(const char* img);
+  // Whether the card of the scan's start is still mounted on its root (the same block
+  // device, whose node still exists): nothing is written into a bare mount point.
+  bool stillMounted() const;
+  // The working copy to the card as a whole: written beside it, then renamed over it.
+  void writeBack();
 
   std::string mRoot;
+  std::string mCardDevice;  // mounted on mRoot when the scan started, or empty
   StatementCache mStatements;  // the scanner thread's statements on the working copy
   bool mLoaded = false;
   std::vector<std::string> mColumns;  // of the loaded rows

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "party/DeviceRoot.h"
+#include "party/FaultPoint.h"
 #include "party/Log.h"
 #include "party/Time.h"
 #include "player/library/ScanPool.h"
@@ -607,6 +608,7 @@ int mediaprovider::step(sqlite3* connection, sqlite3_stmt* statement, const char
   std::vector<char*> values(static_cast<size_t>(columns));
   std::vector<char*> names;
   int rc = SQLITE_OK;
+  faultPoint("sql");
   while ((rc = sqlite3_step(statement)) == SQLITE_ROW) {
     if (!row) continue;
     if (names.empty()) {  // after the first step, which may have prepared the statement anew
@@ -653,9 +655,31 @@ int mediaprovider::initialize() {
   return rc;
 }
 
+LibraryTransaction::LibraryTransaction(mediaprovider& media) {
+  if (media.db == nullptr || sqlite3_get_autocommit(media.db) == 0) return;
+  if (mediaprovider::run(media.db, "BEGIN", {}, nullptr) == SQLITE_OK) mDb = media.db;
+}
+
+LibraryTransaction::~LibraryTransaction() {
+  if (mDb == nullptr) return;
+  ZLOGE("a save was not committed: rolled back");
+  mediaprovider::run(mDb, "ROLLBACK", {}, nullptr);
+}
+
+bool LibraryTransaction::commit() {
+  if (mDb == nullptr) return true;
+  sqlite3* db = mDb;
+  if (mediaprovider::run(db, "COMMIT", {}, nullptr) == SQLITE_OK) {
+    mDb = nullptr;
+    return true;
+  }
+  return false;  // the destructor rolls back
+}
+
 int mediaprovider::exec(const char* sql, void* arg, sqlite3_callback callback) {
   if (db == nullptr) return 1;
   char* message = nullptr;
+  faultPoint("sql");
   const int rc = sqlite3_exec(db, sql, callback, arg, &message);
   if (rc != SQLITE_OK) {
     ZLOGE("sqlite3_exec error : %s", sql);

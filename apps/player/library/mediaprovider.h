@@ -342,9 +342,14 @@ class mediaprovider {
   int externFileScanner(const char* path);
   void stopMediaScanner();
   bool mediaCanStop() const { return scanCanStop; }
+  // The path of the running volume scan ("null" for both cards), or "" when none runs.
+  std::string volumeInScan() const;
   void clearCacheFile();
   void mediascanner(const char* path, bool recursion);
   void analyzeAudioID3(CursorItem& item, const AudioFileInfo& info);
+  // analyzeAudioID3 on a thread of its own: false, with a log line, when it has not
+  // returned within the analysis time limit (the file is then left out).
+  bool analyzeWithin(CursorItem& item, const AudioFileInfo& info);
   void ReadDataFromFileLBLIntoChar(const char* file);
   // Stores the path of a playlist file to import when the next scan ends.
   void setM3uFile(const char* path);
@@ -388,6 +393,7 @@ class mediaprovider {
  private:
   friend class SdcardAudioData;
   friend class ScanWriter;
+  friend class LibraryTransaction;
   struct Row;
   using RowFn = std::function<void(int argc, char** values, char** names)>;
   // Prepares `sql`, binds `args` as texts and hands every row to `row`. Failures are
@@ -415,7 +421,9 @@ class mediaprovider {
   // analysis worker whose log lines are kept and which may decode the folder's picture)
   // and then, on the scanner thread in the walk's order, writing its thumbnail and
   // completing its row.
-  void prepareAnalysis(FileAnalysis& out, const AudioFileInfo& info, CoverCache* covers) const;
+  // `times` is the scan generation of the row.
+  static void prepareAnalysis(FileAnalysis& out, const AudioFileInfo& info, CoverCache* covers,
+                              int times);
   void finishAnalysis(CursorItem& item, const AudioFileInfo& info, FileAnalysis& analysis,
                       CoverCache* covers);
   void sendMsgStart();
@@ -439,5 +447,22 @@ class mediaprovider {
 };
 
 extern mediaprovider gmediaprovider;
+
+// The statements run on the library's shared connection while one of these lives form one
+// transaction: a process killed before commit() leaves none of them, so a save made of
+// several statements is stored whole or not at all. Destroyed without commit() (or when
+// the commit fails), it rolls back. Inside another transaction it only joins it. The
+// connection is the process's, so a statement another thread runs meanwhile joins it too.
+class LibraryTransaction {
+ public:
+  explicit LibraryTransaction(mediaprovider& media);
+  ~LibraryTransaction();
+  LibraryTransaction(const LibraryTransaction&) = delete;
+  LibraryTransaction& operator=(const LibraryTransaction&) = delete;
+  bool commit();
+
+ private:
+  sqlite3* mDb = nullptr;  // null: nothing to commit (no connection, or joined an outer one)
+};
 
 }  // namespace zelio

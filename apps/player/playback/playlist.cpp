@@ -1008,6 +1008,16 @@ int Playlist::insertToPlaylist(int playlist_id, const char* md5) {
   return mMedia->querySqlCursor(sql.c_str(), nullptr, {md5}) == SQLITE_OK ? 1 : 0;
 }
 
+int Playlist::insertToPlaylist(int playlist_id, const ArrayMediaInfo& tracks) {
+  LibraryTransaction transaction(*mMedia);
+  int added = 0;
+  for (int i = 0; i < tracks.getCount(); ++i) {
+    const mediainfo* track = tracks.getMediaInfo(i);
+    if (track != nullptr) added += insertToPlaylist(playlist_id, track->md5);
+  }
+  return transaction.commit() ? added : 0;
+}
+
 int Playlist::queryPlaylistMem(ArrayMediaInfo* array, int playlist_id) {
   if (array == nullptr) return 0;
   array->clear();
@@ -1040,9 +1050,10 @@ int Playlist::queryMusic(ArrayMediaInfo* array, const char* path) {
 int Playlist::delPlaylist(int playlist_id) {
   ZLOGI("playlist_id=%d", playlist_id);
   const std::string id = std::to_string(playlist_id);
+  LibraryTransaction transaction(*mMedia);
   mMedia->querySqlCursor(("delete from playlist where _id=" + id).c_str(), nullptr);
   mMedia->querySqlCursor(("delete from playlistmem where playlist_id=" + id).c_str(), nullptr);
-  return 1;
+  return transaction.commit() ? 1 : 0;
 }
 
 // ---- the playlist grid ----

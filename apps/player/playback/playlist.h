@@ -262,6 +262,8 @@ class Playlist : public Object {
   static int queryPlaylist(mediaprovider& media, ArrayPlayListItem* array, const char* arg,
                            const SqlArgs& args = {});
   int insertToPlaylist(int playlist_id, const char* md5);
+  // Every track of `tracks`, in one transaction: all are added or none. Returns the count.
+  int insertToPlaylist(int playlist_id, const ArrayMediaInfo& tracks);
   int queryPlaylistMem(ArrayMediaInfo* array, int playlist_id);
   int queryPlaylistMem(ArrayMediaInfo* array, int playlist_id, const char* md5);
   // Every track whose path ends with `path` (compared as the database's LIKE does, with

@@ -76,9 +76,7 @@ void PlaylistViewHome::addToPlaylist(int playlistId) {
   if (mSingleSong) {
     MusicGroupOption* group = gPlayer.mMusicOptionView;
     if (group == nullptr) return;
-    for (int i = 0; i < group->mArrayMediaInfo.getCount(); ++i) {
-      gPlaylist->insertToPlaylist(playlistId, group->mArrayMediaInfo.getMediaInfo(i)->md5);
-    }
+    gPlaylist->insertToPlaylist(playlistId, group->mArrayMediaInfo);  // all or none
     return;
   }
   mediainfo track{};

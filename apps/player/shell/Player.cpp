@@ -46,7 +46,6 @@ constexpr const char* kNoteLanguage = "system_language_id";
 constexpr const char* kNoteWallpaper = "system_wallper_id";
 constexpr const char* kNoteGapless = "system_gapless";
 constexpr const char* kUserWallpaperPath = "/mnt/external_sd/wallpaper.png";
-constexpr const char* kUsbStorageMount = "/mnt/usb_storage";
 
 // Keys of defaultKeyProcess.
 constexpr uint32_t kKeyVolumeDown = 114;
@@ -372,11 +371,7 @@ int Player::deviceChange(uint32_t code, uint32_t value) {
       break;
     }
     case DBT_OTG_STORAGE_ARRIVAL:
-      if (callMount("/dev/block/sda", kUsbStorageMount) == 0) {
-        ZLOGE("USB storage: mounting /dev/block/sda on %s failed", kUsbStorageMount);
-      }
-      slots[HOTPLUG_DEVICE_USB_OTG] = 1;
-      broadcast(code, value);
+      if (mDeviceManager.mountUsbStorage()) broadcast(code, value);
       break;
     case DBT_OTG_STORAGE_REMOVE:
       ZLOGI("DBT_OTG_STORAGE_REMOVE");
@@ -395,10 +390,10 @@ int Player::deviceChange(uint32_t code, uint32_t value) {
       if (connected != 0 && mode != USB_COMPUTER_CONNECTION_AS_CHARGE) {
         if (gPlaylist != nullptr) gPlaylist->stopPlayer();
         showUSBView();
-        if (mode == USB_COMPUTER_CONNECTION_AS_STORAGE) mDeviceManager.initUsbComputerLun();
+        if (mode == USB_COMPUTER_CONNECTION_AS_STORAGE) lendCardsToComputer();
       } else {
         ZLOGI("DBT_ANDROID_USB_CHANGE");
-        if (mode == USB_COMPUTER_CONNECTION_AS_STORAGE) mDeviceManager.exitUsbComputerLun();
+        if (mode == USB_COMPUTER_CONNECTION_AS_STORAGE) takeCardsBack();
       }
       broadcast(code, value);
       break;
@@ -458,6 +453,27 @@ void Player::cardRemoved(int card) {
   if (mSDinsertViewShow && mSDInsertView != nullptr && mSDInsertView->getSDType() == card) {
     hideSDInsertView();
   }
+}
+
+void Player::lendCardsToComputer() {
+  // A scan of a card the computer takes would read and write a bare mount point: it ends
+  // first (writing its card copy while the card is still mounted) and runs again later.
+  const std::string volume = gmediaprovider.volumeInScan();
+  if (!volume.empty()) {
+    ZLOGI("the scan of %s stops while a computer reads the cards", volume.c_str());
+    mScanToResume = volume;
+  }
+  stopScannerAndWait();
+  mDeviceManager.initUsbComputerLun();
+}
+
+void Player::takeCardsBack() {
+  mDeviceManager.exitUsbComputerLun();
+  if (mScanToResume.empty()) return;
+  const std::string volume = std::move(mScanToResume);
+  mScanToResume.clear();
+  ZLOGI("the scan of %s runs again", volume.c_str());
+  gmediaprovider.externVolumeScanner(volume.c_str());
 }
 
 void Player::stopScannerAndWait() {

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "player/device/deviceManger.h"
 #include "player/library/mediaprovider.h"
@@ -155,6 +156,9 @@ class Player : public Party {
   static void lower(View* screen);
   void skipOrSeek(uint32_t flags, void (PlayingView::*skip)(), void (Playlist::*seek)());
   void cardRemoved(int card);
+  // A computer connected as card reader takes the cards, and gives them back.
+  void lendCardsToComputer();
+  void takeCardsBack();
   // Asks a running scan to stop and waits a bounded time for its worker to end.
   void stopScannerAndWait();
   void applyLanguageNote();
@@ -164,6 +168,9 @@ class Player : public Party {
   std::unique_ptr<DevicePlaylistHost> mPlaylistHost;
   std::unique_ptr<Playlist> mPlaylist;
   std::unique_ptr<PowerOffView> mPowerOffView;
+  // The volume scan the card reader interrupted, to run again when the cards come back
+  // ("" when none). Main thread.
+  std::string mScanToResume;
 };
 
 extern Player gPlayer;

@@ -60,7 +60,7 @@ class MediaScannerTest : public test::DeviceRootTest {
          {"/data", "/mnt/firstsd", "/mnt/external_sd", "/sys/power", "/dev/block"}) {
       makeDir(dir);
     }
-    writeFile("/dev/block/mmcblk0p1", "");
+    mountBothCards();
     ASSERT_EQ(media.initialize(), 0);
     mediaprovider::setNotifyTargets([] { return kPlayingView; }, [] { return kDialogView; });
     drain();
@@ -425,8 +425,11 @@ TEST_F(MediaScannerTest, RemovedCardDuringScanStopsAndWritesNoCopy) {
   }
   ASSERT_TRUE(started);
   ASSERT_TRUE(media.mediaCanStop());
-  fs::remove_all(hostPath("/mnt/external_sd"));
-  fs::remove(hostPath("/dev/block/mmcblk0p1"));
+  // The card pulled: its node goes, and the application unmounts it, leaving the bare
+  // mount-point folder.
+  unmountCard("/dev/block/mmcblk2p1", "/mnt/external_sd");
+  fs::rename(hostPath("/mnt/external_sd"), hostPath("/pulled"));
+  makeDir("/mnt/external_sd");
   media.stopMediaScanner();
   media.deleteMusicOnDir("/mnt/external_sd");
   media.waitForScanners();

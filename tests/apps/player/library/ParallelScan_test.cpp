@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <map>
@@ -60,7 +61,7 @@ class ParallelScanTest : public test::DeviceRootTest {
     for (const char* dir : {"/data", "/mnt/firstsd", "/mnt/external_sd", "/sys/power"}) {
       makeDir(dir);
     }
-    writeFile("/dev/block/mmcblk0p1", "");
+    mountBothCards();
     mediaprovider::setNotifyTargets([] { return kPlayingView; }, [] { return kDialogView; });
     ASSERT_EQ(media.initialize(), 0);
     drainMessages();
@@ -305,16 +306,22 @@ TEST_F(ParallelScanTest, VanishingFilesAndAStopMidScan) {
   EXPECT_GE(stored, 400 - 134);
   EXPECT_EQ(rowCount("select count(distinct md5) from music"), stored);
 
-  // A stop request: the scan ends after the file it is at, with fewer rows.
+  // A stop request: the scan ends after the file it is at, with fewer rows. The card copy
+  // goes first, so that the files are read again, and the stop comes while the workers
+  // read the 20th (a scan from the card copy could end before any stop reaches it).
   forgetLibrary();
+  fs::remove_all(hostPath("/mnt/firstsd/.audio_data"));
+  static std::atomic<int> analysed;
+  static mediaprovider* scanner;
+  analysed = 0;
+  scanner = &media;
+  setAnalysisHook([](const std::string&) {
+    if (++analysed == 20) scanner->stopMediaScanner();
+  });
   media.externVolumeScanner("/mnt/firstsd");
-  for (int i = 0; i < 4000 && rowCount() == 0; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  media.stopMediaScanner();
-  const auto asked = std::chrono::steady_clock::now();
   media.waitForScanners();
-  EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(20));
+  setAnalysisHook(nullptr);
+  EXPECT_GE(analysed, 20);
   EXPECT_LT(rowCount(), 266);
   EXPECT_EQ(rowCount("select count(distinct md5) from music"), rowCount());
 }

@@ -48,7 +48,7 @@ class SdcardAudioDataTest : public test::DeviceRootTest {
     makeDir("/data");
     makeDir("/mnt/firstsd");
     makeDir("/dev/block");
-    writeFile("/dev/block/mmcblk0p1", "");
+    mountBothCards();
     progressPosted();
   }
   void TearDown() override {
@@ -189,7 +189,7 @@ TEST_F(SdcardAudioDataTest, PathsOffTheCardRootAndRemovedCardsTouchNoCopy) {
     SdcardAudioData card("/mnt/firstsd");
     card.insertCursor(row("AAA", "(null)"));
     card.closeDb();
-    fs::remove(hostPath("/dev/block/mmcblk0p1"));
+    unmountCard("/dev/block/mmcblk1p1", "/mnt/firstsd");
     card.copyData("/mnt/firstsd");
   }
   EXPECT_TRUE(log.contains("sdcard eject,meidaprovider copydata stop."));

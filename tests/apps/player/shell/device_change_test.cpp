@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "Corpus.h"
@@ -12,6 +16,7 @@
 #include "PlayerFixture.h"
 #include "party/KernelListener.h"
 #include "party/Session.h"
+#include "player/library/MediaScanner.h"
 #include "player/shell/Player.h"
 #include "player/screens/SDInsertView.h"
 #include "player/library/mediaprovider.h"
@@ -188,6 +193,8 @@ TEST_F(DeviceChangeTest, HeadphonesAndLineOut) {
 
 TEST_F(DeviceChangeTest, SlotsAndClockOfUsbStorageUsbAudioAndOpticalOutput) {
   startWithRecorder();
+  // A USB stick as the simulator links one: a folder at its block node.
+  std::filesystem::create_directories(hostPath("/dev/block/sda"));
   struct Case {
     uint32_t code;
     int slotId;
@@ -241,6 +248,51 @@ TEST_F(DeviceChangeTest, AComputerInCardReaderModeShowsTheUsbScreenUntilItLeaves
   ASSERT_TRUE(pumpUntilIdle());
   EXPECT_EQ(gSession.mViewZAxis.findToppestFullView(), gPlayer.mPlayingView);
   EXPECT_EQ(fileValue("/sys/devices/system/cpu/cpu0/cpufreq/scaling_max_freq"), "408000");
+}
+
+// A computer taking the cards as a card reader in the middle of a scan: the scan ends
+// before the cards are unmounted (nothing is written into a bare mount point) and runs
+// again once they are back, so the card's library is whole.
+TEST_F(DeviceChangeTest, ACardReaderMidScanEndsTheScanAndItRunsAgainAfterwards) {
+  insertCard(2);
+  constexpr int kFiles = 40;
+  const std::string seed = cardFolder(2) + "/a/t0.wav";
+  ASSERT_TRUE(corpus::makeFormat(seed, "wav16", 0.2));
+  for (int i = 1; i < kFiles; ++i) {
+    std::filesystem::copy_file(seed, cardFolder(2) + "/a/t" + std::to_string(i) + ".wav");
+  }
+  startWithRecorder();
+  // The files from the fifth on wait until the computer has the cards.
+  static std::atomic<int> analysed;
+  static std::atomic<bool> lent;
+  analysed = 0;
+  lent = false;
+  setAnalysisHook([](const std::string&) {
+    if (++analysed < 5) return;
+    while (!lent) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  });
+  test::LogCapture log;
+  gmediaprovider.externVolumeScanner("/mnt/external_sd");
+  ASSERT_TRUE(pumpUntil([] { return analysed >= 5; }, 60000));
+  writeFile("/sys/class/android_usb/android0/state", "CONFIGURED\n");
+  deviceEvent(DBT_ANDROID_USB_CHANGE, 0);
+  ASSERT_TRUE(pumpUntil([] { return gPlayer.mUSBView != nullptr; }, 60000));
+  lent = true;
+  ASSERT_TRUE(pumpUntilIdle());
+  EXPECT_TRUE(log.contains("the scan of /mnt/external_sd stops while a computer reads the cards"));
+  EXPECT_FALSE(gmediaprovider.mediaCanStop());
+  const std::string point = hostPath("/mnt/external_sd");
+  EXPECT_FALSE(std::filesystem::is_symlink(point));  // unmounted, and left bare
+  EXPECT_TRUE(std::filesystem::is_empty(point));
+
+  writeFile("/sys/class/android_usb/android0/state", "DISCONNECTED\n");
+  deviceEvent(DBT_ANDROID_USB_CHANGE, 0);
+  ASSERT_TRUE(pumpUntil([] { return gmediaprovider.queryMusicNum() == kFiles; }, 120000));
+  gmediaprovider.waitForScanners();
+  ASSERT_TRUE(pumpUntilIdle());
+  setAnalysisHook(nullptr);
+  EXPECT_TRUE(log.contains("the scan of /mnt/external_sd runs again"));
+  EXPECT_EQ(gmediaprovider.queryMusicNum(), kFiles);
 }
 
 TEST_F(DeviceChangeTest, ARemovalOfAnUnknownCardIsLoggedAndIgnored) {

@@ -1,0 +1,220 @@
+// Saves made of several statements, killed inside: a child process (this program again)
+// runs one save and is killed with SIGKILL just before its n-th statement, for every n
+// until the save completes; after each kill the database is opened again and holds either
+// all of the save or none of it.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sqlite3.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../PlaybackFakes.h"
+#include "DeviceRootFixture.h"
+#include "party/DeviceRoot.h"
+#include "party/FaultPoint.h"
+#include "player/library/mediaprovider.h"
+#include "player/playback/playlist.h"
+
+extern char** environ;
+
+namespace zelio {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kChildTest = "KillChild.DISABLED_RunsOneSave";
+constexpr int kTracks = 7;
+constexpr int kMaxStatements = 200;
+
+// ---- the child ----
+
+int gKillAt = 0;
+int gStatements = 0;
+void killAtStatement(const char* name) {
+  if (std::string(name) == "sql" && ++gStatements == gKillAt) raise(SIGKILL);
+}
+
+int playlistIdOf(mediaprovider& media, const char* name) {
+  ArrayPlayListItem items;
+  Playlist::queryPlaylist(media, &items, "where name=?", {name});
+  return items.getCount() > 0 ? items.mList[0].id : -1;
+}
+
+// The saves, as the player runs them. Each leaves the database untouched until armed.
+void runSave(const std::string& save, mediaprovider& media, Playlist& list,
+             const std::function<void()>& arm) {
+  if (save == "group add") {
+    ArrayMediaInfo album;
+    media.queryMusicArray("order by _id", &album);
+    const int id = playlistIdOf(media, "Playlist1");
+    arm();
+    list.insertToPlaylist(id, album);
+  } else if (save == "playlist delete") {
+    const int id = playlistIdOf(media, "Playlist1");
+    arm();
+    list.delPlaylist(id);
+  } else if (save == "m3u import") {
+    arm();
+    media.ReadDataFromFileLBLIntoChar("/mnt/firstsd/Mix.m3u");
+  }
+}
+
+TEST(KillChild, DISABLED_RunsOneSave) {
+  const char* root = std::getenv("ZELIO_KILL_ROOT");
+  const char* save = std::getenv("ZELIO_KILL_SAVE");
+  const char* at = std::getenv("ZELIO_KILL_AT");
+  if (root == nullptr || save == nullptr || at == nullptr) GTEST_SKIP() << "run by KillSaves";
+  setDeviceRoot(root);
+  mediaprovider media;
+  ASSERT_EQ(media.initialize(), SQLITE_OK);
+  test::FakeHost host;
+  Playlist list(&host, &media);
+  gKillAt = std::atoi(at);
+  runSave(save, media, list, [] { setFaultHandler(killAtStatement); });
+  setFaultHandler(nullptr);
+  media.close();
+}
+
+// ---- the parent ----
+
+class KillSavesTest : public test::DeviceRootTest {
+ protected:
+  void SetUp() override {
+    DeviceRootTest::SetUp();
+    makeDir("/data");
+    ASSERT_EQ(media.initialize(), SQLITE_OK);
+    list = std::make_unique<Playlist>(&host, &media);
+    for (int i = 1; i <= kTracks; ++i) {
+      const std::string path = "/mnt/firstsd/Album/" + std::to_string(i) + ".flac";
+      mediainfo info = test::track(0, path, "MD5-" + std::to_string(i));
+      media.insert("music", &info);
+      freeMediaInfo(info);
+    }
+  }
+  void TearDown() override {
+    list.reset();
+    media.close();
+    DeviceRootTest::TearDown();
+  }
+  int count(const std::string& sql) {
+    Cursor rows;
+    media.querySqlCursor(sql.c_str(), &rows);
+    return rows.getCount();
+  }
+  // Runs the child until the save completes; after every kill `whole` judges the stored
+  // state (false: torn). Returns the number of kills.
+  int killAtEveryStatement(const std::string& save, const std::function<void(bool)>& whole) {
+    list.reset();
+    media.close();
+    const fs::path data = hostPath("/data");
+    const fs::path before = hostPath("/data.before");
+    fs::copy(data, before, fs::copy_options::recursive);
+    int kills = 0;
+    for (int at = 1; at <= kMaxStatements; ++at) {
+      fs::remove_all(data);
+      fs::copy(before, data, fs::copy_options::recursive);
+      const int status = runChild(save, at);
+      const bool killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+      EXPECT_TRUE(killed || (WIFEXITED(status) && WEXITSTATUS(status) == 0))
+          << save << ": the child ended with status " << status;
+      EXPECT_EQ(media.initialize(), SQLITE_OK);
+      EXPECT_EQ(count("PRAGMA quick_check"), 1);
+      {
+        SCOPED_TRACE(save + (killed ? ", killed at statement " + std::to_string(at) : ", whole"));
+        whole(!killed);
+      }
+      media.close();
+      if (!killed) break;
+      ++kills;
+    }
+    media.initialize();
+    list = std::make_unique<Playlist>(&host, &media);
+    return kills;
+  }
+  int runChild(const std::string& save, int at) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e != nullptr; ++e) env.emplace_back(*e);
+    env.push_back("ZELIO_KILL_ROOT=" + root());
+    env.push_back("ZELIO_KILL_SAVE=" + save);
+    env.push_back("ZELIO_KILL_AT=" + std::to_string(at));
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string filter = std::string("--gtest_filter=") + kChildTest;
+    std::string disabled = "--gtest_also_run_disabled_tests";
+    std::string self = fs::read_symlink("/proc/self/exe").string();
+    char* argv[] = {self.data(), filter.data(), disabled.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+      ADD_FAILURE() << "cannot start the child: " << rc;
+      return -1;
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return status;
+  }
+
+  mediaprovider media;
+  test::FakeHost host;
+  std::unique_ptr<Playlist> list;
+};
+
+TEST_F(KillSavesTest, AnAlbumAddedToAPlaylistIsAddedWholeOrNotAtAll) {
+  list->newPlaylist();
+  const int kills = killAtEveryStatement("group add", [&](bool done) {
+    const int members = count("select * from playlistmem");
+    if (done) {
+      EXPECT_EQ(members, kTracks);
+    } else {
+      EXPECT_TRUE(members == 0 || members == kTracks) << members << " of " << kTracks;
+    }
+  });
+  EXPECT_GE(kills, kTracks);
+}
+
+TEST_F(KillSavesTest, ADeletedPlaylistGoesWithAllItsMembers) {
+  list->newPlaylist();
+  ArrayMediaInfo album;
+  media.queryMusicArray("order by _id", &album);
+  ASSERT_EQ(list->insertToPlaylist(playlistIdOf(media, "Playlist1"), album), kTracks);
+  const int kills = killAtEveryStatement("playlist delete", [&](bool done) {
+    const int playlists = count("select * from playlist");
+    const int members = count("select * from playlistmem");
+    if (done) EXPECT_EQ(playlists, 0);
+    EXPECT_TRUE((playlists == 1 && members == kTracks) || (playlists == 0 && members == 0))
+        << playlists << " playlists, " << members << " members";
+  });
+  EXPECT_GE(kills, 2);
+}
+
+TEST_F(KillSavesTest, AnImportedPlaylistIsStoredWholeOrNotAtAll) {
+  std::string m3u;
+  for (int i = 1; i <= kTracks; ++i) m3u += "Album/" + std::to_string(i) + ".flac\r\n";
+  writeFile("/mnt/firstsd/Mix.m3u", m3u);
+  const int kills = killAtEveryStatement("m3u import", [&](bool done) {
+    const int playlists = count("select * from playlist where name='Mix'");
+    const int members = count("select * from playlistmem");
+    if (done) EXPECT_EQ(playlists, 1);
+    EXPECT_TRUE((playlists == 1 && members == kTracks) || (playlists == 0 && members == 0))
+        << playlists << " playlists, " << members << " members";
+  });
+  EXPECT_GE(kills, kTracks);
+}
+
+}  // namespace
+}  // namespace zelio
