@@ -96,10 +96,10 @@ int SettingProvider::sql_callback(void* use, int argc, char** argv, char** /*szC
 
 void SettingProvider::initialize() {
   uninitialize();
-  const std::string path = rootPath(kDatabasePath);
-  if (sqlite3_open(path.c_str(), &db) != SQLITE_OK) {
+  // A damaged file is moved aside and made anew: the defaults below fill it.
+  if (mediaprovider::openChecked(kDatabasePath, &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) !=
+      SQLITE_OK) {
     ZLOGE("sqlite3_exec open error path: %s\n", kDatabasePath);
-    sqlite3_close(db);
     db = nullptr;
     return;
   }

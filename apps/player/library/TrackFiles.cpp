@@ -5,7 +5,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
+#include <string_view>
 
 #include "party/DeviceRoot.h"
 #include "party/Log.h"
@@ -17,6 +19,7 @@ namespace {
 
 constexpr const char* kExportFolder = "/mnt/external_sd/m3u/";
 constexpr size_t kMaxExportNameBytes = 200;
+constexpr std::string_view kPartSuffix = ".part";  // an export being written
 
 struct FileCloser {
   void operator()(FILE* file) const { fclose(file); }
@@ -65,10 +68,28 @@ std::string playlistExportName(const char* playlistName) {
   return name + ".m3u";
 }
 
+void removeUnfinishedExports(const std::string& keep) {
+  std::error_code error;
+  std::filesystem::directory_iterator folder(rootPath(kExportFolder), error);
+  if (error) return;  // no export folder, or no card
+  for (const auto& entry : folder) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() <= kPartSuffix.size() ||
+        name.compare(name.size() - kPartSuffix.size(), kPartSuffix.size(), kPartSuffix) != 0 ||
+        name == keep) {
+      continue;
+    }
+    ZLOGI("removing the unfinished export %s%s", kExportFolder, name.c_str());
+    std::filesystem::remove(entry.path(), error);
+  }
+}
+
 std::string exportPlaylist(const char* playlistName, const ArrayMediaInfo& tracks) {
-  const std::string path = std::string(kExportFolder) + playlistExportName(playlistName);
+  const std::string name = playlistExportName(playlistName);
+  removeUnfinishedExports(name + std::string(kPartSuffix));  // this one is written over
+  const std::string path = std::string(kExportFolder) + name;
   const std::string target = rootPath(path);
-  const std::string partial = target + ".part";
+  const std::string partial = target + std::string(kPartSuffix);
   std::unique_ptr<FILE, FileCloser> file(fopen(partial.c_str(), "wb"));
   if (!file) {
     ::mkdir(rootPath(kExportFolder).c_str(), 0777);
@@ -82,6 +103,10 @@ std::string exportPlaylist(const char* playlistName, const ArrayMediaInfo& track
   for (int i = 0; i < tracks.getCount() && written; ++i) {
     const mediainfo* track = tracks.getMediaInfo(i);
     if (track == nullptr || track->path == nullptr) continue;
+    if (strpbrk(track->path, "\r\n") != nullptr) {
+      ZLOGE("exportPlaylist: a path with a line break is left out: %s", track->path);
+      continue;
+    }
     written = fputs(track->path, file.get()) >= 0 && fputs("\r\n", file.get()) >= 0;
   }
   written = fflush(file.get()) == 0 && written;

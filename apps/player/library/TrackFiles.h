@@ -24,6 +24,13 @@ std::string playlistExportName(const char* playlistName);
 // Writes one stored path per line, each ended by CR LF, into the export folder (created
 // when missing), replacing an older export only once the new one is complete. Returns the
 // device path written, or "" (logged) when the card refused it.
+// A path holding a carriage return or line feed would break the file: it is left out
+// (logged). Unfinished exports (".part" files a killed export left) go first.
 std::string exportPlaylist(const char* playlistName, const ArrayMediaInfo& tracks);
+
+// Removes the ".part" files of exports that never finished (the player killed while it
+// wrote one), but the one named `keep`, logging each; run at start-up and before every
+// export.
+void removeUnfinishedExports(const std::string& keep = "");
 
 }  // namespace zelio

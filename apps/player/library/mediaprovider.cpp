@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -628,11 +629,42 @@ int mediaprovider::step(sqlite3* connection, sqlite3_stmt* statement, const char
   return rc;
 }
 
+int mediaprovider::openChecked(const char* devicePath, sqlite3** db, int flags) {
+  const std::string host = rootPath(devicePath);
+  *db = nullptr;
+  int rc = sqlite3_open_v2(host.c_str(), db, flags, nullptr);
+  std::string check;
+  if (rc == SQLITE_OK) {
+    rc = run(*db, "PRAGMA quick_check", {}, [&](int argc, char** values, char**) {
+      if (argc > 0 && values[0] != nullptr && check.empty()) check = values[0];
+    });
+    if (rc == SQLITE_OK && check == "ok") return SQLITE_OK;
+  }
+  const std::string reason = *db != nullptr ? sqlite3_errmsg(*db) : sqlite3_errstr(rc);
+  sqlite3_close_v2(*db);
+  *db = nullptr;
+  struct stat st {};
+  if (stat(host.c_str(), &st) != 0) return rc != SQLITE_OK ? rc : SQLITE_CORRUPT;  // no file
+  ZLOGE("%s is damaged (%s): moved aside to %s.damaged and made anew", devicePath,
+        check.empty() || check == "ok" ? reason.c_str() : check.c_str(), devicePath);
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+    const std::string from = host + suffix;
+    const std::string to = host + ".damaged" + suffix;
+    if (::rename(from.c_str(), to.c_str()) != 0 && errno != ENOENT) {
+      ZLOGE("cannot move %s%s aside: %s", devicePath, suffix, strerror(errno));
+    }
+  }
+  rc = sqlite3_open_v2(host.c_str(), db, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_close_v2(*db);
+    *db = nullptr;
+  }
+  return rc;
+}
+
 int mediaprovider::initialize() {
-  const std::string host = rootPath(kLibraryPath);
-  int rc =
-      sqlite3_open_v2(host.c_str(), &db,
-                      SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+  int rc = openChecked(kLibraryPath, &db,
+                       SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX);
   if (rc != SQLITE_OK) {
     ZLOGE("sqlite3_exec open error path: %s\n", kLibraryPath);
     sqlite3_close_v2(db);

@@ -330,6 +330,12 @@ class mediaprovider {
   // The md5 of every row of `music` (one silent query).
   std::unordered_set<std::string> libraryMd5s();
 
+  // Opens the database file `devicePath` with the sqlite3_open_v2 `flags`. A file that
+  // cannot be opened or fails "PRAGMA quick_check" is moved aside (to devicePath +
+  // ".damaged", with its journal files) and made anew, with a log line. SQLite's result;
+  // `db` is null on failure.
+  static int openChecked(const char* devicePath, sqlite3** db, int flags);
+
   static void slqFormatOut(const char* in, char* out);
   static void slqCheck(char* text);
   static int str_to_int(const char* text);

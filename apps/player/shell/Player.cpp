@@ -8,6 +8,7 @@
 #include <string>
 
 #include "player/library/BitmapFactory.h"
+#include "player/library/TrackFiles.h"
 #include "player/screens/LanguageSelectedView.h"
 #include "player/screens/MusicGroupOption.h"
 #include "player/screens/MusicInfoView.h"
@@ -145,6 +146,7 @@ void Player::startUp(bool startSessionThreads) {
   }
 
   mDeviceManager.initialize();
+  removeUnfinishedExports();  // the cards are mounted now
   mPowerManager.initialize();
   gmediaprovider.initialize();
   gSettingProvider.initialize();

@@ -246,20 +246,27 @@ TEST_F(SettingProviderTest, WithoutAConnectionEverythingIsLoggedAndEmpty) {
   EXPECT_TRUE(log.contains("sql=update settings set value=1 where _id=5"));
 }
 
-TEST_F(SettingProviderTest, DamagedDatabaseIsLoggedAndLeftAlone) {
+// A damaged settings database is moved aside (kept for a look) and made anew with its
+// defaults, instead of failing every later read and write.
+TEST_F(SettingProviderTest, DamagedDatabaseIsMovedAsideAndMadeAnewWithItsDefaults) {
   std::string garbage(4096, '\0');
   for (size_t i = 0; i < garbage.size(); ++i) garbage[i] = static_cast<char>((i * 131 + 7) & 0xff);
-  writeFile(kDatabase, garbage);
-  test::LogCapture log;
-  mProvider.initialize();
-  EXPECT_TRUE(log.contains("sqlite3_exec error : "));
-  int value = 0;
-  EXPECT_EQ(mProvider.query(1, value), 0);
-  EXPECT_EQ(value, -1);
-  int levels[10];
-  EXPECT_EQ(mProvider.EqQuery(0, levels), 0);
-  mProvider.uninitialize();
-  EXPECT_EQ(readFile(kDatabase), garbage);
+  for (const std::string& bytes : {garbage, "SQLite format 3" + std::string(4000, '\x5a')}) {
+    writeFile(kDatabase, bytes);
+    test::LogCapture log;
+    mProvider.initialize();
+    ASSERT_TRUE(mProvider.isOpen());
+    EXPECT_TRUE(log.contains("/data/zeliosetting.db is damaged"));
+    EXPECT_TRUE(log.contains("moved aside to /data/zeliosetting.db.damaged and made anew"));
+    int value = 0;
+    EXPECT_EQ(mProvider.query(2, value), 1);
+    EXPECT_EQ(storedValue(2), 170);
+    EXPECT_EQ(settingsRows().size(), 18u);
+    int levels[10];
+    EXPECT_EQ(mProvider.EqQuery(0, levels), 10);
+    mProvider.uninitialize();
+    EXPECT_TRUE(readFile("/data/zeliosetting.db.damaged") == bytes);
+  }
 }
 
 }  // namespace

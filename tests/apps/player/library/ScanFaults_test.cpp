@@ -123,7 +123,9 @@ class ScanFaultsTest : public test::DeviceRootTest {
   }
   void tracks(const std::string& folder, int count, int first = 0) {
     const std::string seed = hostPath("/seed.flac");
-    if (!fs::exists(seed)) ASSERT_TRUE(corpus::makeFormat(seed, "flac16", 0.3));
+    if (!fs::exists(seed)) {
+      ASSERT_TRUE(corpus::makeFormat(seed, "flac16", 0.3));
+    }
     fs::create_directories(hostPath(folder));
     for (int i = first; i < first + count; ++i) {
       fs::copy_file(seed, hostPath(folder + "/t" + std::to_string(i) + ".flac"));

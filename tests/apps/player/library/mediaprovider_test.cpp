@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "DeviceRootFixture.h"
@@ -65,6 +66,40 @@ class MediaProviderTest : public test::DeviceRootTest {
   }
   mediaprovider media;
 };
+
+// A library that cannot be opened, or fails its quick check, is moved aside and made
+// anew at start (the cards are then scanned again), instead of failing every later write.
+TEST_F(MediaProviderTest, DamagedLibraryIsMovedAsideAndMadeAnew) {
+  for (int i = 0; i < 400; ++i) {
+    add(("/mnt/firstsd/" + std::to_string(i) + ".flac").c_str(), std::string(200, 'x').c_str());
+  }
+  media.close();
+  const std::string file = hostPath("/data/zelio.db");
+  std::string damaged = readFile("/data/zelio.db");
+  ASSERT_GT(damaged.size(), 16384u);
+  for (size_t i = 8192; i < 16384; ++i) damaged[i] = static_cast<char>(i * 37);
+  const std::string cases[] = {damaged, "not a database at all, only text" + std::string(5000, '!')};
+  for (const std::string& bytes : cases) {
+    std::filesystem::remove(hostPath("/data/zelio.db.damaged"));
+    std::filesystem::remove(hostPath("/data/zelio.db-wal"));
+    std::filesystem::remove(hostPath("/data/zelio.db-shm"));
+    writeFile("/data/zelio.db", bytes);
+    test::LogCapture log;
+    ASSERT_EQ(media.initialize(), SQLITE_OK);
+    EXPECT_TRUE(log.contains("/data/zelio.db is damaged"));
+    EXPECT_TRUE(log.contains("moved aside to /data/zelio.db.damaged and made anew"));
+    EXPECT_TRUE(readFile("/data/zelio.db.damaged") == bytes);
+    EXPECT_EQ(count(), 0);
+    add("/mnt/firstsd/new.flac", "New");
+    EXPECT_EQ(count(), 1);
+    media.close();
+  }
+  // A sound library is left as it is.
+  test::LogCapture log;
+  ASSERT_EQ(media.initialize(), SQLITE_OK);
+  EXPECT_FALSE(log.contains("is damaged"));
+  EXPECT_EQ(count(), 1);
+}
 
 TEST_F(MediaProviderTest, FreshDatabaseHasTheTablesAndNoRows) {
   EXPECT_EQ(count(), 0);
@@ -324,10 +359,11 @@ TEST(MediaProviderFailureTest, UnopenableOrCorruptDatabaseIsLoggedAndHarmless) {
   fclose(f);
   {
     test::LogCapture log;
-    mediaprovider media;
-    EXPECT_NE(media.initialize(), SQLITE_OK);
-    EXPECT_TRUE(log.contains("sqlite3_exec error"));
-    EXPECT_LE(media.queryMusicNum(), 0);
+    mediaprovider media;  // a damaged file: moved aside, and the library made anew
+    EXPECT_EQ(media.initialize(), SQLITE_OK);
+    EXPECT_TRUE(log.contains("/data/zelio.db is damaged"));
+    EXPECT_EQ(media.queryMusicNum(), 0);
+    media.close();
   }
   setDeviceRoot(previous);
 }

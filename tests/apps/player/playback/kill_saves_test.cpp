@@ -32,7 +32,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kChildTest = "KillChild.DISABLED_RunsOneSave";
+constexpr const char* kChildFilter = "--gtest_filter=KillChild.DISABLED_RunsOneSave";
 constexpr int kTracks = 7;
 constexpr int kMaxStatements = 200;
 
@@ -150,7 +150,7 @@ class KillSavesTest : public test::DeviceRootTest {
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::string filter = std::string("--gtest_filter=") + kChildTest;
+    std::string filter = kChildFilter;
     std::string disabled = "--gtest_also_run_disabled_tests";
     std::string self = fs::read_symlink("/proc/self/exe").string();
     char* argv[] = {self.data(), filter.data(), disabled.data(), nullptr};
@@ -195,7 +195,9 @@ TEST_F(KillSavesTest, ADeletedPlaylistGoesWithAllItsMembers) {
   const int kills = killAtEveryStatement("playlist delete", [&](bool done) {
     const int playlists = count("select * from playlist");
     const int members = count("select * from playlistmem");
-    if (done) EXPECT_EQ(playlists, 0);
+    if (done) {
+      EXPECT_EQ(playlists, 0);
+    }
     EXPECT_TRUE((playlists == 1 && members == kTracks) || (playlists == 0 && members == 0))
         << playlists << " playlists, " << members << " members";
   });
@@ -209,7 +211,9 @@ TEST_F(KillSavesTest, AnImportedPlaylistIsStoredWholeOrNotAtAll) {
   const int kills = killAtEveryStatement("m3u import", [&](bool done) {
     const int playlists = count("select * from playlist where name='Mix'");
     const int members = count("select * from playlistmem");
-    if (done) EXPECT_EQ(playlists, 1);
+    if (done) {
+      EXPECT_EQ(playlists, 1);
+    }
     EXPECT_TRUE((playlists == 1 && members == kTracks) || (playlists == 0 && members == 0))
         << playlists << " playlists, " << members << " members";
   });

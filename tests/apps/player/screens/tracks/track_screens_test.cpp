@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -206,6 +207,31 @@ TEST_F(TrackScreensTest, ExportNamesStayInsideTheExportFolder) {
   ::rmdir(hostPath("/mnt/external_sd/m3u").c_str());
   writeFile("/mnt/external_sd/m3u", "in the way");
   EXPECT_EQ(exportPlaylist("Road", none), "");
+}
+
+// A path holding a line break would make two entries of one: it is left out, logged. An
+// export killed half-way left its ".part": the next export (and the next start) removes it.
+TEST_F(TrackScreensTest, ExportLeavesOutPathsWithLineBreaksAndUnfinishedExports) {
+  writeFile("/mnt/external_sd/m3u/Old.m3u.part", "/mnt/firstsd/half");
+  ArrayMediaInfo tracks;
+  for (const char* path : {"/mnt/firstsd/a.flac", "/mnt/firstsd/b\n.flac", "/mnt/firstsd/c\r.flac",
+                           "/mnt/firstsd/d.flac"}) {
+    mediainfo track{};
+    track.path = const_cast<char*>(path);
+    tracks.addMediaInfo(&track);
+  }
+  test::LogCapture log;
+  EXPECT_EQ(exportPlaylist("Breaks", tracks), "/mnt/external_sd/m3u/Breaks.m3u");
+  EXPECT_EQ(readFile("/mnt/external_sd/m3u/Breaks.m3u"),
+            "/mnt/firstsd/a.flac\r\n/mnt/firstsd/d.flac\r\n");
+  EXPECT_TRUE(log.contains("exportPlaylist: a path with a line break is left out: /mnt/firstsd/b"));
+  EXPECT_TRUE(log.contains("exportPlaylist: a path with a line break is left out: /mnt/firstsd/c"));
+  EXPECT_TRUE(log.contains("removing the unfinished export /mnt/external_sd/m3u/Old.m3u.part"));
+  EXPECT_FALSE(std::filesystem::exists(hostPath("/mnt/external_sd/m3u/Old.m3u.part")));
+  writeFile("/mnt/external_sd/m3u/Again.m3u.part", "");
+  removeUnfinishedExports();
+  EXPECT_FALSE(std::filesystem::exists(hostPath("/mnt/external_sd/m3u/Again.m3u.part")));
+  EXPECT_TRUE(std::filesystem::exists(hostPath("/mnt/external_sd/m3u/Breaks.m3u")));
 }
 
 TEST_F(TrackScreensTest, AFileThatCannotBeRemovedKeepsItsRowAndItsPlaceInTheList) {
