@@ -3,7 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -86,13 +86,43 @@ bool Program::spawn(std::string& error) {
   for (std::string& item : argStorage) argv.push_back(item.data());
   argv.push_back(nullptr);
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
-  pid_t pid = -1;
-  const int result = posix_spawn(&pid, mPath.c_str(), &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
+  // Forked by hand rather than spawned: the child asks the kernel to kill it when the
+  // simulator dies, however it dies (a window destroyed under it, a crash, SIGKILL), so no
+  // player is left running parented to init. Between fork and exec only async-signal-safe
+  // calls.
+  // A failed exec reports its errno through `execFds`, which a successful one closes.
+  int execFds[2];
+  if (pipe2(execFds, O_CLOEXEC) != 0) {
+    error = std::string("pipe: ") + strerror(errno);
+    ::close(pipeFds[0]);
+    ::close(pipeFds[1]);
+    return false;
+  }
+  const pid_t simulator = getpid();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != simulator) _exit(127);  // the simulator died before prctl
+    dup2(pipeFds[1], STDERR_FILENO);         // dup2 clears close-on-exec on the copy
+    execve(mPath.c_str(), argv.data(), envp.data());
+    const int execError = errno;
+    (void)!write(execFds[1], &execError, sizeof execError);
+    _exit(127);
+  }
+  int result = pid < 0 ? errno : 0;
   ::close(pipeFds[1]);
+  ::close(execFds[1]);
+  if (pid > 0) {
+    int execError = 0;
+    ssize_t got;
+    while ((got = ::read(execFds[0], &execError, sizeof execError)) < 0 && errno == EINTR) {
+    }
+    if (got == static_cast<ssize_t>(sizeof execError)) {
+      result = execError;
+      waitpid(pid, nullptr, 0);
+    }
+  }
+  ::close(execFds[0]);
   if (result != 0) {
     ::close(pipeFds[0]);
     error = "cannot start " + mPath + ": " + strerror(result);

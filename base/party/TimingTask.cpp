@@ -27,16 +27,32 @@ TimingTask::~TimingTask() {
 
 int TimingTask::process(uint32_t /*tickCount*/) { return 0; }
 
-int TimingTask::getStatus() { return mStatus; }
-
-void TimingTask::setStatus(int status) {
-  mStatus = status;
-  mLastCallTime = Time::getMillisecond();
+template <typename Change>
+auto TimingTask::underManager(Change change) {
+  TimingTaskManger* manager = mManager.load();
+  if (manager == nullptr || manager->inPass()) return change();
+  AutoLock lock(manager->mMutex);
+  return change();
 }
 
-void TimingTask::setElapse(uint32_t milliseconds) { mElapse = milliseconds; }
+int TimingTask::getStatus() {
+  return underManager([this] { return mStatus; });
+}
 
-void TimingTask::resetCount() { mLastCallTime = TimingTaskManger::mTickCount.load(); }
+void TimingTask::setStatus(int status) {
+  underManager([&] {
+    mStatus = status;
+    mLastCallTime = Time::getMillisecond();
+  });
+}
+
+void TimingTask::setElapse(uint32_t milliseconds) {
+  underManager([&] { mElapse = milliseconds; });
+}
+
+void TimingTask::resetCount() {
+  underManager([this] { mLastCallTime = TimingTaskManger::mTickCount.load(); });
+}
 
 TimingTaskManger::TimingTaskManger() { mTickCount.store(Time::getMillisecond()); }
 
@@ -69,6 +85,11 @@ void TimingTaskManger::timingProcess() {
   const uint32_t tick = Time::getMillisecond();
   mTickCount.store(tick);
   AutoLock lock(mMutex);
+  mPassThread.store(pthread_self());
+  struct EndOfPass {
+    std::atomic<pthread_t>& thread;
+    ~EndOfPass() { thread.store(pthread_t{}); }
+  } endOfPass{mPassThread};
   for (ListHead* link = mTaskHead.head.next; link != &mTaskHead.head; link = link->next) {
     TimingTask* task = listEntry<TimingTask, &TimingTask::mMList>(link);
     const int status = task->mStatus;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <pthread.h>
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -51,6 +53,11 @@ class TimingTask : public Object {
 
  private:
   friend class TimingTaskManger;
+  // Runs `change` under the mutex of the task's manager, which covers a pass of the timer
+  // thread; a task changing itself from its process() (the pass holds the mutex) and a
+  // task of no manager need none.
+  template <typename Change>
+  auto underManager(Change change);
   // The manager the task is added to; set and cleared under that manager's mutex.
   std::atomic<TimingTaskManger*> mManager{nullptr};
 };
@@ -71,8 +78,13 @@ class TimingTaskManger : public Object {
   static std::atomic<uint32_t> mTickCount;  // millisecond time of the latest pass
 
  private:
+  friend class TimingTask;
+  // Whether the calling thread is the one running a pass (and holds mMutex).
+  bool inPass() const { return mPassThread.load() == pthread_self(); }
+
   List mTaskHead;
   Mutex mMutex;
+  std::atomic<pthread_t> mPassThread{};  // the thread of the running pass, if any
 };
 
 // Turns raw key words from the key thread into dispatched key events: the press (flags 1),

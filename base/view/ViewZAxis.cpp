@@ -303,11 +303,7 @@ View* ViewZAxis::setCapture(View* view) {
   return previous;
 }
 
-View* ViewZAxis::setFocus(View* view) {
-  View* previous = mFocusView;
-  mFocusView = view;
-  return previous;
-}
+View* ViewZAxis::setFocus(View* view) { return mFocusView.exchange(view); }
 
 int ViewZAxis::render() {
   View* screen = findToppestFullView();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "party/List.h"
@@ -78,7 +79,7 @@ class ViewZAxis : public Object {
   View* setCapture(View* view);  // returns the previous capture view
   View* getCapture() const { return mCaptureView; }
   View* setFocus(View* view);  // returns the previous focus view
-  View* getFocus() const { return mFocusView; }
+  View* getFocus() const { return mFocusView.load(); }
 
   // Draws one frame: the topmost shown full screen and every shown view above it (at
   // most 500). Returns the number of views rendered; 0 without a full screen.
@@ -91,7 +92,8 @@ class ViewZAxis : public Object {
   List mViewHead;
   Mutex mMutex;
   View* mCaptureView = nullptr;
-  View* mFocusView = nullptr;
+  // Set on the main thread, read also by the timer thread's key dispatch.
+  std::atomic<View*> mFocusView{nullptr};
 
  private:
   static View* viewOf(ListHead* link);

@@ -2,12 +2,19 @@
 // threads, the message queue and the compositor into fb0, and the screenshots are decoded
 // and checked pixel by pixel.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "SimulatorRun.h"
@@ -262,6 +269,58 @@ expect-poweroff
   EXPECT_EQ(starts, 2u) << log;
   EXPECT_EQ(fs::read_symlink(mRoot + "/dev/block/mmcblk2p1"), fs::path(mRoot + "/sim/cards/spare"));
   EXPECT_FALSE(fs::exists(mRoot + "/sim/power") && readText(mRoot + "/sim/power") != "poweroff");
+}
+
+// Whether the process is gone (or a zombie nobody has reaped yet).
+bool processGone(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text;
+  if (!std::getline(stat, text)) return true;
+  const size_t close = text.rfind(')');
+  return close == std::string::npos || text.substr(close + 2, 1) == "Z";
+}
+
+// player-sim killed outright (as when its window is destroyed under it) takes the program
+// with it: the kernel ends the child whose parent died.
+TEST_F(SimulatorTest, TheProgramEndsWithTheSimulatorWhateverKillsIt) {
+  const std::string scriptPath = mTemp.path() + "/long.sim";
+  std::ofstream(scriptPath) << "expect-log \"testapp: ready\"\nwait 600000\n";
+  const std::string output = mTemp.path() + "/sim-output.txt";
+  std::vector<std::string> command{PLAYER_SIM, "--root",     mRoot,    "--script",
+                                   scriptPath, "--shots",    mShots,   "--log",
+                                   logPath(),  "--headless", "--exec", SIM_TESTAPP};
+  std::vector<char*> argv;
+  for (std::string& word : command) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, output.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t simulator = -1;
+  ASSERT_EQ(posix_spawn(&simulator, argv[0], &actions, nullptr, argv.data(), environ), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  // The program's pid, from the line player-sim writes once it started it.
+  pid_t program = -1;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (program < 0 && std::chrono::steady_clock::now() < deadline) {
+    const std::string text = readText(output);
+    const size_t at = text.find("(pid ");
+    if (at != std::string::npos && text.find(')', at) != std::string::npos) {
+      program = static_cast<pid_t>(std::stol(text.substr(at + 5)));
+    } else {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+  ASSERT_GT(program, 0) << readText(output);
+  ASSERT_FALSE(processGone(program));
+  kill(simulator, SIGKILL);
+  waitpid(simulator, nullptr, 0);
+  while (!processGone(program) &&
+         std::chrono::steady_clock::now() < deadline + std::chrono::seconds(60)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(processGone(program)) << "the program outlived player-sim";
+  if (!processGone(program)) kill(program, SIGKILL);
 }
 
 TEST_F(SimulatorTest, WindowWithTheDummyVideoDriver) {

@@ -66,8 +66,8 @@ void DeviceRootTest::mountCard(const std::string& node, const std::string& point
   makeDir(point);
   makeDir("/proc");
   writeFile(node, "");
-  std::ofstream(hostPath("/proc/mounts"), std::ios::app) << node << " " << point
-                                                          << " vfat rw 0 0\n";
+  std::ofstream(hostPath("/proc/mounts"), std::ios::app)
+      << node << " " << point << " vfat rw 0 0\n";
 }
 
 void DeviceRootTest::unmountCard(const std::string& node, const std::string& point) const {

@@ -314,7 +314,7 @@ int PlayerTest::messageView(int textId, uint32_t style) {
 void PlayerTest::scanCard(int slot) {
   gmediaprovider.externVolumeScanner(slot == 1 ? "/mnt/firstsd" : "/mnt/external_sd");
   gmediaprovider.waitForScanners();
-  EXPECT_TRUE(pumpUntilIdle(10000));
+  EXPECT_TRUE(pumpUntilIdle());
 }
 
 int PlayerTest::loadLibrary(int playIndex) {

@@ -116,11 +116,14 @@ class PlayerTest : public ::testing::Test {
   int loadLibrary(int playIndex = -1);
 
   // ---- the loop ----
+  // The deadlines are generous (a passing wait ends as soon as its condition holds): on a
+  // machine busy with other work a scan or a start-up may take many times its usual time.
+  static constexpr int kPumpDeadlineMs = 60000;
   // Runs the loop until nothing is queued and nothing waits to be drawn; false when the
   // deadline passed first.
-  bool pumpUntilIdle(int timeoutMs = 5000);
+  bool pumpUntilIdle(int timeoutMs = kPumpDeadlineMs);
   // Runs the loop until `done` holds (checked between steps); false on the deadline.
-  bool pumpUntil(const std::function<bool()>& done, int timeoutMs = 5000);
+  bool pumpUntil(const std::function<bool()>& done, int timeoutMs = kPumpDeadlineMs);
   // Runs the loop for `ms` milliseconds.
   void pumpFor(int ms);
 

@@ -636,7 +636,6 @@ struct FileAnalysis {
   std::vector<CapturedLog> log;
 };
 
-
 // The files a scan reads ahead on its analysis workers, owned with the workers: one stuck
 // in a file is left to itself and may outlive the scan.
 struct ReadAhead {
@@ -645,7 +644,6 @@ struct ReadAhead {
   CoverCache covers;
   int times = 0;
 };
-
 
 void mediaprovider::mediascanner(const char* path, bool recursion) {
   if (path == nullptr) return;
@@ -953,7 +951,9 @@ bool mediaprovider::analyzeWithin(CursorItem& item, const AudioFileInfo& info) {
   auto reading = std::make_shared<Reading>(Reading{info, mCurrentTimes, {}});
   ScanPool pool(
       1, 1, 1,
-      [reading](int) { prepareAnalysis(reading->analysis, reading->info, nullptr, reading->times); },
+      [reading](int) {
+        prepareAnalysis(reading->analysis, reading->info, nullptr, reading->times);
+      },
       analysisLimit());
   switch (pool.takeWithin(0, scannerStop)) {
     case ScanPool::Turn::PREPARED:

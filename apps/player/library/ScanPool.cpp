@@ -13,6 +13,7 @@ namespace {
 
 std::atomic<int> gWorkerSetting{0};
 std::atomic<int> gFailingStarts{0};
+std::atomic<int> gRunningWorkers{0};
 
 void keepLine(void* context, int priority, const char* tag, const char* text) {
   static_cast<std::vector<CapturedLog>*>(context)->push_back({priority, tag, text});
@@ -83,7 +84,8 @@ struct ScanPool::Core {
     return live;
   }
   bool overdue(int item, Clock::time_point now) const {
-    return limitMs > 0 && now - since[static_cast<size_t>(item)] >= std::chrono::milliseconds(limitMs);
+    return limitMs > 0 &&
+           now - since[static_cast<size_t>(item)] >= std::chrono::milliseconds(limitMs);
   }
   void work(size_t me);
 };
@@ -96,6 +98,8 @@ struct WorkerStart {
 }  // namespace
 
 void ScanPool::failNextStarts(int count) { gFailingStarts.store(count); }
+
+int ScanPool::runningWorkers() { return gRunningWorkers.load(); }
 
 ScanPool::ScanPool(int workers, int count, int window, Prepare prepare, int limitMs)
     : mCore(std::make_shared<Core>()) {
@@ -123,9 +127,11 @@ bool ScanPool::startWorker() {
   }
   auto* start = new WorkerStart{mCore, me};
   Thread thread;
+  ++gRunningWorkers;
   const bool created = thread.create(workerMain, start) != static_cast<pthread_t>(-1);
   std::lock_guard<std::mutex> lock(mCore->mutex);
   if (!created) {
+    --gRunningWorkers;
     delete start;
     mCore->workers[me].done = true;  // never ran: nothing to join
     return false;
@@ -185,8 +191,11 @@ ScanPool::~ScanPool() {
 }
 
 unsigned int ScanPool::workerMain(void* start) {
-  std::unique_ptr<WorkerStart> own(static_cast<WorkerStart*>(start));
-  own->core->work(own->me);
+  {
+    std::unique_ptr<WorkerStart> own(static_cast<WorkerStart*>(start));
+    own->core->work(own->me);
+  }
+  --gRunningWorkers;  // after its share of the pool is given back
   return 0;
 }
 

@@ -74,6 +74,9 @@ class ScanPool {
 
   // Tests: the next `count` worker starts fail as if the system had no thread left.
   static void failNextStarts(int count);
+  // Tests: the worker threads of every pool that have not returned yet, those left to
+  // themselves included.
+  static int runningWorkers();
 
  private:
   static unsigned int workerMain(void* start);

@@ -92,7 +92,7 @@ class SdcardAudioData {
   void writeBack();
 
   std::string mRoot;
-  std::string mCardDevice;  // mounted on mRoot when the scan started, or empty
+  std::string mCardDevice;     // mounted on mRoot when the scan started, or empty
   StatementCache mStatements;  // the scanner thread's statements on the working copy
   bool mLoaded = false;
   std::vector<std::string> mColumns;  // of the loaded rows

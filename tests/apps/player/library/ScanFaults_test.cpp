@@ -23,6 +23,7 @@
 #include "party/FaultPoint.h"
 #include "party/MessageQueue.h"
 #include "player/library/MediaScanner.h"
+#include "player/library/ScanPool.h"
 #include "player/library/mediaprovider.h"
 
 namespace zelio {
@@ -77,9 +78,16 @@ class ScanFaultsTest : public test::DeviceRootTest {
       const int fd = open(hostPath(fifo).c_str(), O_RDWR | O_NONBLOCK);
       if (fd >= 0) close(fd);
     }
+    media.waitForScanners();
+    // Workers left to themselves end once released; none may outlive this case's root.
+    const auto deadline = Clock::now() + kDeadline;
+    while (ScanPool::runningWorkers() > 0 && Clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(ScanPool::runningWorkers(), 0);
     setAnalysisHook(nullptr);
     setFaultHandler(nullptr);
-    media.waitForScanners();
+    setAnalysisLimit(0);
     media.close();
     mediaprovider::setNotifyTargets(nullptr, nullptr);
     drain();
@@ -212,7 +220,6 @@ TEST_F(ScanFaultsTest, StopEndsAScanWaitingForAStuckFile) {
   tracks("/mnt/firstsd/A", 2);
   EXPECT_TRUE(scan("/mnt/firstsd"));
   EXPECT_EQ(rows("/mnt/firstsd"), 2);
-  setAnalysisLimit(0);
 }
 
 // ---- a card pulled ----

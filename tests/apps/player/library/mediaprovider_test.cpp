@@ -78,7 +78,8 @@ TEST_F(MediaProviderTest, DamagedLibraryIsMovedAsideAndMadeAnew) {
   std::string damaged = readFile("/data/zelio.db");
   ASSERT_GT(damaged.size(), 16384u);
   for (size_t i = 8192; i < 16384; ++i) damaged[i] = static_cast<char>(i * 37);
-  const std::string cases[] = {damaged, "not a database at all, only text" + std::string(5000, '!')};
+  const std::string cases[] = {damaged,
+                               "not a database at all, only text" + std::string(5000, '!')};
   for (const std::string& bytes : cases) {
     std::filesystem::remove(hostPath("/data/zelio.db.damaged"));
     std::filesystem::remove(hostPath("/data/zelio.db-wal"));

@@ -3,11 +3,11 @@
 // until the save completes; after each kill the database is opened again and holds either
 // all of the save or none of it.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sqlite3.h>
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 

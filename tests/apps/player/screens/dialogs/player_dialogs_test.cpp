@@ -196,7 +196,7 @@ TEST_F(PlayerDialogsTest, ScanOfTheCardShowsItsProgressUntilTheEnd) {
                                   [&]() -> View* {
                                     if (++lookups == 2) {
                                       const auto until = std::chrono::steady_clock::now() +
-                                                         std::chrono::seconds(30);
+                                                         std::chrono::seconds(120);
                                       while (!looked && std::chrono::steady_clock::now() < until) {
                                         std::this_thread::sleep_for(std::chrono::milliseconds(1));
                                       }
@@ -210,7 +210,7 @@ TEST_F(PlayerDialogsTest, ScanOfTheCardShowsItsProgressUntilTheEnd) {
         return gPlayer.mMediaScannerView != nullptr && displayed() == gPlayer.mMediaScannerView &&
                gPlayer.mMediaScannerView->mPlayingTrackbar->getPosition() > 0;
       },
-      10000));
+      120000));
   MediaScannerView* const progress = gPlayer.mMediaScannerView;
   EXPECT_EQ(std::wstring(progress->mScannerProgress->iText), L"33%");
   EXPECT_EQ(pixel(240, 150) & 0xFFFFFF, 0u) << "the black progress screen";

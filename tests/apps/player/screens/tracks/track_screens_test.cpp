@@ -217,7 +217,7 @@ TEST_F(TrackScreensTest, ExportLeavesOutPathsWithLineBreaksAndUnfinishedExports)
   for (const char* path : {"/mnt/firstsd/a.flac", "/mnt/firstsd/b\n.flac", "/mnt/firstsd/c\r.flac",
                            "/mnt/firstsd/d.flac"}) {
     mediainfo track{};
-    track.path = const_cast<char*>(path);
+    track.path = strdup(path);  // the array owns it
     tracks.addMediaInfo(&track);
   }
   test::LogCapture log;
