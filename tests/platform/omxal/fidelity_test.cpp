@@ -426,13 +426,15 @@ TEST_F(FidelityTest, TheOutputFormatEventComesForTheFirstTrackToo) {
   zelio::test::LogCapture log;
   SinkEnvironment env("alsa", "8");
   TestPlayer p(first);
+  // Gapless before realize, as the service sets it: the decoder, at the end of the short
+  // first track, then waits for the successor instead of ending.
+  ASSERT_EQ(p.player()->setGaplessDuration(5000), XA_RESULT_SUCCESS);
   ASSERT_EQ(p.realize(), XA_RESULT_SUCCESS);
   int bits = 0, rate = 0, bitRate = 0, mode = 0, outRate = 0, outBits = 0;
   p.player()->getAudioParameter(&bits, &rate, &bitRate, &mode, &outRate, &outBits);
   EXPECT_EQ(rate, 44100);
   EXPECT_EQ(outRate, 48000);
   EXPECT_TRUE(p.events().waitFor(XA_PLAYEVENT_OUTPUTFORMAT, 1));
-  ASSERT_EQ(p.player()->setGaplessDuration(5000), XA_RESULT_SUCCESS);
   ASSERT_EQ(p.player()->setNextSongForGapless(second.c_str()), XA_RESULT_SUCCESS);
   p.play();
   EXPECT_TRUE(p.events().waitFor(XA_PLAYEVENT_OUTPUTFORMAT, 2));
