@@ -11,7 +11,8 @@
 // - BM_ScrollWholeList/all_tracks: the all-tracks list moved one list height a frame from
 //   its first row to its last, every row drawn once; `rss_growth_mb` is what the process's
 //   resident memory grew by (VmRSS at the end minus at the start), `anon_growth_mb` and
-//   `file_growth_mb` its two parts.
+//   `file_growth_mb` its two parts; `textures_held` and `records_held` what the list view
+//   holds at the end.
 //
 // Needs the device image (ZELIO_TEST_IMAGE) for the fonts and the resource file.
 
@@ -343,6 +344,8 @@ void BM_ScrollWholeList(benchmark::State& state, ListKind kind) {
     state.counters["frames"] = frames;
     state.counters["frames_per_s"] = frames / seconds;
     state.counters["rows"] = rows.getItemCount();
+    state.counters["textures_held"] = rows.getTextureCount();
+    state.counters["records_held"] = rows.mRecordHead.count;
   }
 }
 
