@@ -14,6 +14,7 @@
 #include "party/FaultPoint.h"
 #include "party/Log.h"
 #include "party/Time.h"
+#include "player/library/LibraryQueries.h"
 #include "player/library/ScanPool.h"
 
 namespace zelio {
@@ -683,6 +684,7 @@ int mediaprovider::initialize() {
   }
   ZLOGI("MUSIC_TABLE_CREATE : %s\n", kCreateMusicTable);
   run(db, kCreateMd5Index, {}, nullptr);
+  LibraryQueries::ensureIndexes(*this);
   if (bridge().createTable) bridge().createTable(*this);
   return rc;
 }
@@ -961,6 +963,27 @@ int mediaprovider::queryIntegers(const char* sql, IntegerArray* array) {
     for (int i = 0; i < argc; ++i) array->addItem(str_to_int(values[i]));
   });
   return array->getCount();
+}
+
+int mediaprovider::selectMusic(const char* sql, const SqlArgs& args, ArrayMediaInfo* array) {
+  if (db == nullptr) return 1;
+  return run(db, sql, args, [array](int argc, char** values, char**) {
+    mediainfo info;
+    rowToMediaInfo(argc, values, info);
+    if (array != nullptr) {
+      array->addMediaInfo(&info);
+    } else {
+      freeMediaInfo(info);
+    }
+  });
+}
+
+int mediaprovider::selectIntegers(const char* sql, const SqlArgs& args,
+                                  const std::function<void(int)>& value) {
+  if (db == nullptr) return 1;
+  return run(db, sql, args, [&value](int argc, char** values, char**) {
+    if (argc > 0) value(str_to_int(values[0]));
+  });
 }
 
 int mediaprovider::queryMusicNum() {

@@ -324,6 +324,12 @@ class mediaprovider {
   int queryAllMusicId(IntegerArray* array);
   // Runs a counting query: every column of every row, as an integer, into `array`.
   int queryIntegers(const char* sql, IntegerArray* array);
+  // Runs `sql` (a select whose first columns are those of `music`) and appends its rows to
+  // `array`; SQLite's result code (1 without a connection). Failures are logged.
+  int selectMusic(const char* sql, const SqlArgs& args, ArrayMediaInfo* array);
+  // Runs `sql` and hands the first column of every row, as an integer, to `value`; SQLite's
+  // result code (1 without a connection).
+  int selectIntegers(const char* sql, const SqlArgs& args, const std::function<void(int)>& value);
   // Whether a row of `music` has this md5 (the scanner asks once per file it finds). Any
   // thread may ask; one prepared statement serves every lookup.
   bool isInLibrary(const std::string& md5);

@@ -1,8 +1,11 @@
 #include "player/screens/LibraryPlay.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <unordered_map>
 
+#include "player/library/LibraryQueries.h"
 #include "player/shell/Player.h"
 #include "player/screens/mediaView.h"
 #include "player/screens/myMusiceFrameView.h"
@@ -15,27 +18,16 @@ namespace zelio {
 namespace {
 constexpr int kSortByFolderOrder = 2;
 constexpr int kWidePath = 1024;
+constexpr size_t kIdsPerRead = 500;  // ids in one "in (...)" list
 }  // namespace
 
-std::string escapeLike(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    if (c == '\\' || c == '%' || c == '_') out += '\\';
-    out += c;
-  }
-  return out;
-}
-
 int queryTrackByPath(const char* path, ArrayMediaInfo& found) {
-  return gmediaprovider.queryMusicArray(" where path = ? ", &found, {path != nullptr ? path : ""});
+  return LibraryQueries::read(gmediaprovider, LibraryQueries::trackByPath(path != nullptr ? path : ""),
+                              found);
 }
 
 int queryFolderTracks(const std::string& folder, ArrayMediaInfo& tracks) {
-  const std::string pattern = escapeLike(folder);
-  const int count = gmediaprovider.queryMusicArray(
-      " where path like ? escape '\\' and not path like ? escape '\\' ", &tracks,
-      {pattern + "/%", pattern + "/%/%"});
+  const int count = LibraryQueries::read(gmediaprovider, LibraryQueries::folderTracks(folder), tracks);
   tracks.sort(kSortByFolderOrder);
   return count;
 }
@@ -70,6 +62,27 @@ void playTracks(const ArrayMediaInfo& tracks, const mediainfo& start) {
   freeMediaInfo(chosen);
 }
 
+void playTrackIds(const std::vector<int>& ids, const mediainfo& start) {
+  ArrayMediaInfo tracks;
+  for (size_t first = 0; first < ids.size(); first += kIdsPerRead) {
+    const std::vector<int> chunk(ids.begin() + static_cast<std::ptrdiff_t>(first),
+                                 ids.begin() + static_cast<std::ptrdiff_t>(
+                                                   std::min(ids.size(), first + kIdsPerRead)));
+    ArrayMediaInfo read;
+    LibraryQueries::read(gmediaprovider, LibraryQueries::tracksById(chunk), read);
+    std::unordered_map<int, int> byId;
+    for (int i = 0; i < read.getCount(); ++i) byId.emplace(read.getMediaInfo(i)->id, i);
+    for (const int id : chunk) {  // in the list's order; a row gone since is left out
+      const auto found = byId.find(id);
+      if (found == byId.end()) continue;
+      mediainfo copy;
+      copyMediaInfo(copy, *read.getMediaInfo(found->second));
+      tracks.addMediaInfo(&copy);
+    }
+  }
+  playTracks(tracks, start);
+}
+
 void playTrackInItsFolder(const mediainfo& track) {
   ArrayMediaInfo tracks;
   queryFolderTracks(folderOf(track.path), tracks);
@@ -86,7 +99,7 @@ void playCurrentTrack() {
 
 bool readTrackById(int id, mediainfo& out) {
   ArrayMediaInfo found;
-  gmediaprovider.queryMusicArray(" where _id = ? ", &found, {std::to_string(id)});
+  LibraryQueries::read(gmediaprovider, LibraryQueries::trackById(id), found);
   if (found.getCount() < 1) return false;
   copyMediaInfo(out, *found.getMediaInfo(0));
   return true;

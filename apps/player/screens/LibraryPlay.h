@@ -4,14 +4,12 @@
 // always bound as statement parameters; LIKE patterns escape their wildcards with '\'.
 
 #include <string>
+#include <vector>
 
 #include "player/library/mediaprovider.h"
 #include "party/String.h"
 
 namespace zelio {
-
-// `text` with '\', '%' and '_' escaped for a LIKE ... ESCAPE '\' pattern.
-std::string escapeLike(const std::string& text);
 
 // The track stored under exactly this path: the rows found (0 or 1) go into `found`.
 int queryTrackByPath(const char* path, ArrayMediaInfo& found);
@@ -28,6 +26,11 @@ void utf8ToWide(const char* text, WCHAR* wide, int capacity);
 
 // Replaces the playing list by `tracks`, makes `start` current and starts it.
 void playTracks(const ArrayMediaInfo& tracks, const mediainfo& start);
+
+// Replaces the playing list by the tracks of these ids, in this order (an id no longer in the
+// library is left out), makes `start` current and starts it: how a library list hands its
+// rows to the playing list.
+void playTrackIds(const std::vector<int>& ids, const mediainfo& start);
 
 // Replaces the playing list by the tracks of `track`'s folder, makes `track` current and
 // starts it.

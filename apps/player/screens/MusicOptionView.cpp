@@ -1,5 +1,6 @@
 #include "player/screens/MusicOptionView.h"
 
+#include "player/library/LibraryQueries.h"
 #include "player/screens/LibraryPlay.h"
 #include "player/shell/Player.h"
 #include "player/library/TrackFiles.h"
@@ -48,9 +49,8 @@ int MusicOptionView::onCommand(uint32_t id, uint32_t code, View* fromView) {
 void MusicOptionView::remove(const mediainfo& track) {
   if (mType == OPERATE_TYPE_MUSIC_PLAYLIST) {
     ZLOGI("OPERATE_TYPE_MUSIC_PLAYLIST");
-    gmediaprovider.querySqlCursor("delete from playlistmem where audio_md5 = ? and playlist_id = ?",
-                                  nullptr, {track.md5 != nullptr ? track.md5 : "",
-                                            std::to_string(mPlaylistnum)});
+    LibraryQueries::deleteFromPlaylist(gmediaprovider, mPlaylistnum,
+                                       track.md5 != nullptr ? track.md5 : "");
   } else if (deleteTrackFromCard(track)) {
     dropFromPlayingList(track);
   }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "player/library/LibraryQueries.h"
 #include "player/screens/LibraryPlay.h"
 #include "player/screens/MusicGroupOption.h"
 #include "player/screens/MusicOptionView.h"
@@ -134,6 +135,10 @@ void MediaView::showList(BaseAdapter& list, int titleId, int mode) {
   if (mListView == nullptr) return;
   mListView->deleteAllItems();
   list.refresh();
+  showListed(list, titleId, mode);
+}
+
+void MediaView::showListed(BaseAdapter& list, int titleId, int mode) {
   mListView->setZoneY(list.getYoffset());
   if (mTitleView != nullptr) mTitleView->setTitle(titleId);
   mMode = mode;
@@ -213,7 +218,7 @@ void MediaView::playTrackList(int row) {
   auto* tracks = dynamic_cast<MediaAdapter*>(shownAdapter());
   const mediainfo* tapped = rowRecord(row);
   if (tracks == nullptr || tapped == nullptr) return;
-  playTracks(tracks->mMusicArrayList, *tapped);
+  playTrackIds(tracks->rows().ids(), *tapped);
   gPlayer.showPlayingView();
   refreshShown();
 }
@@ -222,18 +227,17 @@ void MediaView::openAlbum(const mediainfo& album) {
   const std::string name = text(album.album);
   if (mMode == MEDIA_MUSIC_GENERARTISTALBLUM && mGenreArtistAlbumAdapter) {
     MusicAdapter& list = adapter(mGenreArtistAlbumMusicAdapter);
-    list.setQuery("where genre = ? and artist = ? and album = ? order by disc_num,track,title_key",
-                  {mGenreArtistAlbumAdapter->mGenre, mGenreArtistAlbumAdapter->mArtist, name});
+    list.setQuery(LibraryQueries::genreArtistAlbumTracks(mGenreArtistAlbumAdapter->mGenre,
+                                                         mGenreArtistAlbumAdapter->mArtist, name));
     showList(list, kTitleGenres, MEDIA_MUSIC_GENER_ARTISTALBUM_MUSIC);
     setMenuImages(0, 0);
   } else if (mMode == MEDIA_ARTIST_ALBUM && mArtistAlbumAdapter) {
     MusicAdapter& list = adapter(mArtistMusicAdapter);
-    list.setQuery("where artist = ? and album = ? order by disc_num,track,title_key",
-                  {mArtistAlbumAdapter->mArtist, name});
+    list.setQuery(LibraryQueries::artistAlbumTracks(mArtistAlbumAdapter->mArtist, name));
     showList(list, kTitleArtists, MEDIA_ARTIST_ALBUM_MUSIC);
   } else {
     MusicAdapter& list = adapter(mAlbumMusicAdapter);
-    list.setQuery("where album = ? order by disc_num,track,name_key", {name});
+    list.setQuery(LibraryQueries::albumTracks(name));
     showList(list, kTitleAlbums, MEDIA_MUSIC_ALBUM_MUSIC);
     setMenuImages(0, 0);
   }
@@ -271,10 +275,7 @@ void MediaView::openPlaylistEntry(int row) {
     return;
   }
   MusicAdapter& list = adapter(mPlayListMemAdapter);
-  list.setSql(
-      "select music.* from  music,playlistmem where playlistmem.playlist_id=? and "
-      "music.md5=playlistmem.audio_md5",
-      {std::to_string(id)});
+  list.setQuery(LibraryQueries::playlistTracks(id));
   mCurrentPlaylistId = id;
   showList(list, kTitlePlaylists, MEDIA_MUSIC_PLAYLIST_MEM);
 }
@@ -320,27 +321,13 @@ void MediaView::onTap(int row) {
 
 // ---- long presses ----
 
-void MediaView::showGroupOptions(const std::string& where, const SqlArgs& args) {
+void MediaView::initGroupView(const char* artist, const char* album, const char* genre) {
   gPlayer.showMusicGroupOptionView();
   MusicGroupOption* group = gPlayer.mMusicOptionView;
   if (group == nullptr) return;
   group->mArrayMediaInfo.clear();
-  gmediaprovider.queryMusicArray(where.c_str(), &group->mArrayMediaInfo, args);
-}
-
-void MediaView::initGroupView(const char* artist, const char* album, const char* genre) {
-  std::string where = "where ";
-  SqlArgs args;
-  auto add = [&](const char* column, const char* value) {
-    if (value == nullptr) return;
-    if (!args.empty()) where += "and ";
-    where += std::string(column) + " = ? ";
-    args.emplace_back(value);
-  };
-  add("artist", artist);
-  add("album", album);
-  add("genre", genre);
-  showGroupOptions(where, args);
+  LibraryQueries::read(gmediaprovider, LibraryQueries::groupTracks(artist, album, genre),
+                       group->mArrayMediaInfo);
 }
 
 void MediaView::onLongPress(int row) {
@@ -425,16 +412,26 @@ void MediaView::back() {
 }
 
 void MediaView::menu() {
+  // The album list and the cover grid show one result: a switch lists it again unread.
   if (mMode == MEDIA_MUSIC_ALBUM) {
     AlbumBigIonAdapter& grid = adapter(mAlbumBigIonAdapter);
-    showList(grid, kTitleAlbums, MEDIA_MUSIC_ALBUMBIG);
+    grid.shareRows(adapter(mAlbumAdapter));
+    switchAlbumView(grid, MEDIA_MUSIC_ALBUMBIG);
     setMenuImages(2034, 2035);
   } else if (mMode == MEDIA_MUSIC_ALBUMBIG) {
-    showList(adapter(mAlbumAdapter), kTitleAlbums, MEDIA_MUSIC_ALBUM);
+    switchAlbumView(adapter(mAlbumAdapter), MEDIA_MUSIC_ALBUM);
     setMenuImages(2036, 2031);
   } else if (mMode == MEDIA_MUSIC_ALL_MUSIC) {
     showOrderButtons(!mMenuisshow);
   }
+}
+
+void MediaView::switchAlbumView(AlbumAdapter& albums, int mode) {
+  if (mListView == nullptr) return;
+  mListView->deleteAllItems();
+  albums.relist();
+  ZLOGI("albums listed again: %d rows, mode %d", albums.getCount(), mode);
+  showListed(albums, kTitleAlbums, mode);
 }
 
 // ---- fast scrolling ----

@@ -114,6 +114,10 @@ class MediaView : public View {
   T& adapter(std::unique_ptr<T>& slot);
   // Shows `list` (refreshed, at its saved offset) under `titleId` in `mode`.
   void showList(BaseAdapter& list, int titleId, int mode);
+  // The same for a list whose rows are already listed.
+  void showListed(BaseAdapter& list, int titleId, int mode);
+  // Between the album list and the cover grid: the same rows listed again in `mode`.
+  void switchAlbumView(AlbumAdapter& albums, int mode);
   void setMenuImages(int normalId, int pressId);
   void showOrderButtons(bool show);
   // The bar, shown with value 0 when the list has more than `threshold` rows.
@@ -128,7 +132,6 @@ class MediaView : public View {
   void openArtist(const mediainfo& artist);
   void openGenre(const mediainfo& genre);
   void openPlaylistEntry(int row);
-  void showGroupOptions(const std::string& where, const SqlArgs& args);
   void back();
   void menu();
   void onListScrolled();

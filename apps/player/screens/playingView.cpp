@@ -9,6 +9,7 @@
 
 #include "player/library/AudioId3.h"
 #include "player/library/BitmapFactory.h"
+#include "player/library/LibraryQueries.h"
 #include "player/playback/MediaPlayerInterface.h"
 #include "player/screens/MediaScannerView.h"
 #include "player/library/Mstring.h"
@@ -148,17 +149,6 @@ void setTimeText(TextView* view, int ms) {
   Mstring text;
   text.setPlayTime(ms);
   view->setTextString(text.c_str());
-}
-
-// A LIKE pattern that matches `text` itself, with '%', '_' and the escape '\' taken
-// literally (used with "escape '\'").
-std::string likeLiteral(const std::string& text) {
-  std::string out;
-  for (const char c : text) {
-    if (c == '%' || c == '_' || c == '\\') out += '\\';
-    out += c;
-  }
-  return out;
 }
 
 Button* makeButton(View* parent, const ButtonPlace& place) {
@@ -742,7 +732,7 @@ void PlayingView::addPlayinglist() {
   Playlist& list = playlist();
   ArrayMediaInfo found;
   // The path is bound, never pasted into the statement.
-  gmediaprovider.queryMusicArray(" where path = ? ", &found, {path});
+  LibraryQueries::read(gmediaprovider, LibraryQueries::trackByPath(path), found);
   if (found.getCount() > 0) {
     list.clearAllSong();
     ArrayMediaInfo folder;
@@ -763,14 +753,12 @@ void PlayingView::addPlayinglist() {
   refresh();
 }
 
-// The library's tracks in the file's folder, without those of its subfolders. The folder
-// goes into LIKE patterns with its own '%' and '_' taken literally.
+// The library's tracks in the file's folder, without those of its subfolders.
 void PlayingView::queryFolderTracks(const std::string& path, ArrayMediaInfo& tracks) {
   const size_t slash = path.rfind('/');
-  const std::string folder = likeLiteral(slash == std::string::npos ? "" : path.substr(0, slash));
-  gmediaprovider.queryMusicArray(
-      " where path like ? escape '\\' and not path like ? escape '\\' ", &tracks,
-      {folder + "/%", folder + "/%/%"});
+  LibraryQueries::read(gmediaprovider,
+                       LibraryQueries::folderTracks(slash == std::string::npos ? "" : path.substr(0, slash)),
+                       tracks);
 }
 
 // The library browser reads the library afresh after a scan, when it was opened before.

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "player/widgets/ScreenDraw.h"
 #include "party/Log.h"
@@ -56,23 +57,19 @@ MediaAdapter::MediaAdapter(ListView* list, int kind, int id, Size rowSize)
   mId = id;
 }
 
-void MediaAdapter::setQuery(std::string where, SqlArgs args) {
-  mWhere = std::move(where);
-  mArgs = std::move(args);
+void MediaAdapter::refresh() {
+  mRows->reset(mQuery);
+  relist();
 }
 
-void MediaAdapter::query() { gmediaprovider.queryMusicArray(mWhere.c_str(), &mMusicArrayList, mArgs); }
-
-void MediaAdapter::refresh() {
-  mMusicArrayList.clear();
-  query();
+void MediaAdapter::relist() {
   if (mlist == nullptr) return;
   mlist->setAdapter(this);
   mlist->deleteAllItems();
   CTRL_LISTVIEW_LAYOUT layout;
   layout.m_sizeItem = mRowSize;
   mlist->setLayout(layout);
-  fillAdapterRows(*mlist, mMusicArrayList.getCount(), mKind);
+  fillAdapterRows(*mlist, mRows->count(), mKind);
   mlist->invalidateRect(nullptr);
 }
 
@@ -107,32 +104,18 @@ void MusicAdapter::setMusicOrderby(int order) {
 bool MusicAdapter::setOrder(int order) {
   static constexpr struct {
     int order;
-    const char* key;
-  } kKeys[] = {{MEDIA_ORDER_TILE, "name_key"},
-               {MEDIA_ORDER_ALBUM, "album_key"},
-               {MEDIA_ORDER_ARTIST, "artist_key"},
-               {MEDIA_ORDER_TIME, "times"}};
-  for (const auto& key : kKeys) {
-    if (key.order != order) continue;
+    TrackOrder key;
+  } kOrders[] = {{MEDIA_ORDER_TILE, TrackOrder::Name},
+                 {MEDIA_ORDER_ALBUM, TrackOrder::Album},
+                 {MEDIA_ORDER_ARTIST, TrackOrder::Artist},
+                 {MEDIA_ORDER_TIME, TrackOrder::Time}};
+  for (const auto& entry : kOrders) {
+    if (entry.order != order) continue;
     mOrderBy = order;
-    mSql.clear();
-    setQuery(std::string(" order by ") + key.key + " ");
+    setQuery(LibraryQueries::allTracks(entry.key));
     return true;
   }
   return false;
-}
-
-void MusicAdapter::setSql(std::string sql, SqlArgs args) {
-  mSql = std::move(sql);
-  mArgs = std::move(args);
-}
-
-void MusicAdapter::query() {
-  if (!mSql.empty()) {
-    gmediaprovider.queryArrayMedia(mSql.c_str(), &mMusicArrayList, mArgs);
-  } else {
-    MediaAdapter::query();
-  }
 }
 
 void MusicAdapter::PaintView(Canvas& canvas, ListViewItem& lvitem, int isSec, int) {
@@ -156,39 +139,42 @@ AlbumAdapter::AlbumAdapter(ListView* list, Size rowSize)
 void AlbumAdapter::setFilter(const std::string& artist, const std::string& genre) {
   mArtist = artist;
   mGenre = genre;
-  std::string where;
-  SqlArgs args;
-  if (!genre.empty() || !artist.empty()) where = "where";
-  if (!genre.empty()) {
-    where += " genre = ? ";
-    args.push_back(genre);
-  }
-  if (!genre.empty() && !artist.empty()) where += " and ";
-  if (!artist.empty()) {
-    where += " artist = ? ";
-    args.push_back(artist);
-  }
-  where += " group by album order by album_key";
-  setQuery(where, args);
+  setQuery(LibraryQueries::albums(artist, genre));
+}
+
+void AlbumAdapter::shareRows(AlbumAdapter& other) {
+  mRows = other.mRows;
+  mArtist = other.mArtist;
+  mGenre = other.mGenre;
+  mQuery = other.mQuery;
 }
 
 void AlbumAdapter::refresh() {
   mMSkBitmap.clear();
   MediaAdapter::refresh();
-  mMSkBitmap.resize(static_cast<size_t>(getCount()));
 }
 
-const MSkBitmap* AlbumAdapter::thumbnail(int row, int size) {
-  const mediainfo* info = record(row);
-  if (info == nullptr || row < 0 || static_cast<size_t>(row) >= mMSkBitmap.size()) return nullptr;
-  std::unique_ptr<MSkBitmap>& slot = mMSkBitmap[static_cast<size_t>(row)];
+void AlbumAdapter::relist() {
+  mMSkBitmap.clear();
+  MediaAdapter::relist();
+}
+
+const MSkBitmap* AlbumAdapter::thumbnail(int row, const mediainfo& info, int size) {
+  std::unique_ptr<MSkBitmap>& slot = mMSkBitmap[row];
   if (!slot) {
     slot = std::make_unique<MSkBitmap>();
-    if (info->img_path != nullptr && strcmp(info->img_path, "(null)") != 0) {
-      BitmapFactory::genBitmapFromFile(*slot, info->img_path, size, size);
+    if (info.img_path != nullptr && strcmp(info.img_path, "(null)") != 0) {
+      BitmapFactory::genBitmapFromFile(*slot, info.img_path, size, size);
     }
   }
-  return slot->isEmpty() ? nullptr : slot.get();
+  const MSkBitmap* picture = slot->isEmpty() ? nullptr : slot.get();
+  // Only the thumbnails of rows near this one stay: the farthest go first.
+  while (mMSkBitmap.size() > static_cast<size_t>(LibraryRows::kWindowRows)) {
+    auto first = mMSkBitmap.begin();
+    auto last = std::prev(mMSkBitmap.end());
+    mMSkBitmap.erase(row - first->first > last->first - row ? first : last);
+  }
+  return picture;
 }
 
 bool AlbumAdapter::isPlayingAlbum(const mediainfo& info) const {
@@ -200,7 +186,7 @@ void AlbumAdapter::PaintView(Canvas& canvas, ListViewItem& lvitem, int isSec, in
   const mediainfo* info = record(lvitem.iItem);
   if (info == nullptr) return;
   paintRowBackground(canvas, mRowSize, isSec != 0);
-  if (const MSkBitmap* picture = thumbnail(lvitem.iItem, kThumbnailSize)) {
+  if (const MSkBitmap* picture = thumbnail(lvitem.iItem, *info, kThumbnailSize)) {
     Environment::drawPicture(canvas, *picture, 0, 5);
   } else {
     canvas.drawImageResource(kNoThumbnailImage, 0, 5, true);
@@ -217,7 +203,7 @@ void AlbumBigIonAdapter::PaintView(Canvas& canvas, ListViewItem& lvitem, int isS
   if (info == nullptr) return;
   const bool lit = isSec != 0 || isPlayingAlbum(*info);
   fillRectColor(canvas, Rect(0, 0, mRowSize.cx, mRowSize.cy), lit ? 0xc8525252 : kRowDark);
-  if (const MSkBitmap* picture = thumbnail(lvitem.iItem, kCoverSize)) {
+  if (const MSkBitmap* picture = thumbnail(lvitem.iItem, *info, kCoverSize)) {
     Environment::drawPicture(canvas, *picture, 14, 11);
   } else {
     canvas.drawImageResource(kNoCoverImage, 14, 11, true);
@@ -235,11 +221,7 @@ ArtistAdapter::ArtistAdapter(ListView* list) : MediaAdapter(list, ARTIST_TYPE, A
 void ArtistAdapter::setGenre(const std::string& genre) {
   mGenre = genre;
   mId = genre.empty() ? ADAPTER_ARTIST : ADAPTER_ALBUM;
-  if (genre.empty()) {
-    setQuery("group by artist order by artist_key");
-  } else {
-    setQuery("where genre = ? group by artist order by artist_key", {genre});
-  }
+  setQuery(LibraryQueries::artists(genre));
 }
 
 void ArtistAdapter::PaintView(Canvas& canvas, ListViewItem& lvitem, int isSec, int) {
@@ -252,7 +234,7 @@ void ArtistAdapter::PaintView(Canvas& canvas, ListViewItem& lvitem, int isSec, i
 }
 
 GenreAdapter::GenreAdapter(ListView* list) : MediaAdapter(list, GENRE_TYPE, ADAPTER_GENER, Size(480, 110)) {
-  setQuery("group by genre");
+  setQuery(LibraryQueries::genres());
 }
 
 void GenreAdapter::PaintView(Canvas& canvas, ListViewItem& lvitem, int isSec, int) {

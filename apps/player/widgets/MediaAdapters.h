@@ -1,14 +1,17 @@
 #pragma once
 
-// The library browser's lists: one adapter per kind of row. Each keeps the records of its
-// rows and its own scroll offset; the row kind travels in the list item's parameter.
+// The library browser's lists: one adapter per kind of row. Each reads its rows on demand
+// and keeps its own scroll offset; the row kind travels in the list item's parameter.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "player/library/BitmapFactory.h"
+#include "player/library/LibraryQueries.h"
+#include "player/library/LibraryRows.h"
 #include "player/library/mediaprovider.h"
 #include "util/Size.h"
 #include "view/BaseAdapter.h"
@@ -43,8 +46,9 @@ enum : int {
   MEDIA_ORDER_TIME = 20,
 };
 
-// Rows read from the music database: the records behind the rows, the query that gives
-// them and the row kind. refresh() re-reads and re-lists them.
+// Rows read from the music database: the list's query, its rows read on demand (a window
+// of records around the rows drawn, never the whole result) and the row kind. refresh()
+// reads the rows afresh and re-lists them.
 class MediaAdapter : public BaseAdapter {
  public:
   MediaAdapter(ListView* list, int kind, int id, Size rowSize);
@@ -52,23 +56,24 @@ class MediaAdapter : public BaseAdapter {
 
   void getview(Rect& rect, int x, int y) override {}
   void refresh() override;
-  int getCount() override { return mMusicArrayList.getCount(); }
-  void* getItem(int index) override { return mMusicArrayList.getMediaInfo(index); }
-  // The record of row `index`, or null.
-  mediainfo* record(int index) { return mMusicArrayList.getMediaInfo(index); }
+  int getCount() override { return mRows->count(); }
+  void* getItem(int index) override { return const_cast<mediainfo*>(mRows->at(index)); }
+  // The record of row `index`, or null; valid until the next row is asked for.
+  const mediainfo* record(int index) { return mRows->at(index); }
   int kind() const { return mKind; }
+  LibraryRows& rows() { return *mRows; }
 
-  // The where-clause (with '?' for each value of `args`) the rows come from.
-  void setQuery(std::string where, SqlArgs args = {});
+  // The query the rows come from (read on the next refresh).
+  void setQuery(LibraryQuery query) { mQuery = std::move(query); }
+  const LibraryQuery& query() const { return mQuery; }
+  // Lists the rows already read again (another view of the same result), without a query.
+  virtual void relist();
 
   ListView* mlist;
-  ArrayMediaInfo mMusicArrayList;
 
  protected:
-  virtual void query();
-
-  std::string mWhere;
-  SqlArgs mArgs;
+  LibraryQuery mQuery;
+  std::shared_ptr<LibraryRows> mRows = std::make_shared<LibraryRows>();
   int mKind;
   Size mRowSize;
 };
@@ -78,18 +83,12 @@ class MusicAdapter : public MediaAdapter {
  public:
   explicit MusicAdapter(ListView* list);
   void PaintView(Canvas& canvas, ListViewItem& lvitem, int isSec, int isRight) override;
-  // The all-tracks order (MEDIA_ORDER_*): rebuilds the clause and refreshes.
+  // The all-tracks order (MEDIA_ORDER_*): rebuilds the query and refreshes.
   void setMusicOrderby(int order);
   // The same without the refresh; false for an unknown order.
   bool setOrder(int order);
-  // A complete select read with queryArrayMedia instead of the clause.
-  void setSql(std::string sql, SqlArgs args = {});
 
-  std::string mSql;
   int mOrderBy = MEDIA_ORDER_TILE;
-
- protected:
-  void query() override;
 };
 
 // Album rows (and, below, the cover grid): thumbnail, album and artist.
@@ -98,18 +97,24 @@ class AlbumAdapter : public MediaAdapter {
   explicit AlbumAdapter(ListView* list, Size rowSize = Size(480, 110));
   void PaintView(Canvas& canvas, ListViewItem& lvitem, int isSec, int isRight) override;
   void refresh() override;
+  void relist() override;
   // Albums of an artist and/or a genre (empty: any).
   void setFilter(const std::string& artist, const std::string& genre);
+  // Shows the rows of `other` (the album list and the cover grid are one result).
+  void shareRows(AlbumAdapter& other);
 
-  std::vector<std::unique_ptr<MSkBitmap>> mMSkBitmap;  // one thumbnail per row, read once
   std::string mArtist;
   std::string mGenre;
 
  protected:
-  // The row's thumbnail at `size`, decoded on first use; null when the album has none.
-  const MSkBitmap* thumbnail(int row, int size);
+  // The row's thumbnail at `size`, decoded on first use and kept while the row is near the
+  // rows drawn; null when the album has none.
+  const MSkBitmap* thumbnail(int row, const mediainfo& info, int size);
   // Whether the playing track belongs to the row's album.
   bool isPlayingAlbum(const mediainfo& info) const;
+
+  // Thumbnails of the rows drawn lately, by row (bounded: see thumbnail()).
+  std::map<int, std::unique_ptr<MSkBitmap>> mMSkBitmap;
 };
 
 class AlbumBigIonAdapter : public AlbumAdapter {

@@ -1,0 +1,96 @@
+#pragma once
+
+// The library's queries, each written once: the lists of the library browser, the tracks of
+// a group, the look-ups of single tracks and the saved playlists' member join, and the
+// indexes that keep the lists' order from costing a sort of the whole library. Screens,
+// adapters and the playing list call these by name and never write SQL themselves; outside
+// texts (names, paths) are always bound to '?', never pasted into the text.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "player/library/mediaprovider.h"
+
+namespace zelio {
+
+// A complete select of `music` rows (the table's columns first, in their order), without
+// the closing ';', and the values of its placeholders.
+struct LibraryQuery {
+  std::string sql;
+  SqlArgs args;
+  // An index gives the rows' order (ties by row id), so a window of them can be read on its
+  // own with LIMIT and OFFSET in the same order as the whole result. Lists without it keep
+  // their rows' ids and read a window's records by id.
+  bool indexOrdered = false;
+
+  bool operator==(const LibraryQuery& other) const = default;
+};
+
+// The orders of the all-tracks list.
+enum class TrackOrder { Name, Album, Artist, Time };
+
+namespace LibraryQueries {
+
+// ---- the library browser's lists ----
+LibraryQuery allTracks(TrackOrder order);
+// Albums (one row per album name) of an artist and/or a genre; empty texts: any.
+LibraryQuery albums(const std::string& artist, const std::string& genre);
+// Artists (one row per artist) of a genre; empty: any.
+LibraryQuery artists(const std::string& genre);
+LibraryQuery genres();
+LibraryQuery albumTracks(const std::string& album);
+LibraryQuery artistAlbumTracks(const std::string& artist, const std::string& album);
+LibraryQuery genreArtistAlbumTracks(const std::string& genre, const std::string& artist,
+                                    const std::string& album);
+// The tracks of saved playlist `id` (the member join on md5).
+LibraryQuery playlistTracks(int id);
+
+// The tracks of a group (any of the three may be absent), album by album in disc, track and
+// name order: the order in which an album plays from its list.
+LibraryQuery groupTracks(const char* artist, const char* album, const char* genre);
+
+// ---- single tracks ----
+LibraryQuery trackByPath(const std::string& path);
+LibraryQuery trackById(int id);
+// The tracks directly in `folder` (not in its subfolders), in the database's order.
+LibraryQuery folderTracks(const std::string& folder);
+// The rows of these ids (in any order; the caller places them).
+LibraryQuery tracksById(const std::vector<int>& ids);
+
+// `text` with '\', '%' and '_' escaped for a LIKE ... ESCAPE '\' pattern.
+std::string escapeLike(const std::string& text);
+
+// ---- saved playlists ----
+LibraryQuery playlistMember(int playlistId, const std::string& md5);
+LibraryQuery tracksByPathSuffix(const std::string& path);
+void deleteFromPlaylist(mediaprovider& media, int playlistId, const std::string& md5);
+
+// ---- running them ----
+// Runs `reading` (which returns the rows read) between the log lines of a library read.
+int logRead(const LibraryQuery& query, const std::function<int()>& reading);
+// Appends the rows of `query` to `rows`; returns their number.
+int read(mediaprovider& media, const LibraryQuery& query, ArrayMediaInfo& rows);
+// The `_id` (first column) of every row of `query`, in its order; SQLite's result code.
+int readIds(mediaprovider& media, const LibraryQuery& query, std::vector<int>& ids);
+// The number of rows of `query` into `rows`; SQLite's result code.
+int count(mediaprovider& media, const LibraryQuery& query, int& rows);
+
+// ---- indexes ----
+// The indexes on the lists' sort and group keys.
+struct Index {
+  const char* name;
+  const char* sql;
+};
+extern const Index kIndexes[];
+extern const int kIndexCount;
+// Creates every index that is missing and remakes one whose definition differs (a database
+// of an older build gains them on its first open); keeps the sorter's scratch in memory.
+void ensureIndexes(mediaprovider& media);
+// Rebuilds the indexes of `music` after a list query found the database damaged; false when
+// that fails too.
+bool rebuildIndexes(mediaprovider& media);
+
+}  // namespace LibraryQueries
+
+}  // namespace zelio
