@@ -58,6 +58,7 @@ LibraryQuery allTracks(TrackOrder order) {
   static constexpr const char* kKeys[] = {"name_key", "album_key", "artist_key", "times"};
   LibraryQuery query = select(std::string(" order by ") + kKeys[static_cast<int>(order)] + " ");
   query.indexOrdered = true;
+  query.countSql = "select count(*) from music";
   return query;
 }
 
@@ -172,7 +173,8 @@ int readIds(mediaprovider& media, const LibraryQuery& query, std::vector<int>& i
 
 int count(mediaprovider& media, const LibraryQuery& query, int& rows) {
   rows = 0;
-  const std::string sql = "select count(*) from (" + query.sql + ")";
+  const std::string sql =
+      query.countSql.empty() ? "select count(*) from (" + query.sql + ")" : query.countSql;
   return media.selectIntegers(sql.c_str(), query.args, [&rows](int n) { rows = n; });
 }
 

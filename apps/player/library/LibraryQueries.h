@@ -23,6 +23,9 @@ struct LibraryQuery {
   // own with LIMIT and OFFSET in the same order as the whole result. Lists without it keep
   // their rows' ids and read a window's records by id.
   bool indexOrdered = false;
+  // The count of its rows without reading them, when there is one cheaper than counting
+  // the rows of `sql` (a subquery with its order is read row by row).
+  std::string countSql;
 
   bool operator==(const LibraryQuery& other) const = default;
 };
