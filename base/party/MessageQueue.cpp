@@ -54,6 +54,25 @@ int MessageQueue::post(const Message& message) {
   return 0;
 }
 
+int MessageQueue::replaceOrPost(View* view, uint32_t id, uint32_t parameter1,
+                                uint32_t parameter2) {
+  const uint32_t now = Time::getMillisecond();
+  {
+    AutoLock lock(mMutex);
+    for (ListHead* link = mMessageHead.head.prev; link != &mMessageHead.head; link = link->prev) {
+      Message* message = messageOf(link);
+      if (message->mView != view || message->mId != id || message->mParameter1 != parameter1 ||
+          message->mSemaphore != nullptr) {
+        continue;
+      }
+      message->mParameter2 = parameter2;
+      message->mTime = now;
+      return 0;  // still counted once
+    }
+  }
+  return post(Message(view, id, parameter1, parameter2, now));
+}
+
 uint32_t MessageQueue::send(View* view, uint32_t id, uint32_t parameter1, uint32_t parameter2) {
   Message message(view, id, parameter1, parameter2, Time::getMillisecond());
   return send(message);

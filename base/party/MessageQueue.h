@@ -25,6 +25,10 @@ class MessageQueue : public Object {
   int post(View* view, uint32_t id, uint32_t parameter1, uint32_t parameter2);
   // Appends a copy of `message` (time kept as given) and counts it; returns 0.
   int post(const Message& message);
+  // For values where only the newest counts (a scan's progress): when a posted message with
+  // this target, id and parameter1 is still queued, the newest of them takes parameter2 and
+  // the current time and keeps its place; otherwise posts as above. Returns 0.
+  int replaceOrPost(View* view, uint32_t id, uint32_t parameter1, uint32_t parameter2);
 
   // Synchronous send: queues the message with a reply semaphore and waits until the
   // consumer has handled it (answered on its next get/peek); returns the result stored

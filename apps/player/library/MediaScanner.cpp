@@ -505,7 +505,9 @@ void mediaprovider::setPlaylistBridge(const PlaylistBridge& replacement) { bridg
 
 void mediaprovider::postProgress(int percent) {
   ZLOGI("progress = %d", percent);
-  gMessageQueue.post(targetOf(&Hooks::scannerView), VM_NOTIFY, NOTIFY_SCAN_PROGRESS,
+  // Only the newest value counts: one still waiting in the queue is replaced, never queued
+  // behind (a large card lists thousands of thumbnails, each a post).
+  gMessageQueue.replaceOrPost(targetOf(&Hooks::scannerView), VM_NOTIFY, NOTIFY_SCAN_PROGRESS,
                      static_cast<uint32_t>(percent));
 }
 

@@ -154,6 +154,49 @@ TEST(MessageQueue, IsExistMatchesTargetAndId) {
   EXPECT_EQ(queue.isExist(nullptr, VM_TIMER), 0);
 }
 
+// A scan's progress: a value still queued is replaced in its place by the newest, and only
+// for the same target, id and code; a value already fetched is posted anew.
+TEST(MessageQueue, ReplaceOrPostKeepsOneWaitingValuePerTargetIdAndCode) {
+  MessageQueue queue;
+  gNowUs = 1'000'000;
+  Time::setSource(fakeClock);
+  queue.replaceOrPost(kViewA, VM_NOTIFY, 26, 1);
+  queue.post(kViewB, VM_NOTIFY, 15, 0);
+  queue.replaceOrPost(kViewA, VM_NOTIFY, 14, 0);  // another code
+  queue.replaceOrPost(kViewB, VM_NOTIFY, 26, 7);  // another target
+  gNowUs = 2'000'000;
+  for (uint32_t percent = 2; percent <= 100; ++percent) queue.replaceOrPost(kViewA, VM_NOTIFY, 26, percent);
+  Time::setSource(nullptr);
+  EXPECT_EQ(queue.count(), 4);
+
+  struct Seen {
+    View* view;
+    uint32_t code;
+    uint32_t value;
+    uint32_t time;
+  };
+  std::vector<Seen> seen;
+  Message message;
+  for (int i = 0; i < 4; ++i) {
+    ASSERT_EQ(queue.get(message), 1);  // one count per queued message: get never blocks here
+    seen.push_back({message.mView, message.mParameter1, message.mParameter2, message.mTime});
+  }
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_EQ(seen[0].view, kViewA);
+  EXPECT_EQ(seen[0].code, 26u);
+  EXPECT_EQ(seen[0].value, 100u) << "the newest value, in the first one's place";
+  EXPECT_EQ(seen[0].time, 2000u);
+  EXPECT_EQ(seen[1].code, 15u);
+  EXPECT_EQ(seen[2].code, 14u);
+  EXPECT_EQ(seen[3].view, kViewB);
+  EXPECT_EQ(seen[3].value, 7u);
+  EXPECT_EQ(queue.peek(message, true), 0);
+
+  queue.replaceOrPost(kViewA, VM_NOTIFY, 26, 3);  // the earlier one was fetched
+  ASSERT_EQ(queue.peek(message, true), 1);
+  EXPECT_EQ(message.mParameter2, 3u);
+}
+
 TEST(MessageQueue, GetFirstAndAddTail) {
   MessageQueue queue;
   EXPECT_EQ(queue.getFirst(false), nullptr);

@@ -529,12 +529,12 @@ TEST_F(ParallelScanTest, RescanOfAnUnchangedCardWritesTheFirstScansRowsAgainInWa
       if (at != std::string::npos)
         progress.push_back(line.substr(at + 11, line.find(' ', at + 11) - at - 11));
     }
-    ASSERT_GE(again.messages.size(), 3u);
-    EXPECT_EQ(again.messages.size(), progress.size() + 2);
-    for (size_t i = 0; i < progress.size(); ++i) {
-      EXPECT_EQ(again.messages[i + 1],
-                std::to_string(reinterpret_cast<uintptr_t>(kDialogView)) + " 26 " + progress[i]);
-    }
+    // Every value is posted (and logged), but one still waiting is replaced by the newer:
+    // drained after the scan, the queue holds the start, the last value and the end.
+    ASSERT_GE(progress.size(), 2u);
+    ASSERT_EQ(again.messages.size(), 3u);
+    EXPECT_EQ(again.messages[1],
+              std::to_string(reinterpret_cast<uintptr_t>(kDialogView)) + " 26 " + progress.back());
     EXPECT_EQ(progress.back(), "100");
   }
 }

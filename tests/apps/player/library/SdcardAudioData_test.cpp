@@ -218,10 +218,18 @@ TEST_F(SdcardAudioDataTest, BackupListAndItsProgress) {
   for (int i = 1; i < 25; ++i) card.imgBackArray.addString("/x");
   card.setScanFileNum(10);
   card.closeDb();
+  test::LogCapture log;
   card.copyData("/mnt/firstsd");
   std::vector<uint32_t> expected;
   for (uint32_t v : {73u, 80u, 86u, 93u, 100u}) expected.insert(expected.end(), 5, v);
-  EXPECT_EQ(progressPosted(), expected);
+  std::vector<uint32_t> logged;
+  for (const auto& line : log.lines()) {
+    const size_t at = line.text.find("progress = ");
+    if (at != std::string::npos) logged.push_back(std::stoul(line.text.substr(at + 11)));
+  }
+  EXPECT_EQ(logged, expected) << "every value is posted";
+  // Not yet fetched, each post replaced the one before in the queue.
+  EXPECT_EQ(progressPosted(), std::vector<uint32_t>{100u});
 }
 
 }  // namespace
