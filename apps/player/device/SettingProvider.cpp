@@ -103,6 +103,10 @@ void SettingProvider::initialize() {
     db = nullptr;
     return;
   }
+  // The tables and their defaults in one transaction: one sync on a first start instead of
+  // one per row, and a start killed half-way leaves nothing that the next start would
+  // take for a complete database.
+  exec("BEGIN IMMEDIATE");
   exec("CREATE TABLE IF NOT EXISTS settings(_id INTEGER PRIMARY KEY,value INTEGER,name TEXT);");
   int value = -1;
   if (query(1, value) == 0) insertDefaults();
@@ -114,6 +118,7 @@ void SettingProvider::initialize() {
   if (EqQuery(EQ_CUSTOM, levels) == 0) {
     for (int preset = 0; preset < kEqPresetCount; ++preset) EqInsert(preset, EqValue[preset]);
   }
+  exec("COMMIT");
 }
 
 void SettingProvider::insertDefaults() {

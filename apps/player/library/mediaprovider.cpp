@@ -735,6 +735,34 @@ int mediaprovider::readMusicRows(const char* sql, const SqlArgs& args, ArrayMedi
   return count;
 }
 
+bool mediaprovider::queryTrack(int id, mediainfo& out) {
+  memset(&out, 0, sizeof out);
+  if (db == nullptr) return false;
+  bool found = false;
+  run(db, "select * from music where _id = ?", {std::to_string(id)},
+      [&](int argc, char** values, char**) {
+        if (found) return;
+        rowToMediaInfo(argc, values, out);
+        found = true;
+      });
+  return found;
+}
+
+void mediaprovider::forEachTrackPath(
+    const std::function<void(int id, const char* path, int cueStart)>& row, const char* clause) {
+  if (db == nullptr) return;
+  const std::string sql = std::string("select _id,path,cuestart from music ") + clause;
+  run(db, sql.c_str(), {}, [&](int argc, char** values, char**) {
+    if (argc < 3) return;
+    row(str_to_int(values[0]), values[1] != nullptr ? values[1] : "", str_to_int(values[2]));
+  });
+}
+
+int mediaprovider::execute(const char* sql, const SqlArgs& args) {
+  if (db == nullptr) return SQLITE_MISUSE;
+  return run(db, sql, args, nullptr);
+}
+
 int mediaprovider::querymusic(const char* where, mediainfo** minfo, const SqlArgs& args) {
   std::string sql = "select * from music ";
   if (where != nullptr) sql += std::string("where ") + where + ";";

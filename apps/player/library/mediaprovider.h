@@ -335,6 +335,15 @@ class mediaprovider {
   bool isInLibrary(const std::string& md5);
   // The md5 of every row of `music` (one silent query).
   std::unordered_set<std::string> libraryMd5s();
+  // The track with this row id, as the record readers give it (silent); false when the
+  // library holds no such row. `out` owns its texts afterwards.
+  bool queryTrack(int id, mediainfo& out);
+  // Every row's id, path and CUE start, in row order, or of the rows `clause` (a where and
+  // order by of `music`) gives (one silent query).
+  void forEachTrackPath(const std::function<void(int id, const char* path, int cueStart)>& row,
+                        const char* clause = "");
+  // Runs `sql` (no rows) silently but for a failure's log line; SQLite's result code.
+  int execute(const char* sql, const SqlArgs& args = {});
 
   // Opens the database file `devicePath` with the sqlite3_open_v2 `flags`. A file that
   // cannot be opened or fails "PRAGMA quick_check" is moved aside (to devicePath +

@@ -312,7 +312,6 @@ Playlist::~Playlist() {
     gVantrelplayer->stop();
   }
   clearAllSong();
-  free(mplaylist);
   if (gPlaylist == this) gPlaylist = nullptr;
 }
 
@@ -320,50 +319,272 @@ vantrel::MediaPlayerInterface* Playlist::service() { return gVantrelplayer; }
 
 // ---- the list ----
 
+namespace {
+
+constexpr size_t kCachedRecords = 64;
+
+bool sameText(const char* a, const char* b) {
+  return a == b || (a != nullptr && b != nullptr && strcmp(a, b) == 0);
+}
+
+// The list's copy of `a` and of `b` would be the same record.
+bool sameRecord(const mediainfo& a, const mediainfo& b) {
+  const char* const* ta[] = {&a.path,      &a.name,      &a.name_key,   &a.title,
+                             &a.title_key, &a.artist,    &a.artist_key, &a.album,
+                             &a.album_key, &a.img_path,  &a.coverimg_path, &a.md5};
+  const char* const* tb[] = {&b.path,      &b.name,      &b.name_key,   &b.title,
+                             &b.title_key, &b.artist,    &b.artist_key, &b.album,
+                             &b.album_key, &b.img_path,  &b.coverimg_path, &b.md5};
+  for (size_t i = 0; i < std::size(ta); ++i) {
+    if (!sameText(*ta[i], *tb[i])) return false;
+  }
+  return a.id == b.id && a.track == b.track && a.add_time == b.add_time &&
+         a.duration == b.duration && a.isInPlayList == b.isInPlayList && a.inPlay == b.inPlay &&
+         a.times == b.times && a.isCue == b.isCue && a.cueStart == b.cueStart &&
+         a.disc_num == b.disc_num;
+}
+
+uint64_t pathHash(const char* path) {
+  uint64_t hash = 1469598103934665603ull;  // FNV-1a
+  for (const char* p = path != nullptr ? path : ""; *p != '\0'; ++p) {
+    hash = (hash ^ static_cast<unsigned char>(*p)) * 1099511628211ull;
+  }
+  return hash;
+}
+
+constexpr uint64_t kCueBits = 24;
+
+uint64_t trackKey(const char* path, int cueStart) {
+  const uint64_t cue = (static_cast<uint64_t>(static_cast<uint32_t>(cueStart)) *
+                        0x9E3779B97F4A7C15ull) >> (64 - kCueBits);
+  return (pathHash(path) << kCueBits) | cue;
+}
+
+bool samePathKey(uint64_t key, const char* path) {
+  return (key >> kCueBits) == ((pathHash(path) << kCueBits) >> kCueBits);
+}
+
+// A track whose row went and was not found again: shown and played as an empty record
+// (its file is "missing").
+void placeholderRecord(mediainfo& out, int id) {
+  memset(&out, 0, sizeof out);
+  out.id = id;
+  for (char** text : {&out.path, &out.name, &out.name_key, &out.title, &out.title_key,
+                      &out.artist, &out.artist_key, &out.album, &out.album_key, &out.img_path,
+                      &out.coverimg_path, &out.md5}) {
+    *text = strdup("");
+  }
+}
+
+}  // namespace
+
+void Playlist::RecordFree::operator()(mediainfo* record) const {
+  if (record == nullptr) return;
+  freeMediaInfo(*record);
+  delete record;
+}
+
 mediainfo* Playlist::getItem(int index) {
-  return index >= 0 && index < len ? &mplaylist[index] : nullptr;
+  return index >= 0 && index < len ? recordAt(index) : nullptr;
 }
 
 mediainfo* Playlist::getPlayingItem() { return getItem(mCurrent); }
+
+mediainfo* Playlist::recordAt(int index) {
+  const int32_t ref = mTracks[static_cast<size_t>(index)];
+  mediainfo* record = nullptr;
+  if (ref <= 0) {
+    record = mOwn[ref].get();
+  } else {
+    for (Cached& cached : mCache) {
+      if (cached.index == index) {
+        cached.used = ++mUses;
+        record = cached.record.get();
+        break;
+      }
+    }
+    if (record == nullptr) record = readRecord(index);
+  }
+  record->isPlayed = mPlayed[static_cast<size_t>(index)] ? 1 : 0;
+  return record;
+}
+
+// Reads the row of the track at `index` into the cache, dropping the record used longest
+// ago (never the current track's) when the cache is full.
+mediainfo* Playlist::readRecord(int index) {
+  const int id = mTracks[static_cast<size_t>(index)];
+  mediainfo row;
+  bool found = mMedia->queryTrack(id, row);
+  if (!found && findMovedRows()) {
+    freeMediaInfo(row);
+    found = mMedia->queryTrack(mTracks[static_cast<size_t>(index)], row);
+  }
+  Record record(new mediainfo);
+  if (found) {
+    copyRecord(*record, row);
+    const auto kept = mAddTimes.find(row.id);
+    if (kept != mAddTimes.end()) record->add_time = kept->second;
+  } else {
+    ZLOGE("track %d of the playing list is no longer in the library", id);
+    placeholderRecord(*record, id);
+  }
+  freeMediaInfo(row);
+  if (mCache.size() >= kCachedRecords) {
+    auto oldest = mCache.end();
+    for (auto it = mCache.begin(); it != mCache.end(); ++it) {
+      if (it->index != mCurrent && (oldest == mCache.end() || it->used < oldest->used)) oldest = it;
+    }
+    if (oldest != mCache.end()) mCache.erase(oldest);
+  }
+  mCache.push_back({index, ++mUses, std::move(record)});
+  return mCache.back().record.get();
+}
+
+bool Playlist::findMovedRows() {
+  IntegerArray stamp;
+  mMedia->queryIntegers("select count(_id), max(_id) from music", &stamp);
+  const int64_t now = stamp.getCount() >= 2
+                          ? (static_cast<int64_t>(stamp.getItem(0)) << 32) + stamp.getItem(1)
+                          : 0;
+  if (now == mLibraryStamp) return false;
+  mLibraryStamp = now;
+  std::vector<bool> live;
+  mMedia->forEachTrackPath([&](int id, const char*, int) {
+    if (id < 0) return;
+    if (static_cast<size_t>(id) >= live.size()) live.resize(static_cast<size_t>(id) + 1);
+    live[static_cast<size_t>(id)] = true;
+  });
+  std::unordered_multimap<uint64_t, size_t> gone;
+  for (size_t i = 0; i < mTracks.size(); ++i) {
+    const int32_t id = mTracks[i];
+    if (id > 0 && (static_cast<size_t>(id) >= live.size() || !live[static_cast<size_t>(id)])) {
+      gone.emplace(mKeys[i], i);
+    }
+  }
+  if (gone.empty()) return false;
+  bool moved = false;
+  mMedia->forEachTrackPath([&](int id, const char* path, int cueStart) {
+    const auto found = gone.find(trackKey(path, cueStart));
+    if (found == gone.end()) return;
+    mTracks[found->second] = id;
+    gone.erase(found);
+    moved = true;
+  });
+  if (moved) ZLOGI("the playing list found its tracks again under their new ids");
+  return moved;
+}
 
 void Playlist::moveToPosition(int pos) {
   if (pos >= 0 && pos < len) mCurrent = pos;
 }
 
+bool Playlist::samePathAt(int index, const char* path) {
+  const int32_t ref = mTracks[static_cast<size_t>(index)];
+  if (ref > 0 && !samePathKey(mKeys[static_cast<size_t>(index)], path)) return false;
+  return samePath(recordAt(index)->path, path);
+}
+
 int Playlist::isItemExsit(const mediainfo& info) const {
+  // Matching reads records only for a path's candidates; the cache is not part of the
+  // list's value.
+  auto& self = const_cast<Playlist&>(*this);
   for (int i = 0; i < len; ++i) {
-    const mediainfo& record = mplaylist[i];
+    const int32_t ref = mTracks[static_cast<size_t>(i)];
     if (info.id == -1) {
-      if (samePath(record.path, info.path)) return i;
-    } else if (record.id == info.id || (record.id == -1 && samePath(record.path, info.path))) {
-      return i;
+      if (self.samePathAt(i, info.path)) return i;
+    } else if (ref > 0) {
+      if (ref == info.id) return i;
+    } else {
+      const mediainfo& own = *mOwn.at(ref);
+      if (own.id == info.id || (own.id == -1 && samePath(own.path, info.path))) return i;
     }
   }
   return -1;
 }
 
-void Playlist::append(const mediainfo& info) {
-  if (len == mMax) {
-    const int capacity = mMax == 0 ? 100 : mMax * 2;
-    auto* grown = static_cast<mediainfo*>(calloc(static_cast<size_t>(capacity), sizeof(mediainfo)));
-    if (grown == nullptr) {
-      ZLOGE("out of memory for %d tracks", capacity);
-      return;
-    }
-    if (len > 0) memcpy(grown, mplaylist, sizeof(mediainfo) * static_cast<size_t>(len));
-    free(mplaylist);
-    mplaylist = grown;
-    mMax = capacity;
+int Playlist::indexOfId(int id) const {
+  for (int i = 0; i < len; ++i) {
+    const int32_t ref = mTracks[static_cast<size_t>(i)];
+    if (ref > 0 ? ref == id : mOwn.at(ref)->id == id) return i;
   }
-  copyRecord(mplaylist[len], info);
-  mplaylist[len].isPlayed = 0;
+  return -1;
+}
+
+void Playlist::appendTrack(int32_t ref, uint64_t key) {
+  if (len == mMax) mMax = mMax == 0 ? 100 : mMax * 2;
+  mTracks.push_back(ref);
+  mKeys.push_back(key);
+  mPlayed.push_back(false);
   ++len;
+}
+
+bool Playlist::libraryHolds(const mediainfo& info) {
+  if (info.id < 1) return false;
+  mediainfo row;
+  bool same = false;
+  if (mMedia->queryTrack(info.id, row)) {
+    mediainfo kept;
+    copyRecord(kept, row);
+    kept.disc_num = row.disc_num;
+    same = sameRecord(kept, info) && mAddTimes.count(info.id) == 0;
+    freeMediaInfo(kept);
+  }
+  freeMediaInfo(row);
+  return same;
+}
+
+void Playlist::append(const mediainfo& info) {
+  if (libraryHolds(info)) {
+    appendTrack(info.id, trackKey(info.path, info.cueStart));
+    return;
+  }
+  const int32_t ref = -mOwnCount++;
+  Record own(new mediainfo);
+  copyRecord(*own, info);
+  own->isPlayed = 0;
+  mOwn.emplace(ref, std::move(own));
+  appendTrack(ref, 0);
 }
 
 void Playlist::addArrayItem(const ArrayMediaInfo& array) {
   for (int i = 0; i < array.getCount(); ++i) {
     const mediainfo* info = array.getMediaInfo(i);
     if (info != nullptr && isItemExsit(*info) < 0) append(*info);
+  }
+}
+
+void Playlist::addTrackIds(const std::vector<int>& ids) {
+  // Ids already in the list, and those of own records with id -1 matched by path.
+  std::vector<bool> present;
+  auto mark = [&](int id) {
+    if (id < 1) return;
+    if (static_cast<size_t>(id) >= present.size()) present.resize(static_cast<size_t>(id) + 1);
+    present[static_cast<size_t>(id)] = true;
+  };
+  bool ownByPath = false;
+  for (int i = 0; i < len; ++i) {
+    const int32_t ref = mTracks[static_cast<size_t>(i)];
+    if (ref > 0) {
+      mark(ref);
+    } else {
+      mark(mOwn.at(ref)->id);
+      ownByPath = ownByPath || mOwn.at(ref)->id == -1;
+    }
+  }
+  mTracks.reserve(mTracks.size() + ids.size());
+  mKeys.reserve(mKeys.size() + ids.size());
+  for (const int id : ids) {
+    if (id < 1 || (static_cast<size_t>(id) < present.size() && present[static_cast<size_t>(id)])) {
+      continue;
+    }
+    mediainfo row;
+    if (!mMedia->queryTrack(id, row)) {
+      freeMediaInfo(row);
+      continue;
+    }
+    if (!ownByPath || isItemExsit(row) < 0) appendTrack(id, trackKey(row.path, row.cueStart));
+    freeMediaInfo(row);
+    mark(id);
   }
 }
 
@@ -389,18 +610,47 @@ int Playlist::playMediaInfo(const mediainfo& info, const WCHAR* path) {
   return 0;
 }
 
+void Playlist::forgetCached(int index) {
+  for (auto it = mCache.begin(); it != mCache.end();) {
+    if (it->index == index) {
+      it = mCache.erase(it);
+      continue;
+    }
+    if (it->index > index) --it->index;
+    ++it;
+  }
+}
+
 void Playlist::removeItem(int n) {
   if (n < 0 || n >= len) return;
   ZLOGI("removeItem count=%d", len);
-  freeMediaInfo(mplaylist[n]);
-  memmove(&mplaylist[n], &mplaylist[n + 1], sizeof(mediainfo) * static_cast<size_t>(len - n - 1));
+  const auto at = static_cast<size_t>(n);
+  forgetCached(n);
+  if (mTracks[at] <= 0) mOwn.erase(mTracks[at]);
+  mTracks.erase(mTracks.begin() + n);
+  mKeys.erase(mKeys.begin() + n);
+  mPlayed.erase(mPlayed.begin() + n);
   --len;
-  memset(&mplaylist[len], 0, sizeof(mediainfo));
 }
 
 void Playlist::clearAllSong() {
-  for (int i = 0; i < len; ++i) freeMediaInfo(mplaylist[i]);
+  mCache.clear();
+  mOwn.clear();
+  mOwnCount = 0;
+  mTracks.clear();
+  mKeys.clear();
+  mPlayed.clear();
+  // A long list gives its memory back; a short one keeps it for the next.
+  if (mTracks.capacity() > 4096) {
+    mTracks.shrink_to_fit();
+    mKeys.shrink_to_fit();
+    mPlayed.shrink_to_fit();
+  }
   len = 0;
+}
+
+void Playlist::setPlayed(int index, bool played) {
+  if (index >= 0 && index < len) mPlayed[static_cast<size_t>(index)] = played;
 }
 
 void Playlist::getAudioInfo(int info[3]) {
@@ -458,12 +708,12 @@ void Playlist::clearIdentity() {
 int Playlist::moveRandom(bool flag) {
   std::vector<int> candidates;
   for (int i = 0; i < len; ++i) {
-    if (mplaylist[i].isPlayed == 0) candidates.push_back(i);
+    if (!mPlayed[static_cast<size_t>(i)]) candidates.push_back(i);
   }
   if (candidates.empty()) {
     ZLOGI("moveRandom getCount() reset");
     for (int i = 0; i < len; ++i) {
-      mplaylist[i].isPlayed = 0;
+      mPlayed[static_cast<size_t>(i)] = false;
       candidates.push_back(i);
     }
   }
@@ -518,6 +768,70 @@ int Playlist::setSource(const WCHAR* path) {
   return result;
 }
 
+// The track the service holds already, while it plays: restarted at 600 ms, or for another
+// CUE track of the same file, moved to that track's start.
+int Playlist::restartSameTrack(mediainfo& record) {
+  vantrel::MediaPlayerInterface* player = service();
+  if (record.isCue == 0 || record.cueStart == mCueStart) {
+    player->seekTo(kRestartMs);
+    return 0;
+  }
+  ZLOGI("cue playing");
+  if (player->seekTo(record.cueStart) != 0) ZLOGI("seek success **************");
+  mPlayingPath = record.path;
+  mIsCue = record.isCue;
+  mCueStart = record.cueStart;
+  return 0;
+}
+
+// The armed successor takes over in the running player.
+void Playlist::gaplessHandOver(const mediainfo& record, const char* playPath) {
+  vantrel::MediaPlayerInterface* player = service();
+  ZLOGI("gaplessPlay");
+  if (player->gaplessPlay(playPath) == 1) {
+    ZLOGI("gaplessPlay sucess");
+  } else {
+    ZLOGE("gaplessPlay failed");
+  }
+  if (record.isCue != 0 && record.cueStart > kResumeThresholdMs) player->seekTo(record.cueStart);
+  setLineMute(isSilentFile(playPath));
+}
+
+// A new player for the track: source, output, prepare, start, then its CUE start or its
+// saved resume position.
+void Playlist::freshStart(mediainfo& record, const WCHAR* path, const char* playPath) {
+  vantrel::MediaPlayerInterface* player = service();
+  if (player->stop() == 1) {
+    ZLOGI("stop() success!");
+  } else {
+    ZLOGE("stop() fail!");
+  }
+  mIsSilentFile = isSilentFile(playPath);
+  // A refused source would leave the previous file in the service: never rebuild that.
+  const bool sourceSet = setSource(path) == 1;
+  if (selectOutputInterface() && sourceSet) {
+    if (player->prepare() == 1) {
+      ZLOGI("prepare() success!");
+    } else {
+      ZLOGE("prepare() fail!");
+    }
+  }
+  if (player->start() == 1) {
+    ZLOGI("start() success!");
+  } else {
+    ZLOGE("start() fail!");
+  }
+  setLineMute(mIsSilentFile);
+  if (record.isCue != 0) {
+    if (player->seekTo(record.cueStart) != 0) ZLOGI("seek success");
+  } else if (record.add_time > kResumeThresholdMs) {
+    player->seekTo(record.add_time);
+    mMedia->updateAddTime(0, record.id);
+    mAddTimes.erase(record.id);
+    record.add_time = 0;
+  }
+}
+
 int Playlist::play(const WCHAR* path) {
   ZLOGI("play");
   mHost->sleepMs(100);
@@ -528,32 +842,25 @@ int Playlist::play(const WCHAR* path) {
     return -3;
   }
   const char* playPath = record->path;
-
   if (player->isPlaying() == 1 && samePath(playPath, text(mPlayingPath))) {
-    if (record->isCue == 0 || record->cueStart == mCueStart) {
-      player->seekTo(kRestartMs);
-      return 0;
-    }
-    ZLOGI("cue playing");
-    if (player->seekTo(record->cueStart) != 0) ZLOGI("seek success **************");
-    mPlayingPath = playPath;
-    mIsCue = record->isCue;
-    mCueStart = record->cueStart;
-    return 0;
+    return restartSameTrack(*record);
   }
 
   mPlayingPath = playPath;
   mIsCue = record->isCue;
   mCueStart = record->cueStart;
-  const mediainfo* successor = getItem(nextIndex());
-  const std::string successorPath =
-      successor != nullptr && successor->path != nullptr ? successor->path : "";
+  std::string successorPath;
+  {
+    const int current = mCurrent;
+    const mediainfo* successor = getItem(nextIndex());
+    if (successor != nullptr && successor->path != nullptr) successorPath = successor->path;
+    record = getItem(current);  // still cached: the current track's record is never dropped
+  }
 
   if (playPath == nullptr || fileSize(playPath) < kMinimumFileBytes) {
     ZLOGE("play: %s is missing or too small", playPath != nullptr ? playPath : "(null)");
     return -3;
   }
-
   const int64_t elapsed = nowMs() - mLastPlayTime;
   if (elapsed >= 0 && elapsed < kStartSpacingMs) {
     mHost->sleepMs(static_cast<uint32_t>(kStartSpacingMs - elapsed));
@@ -563,51 +870,15 @@ int Playlist::play(const WCHAR* path) {
 
   if (mNeedGapless && mGaplessTime > 0 && samePath(text(mplayingNextPath), playPath) &&
       player->isPlaying() == 1) {
-    ZLOGI("gaplessPlay");
-    if (player->gaplessPlay(playPath) == 1) {
-      ZLOGI("gaplessPlay sucess");
-    } else {
-      ZLOGE("gaplessPlay failed");
-    }
-    if (record->isCue != 0 && record->cueStart > kResumeThresholdMs) {
-      player->seekTo(record->cueStart);
-    }
-    setLineMute(isSilentFile(playPath));
+    gaplessHandOver(*record, playPath);
   } else {
-    if (player->stop() == 1) {
-      ZLOGI("stop() success!");
-    } else {
-      ZLOGE("stop() fail!");
-    }
-    mIsSilentFile = isSilentFile(playPath);
-    // A refused source would leave the previous file in the service: never rebuild that.
-    const bool sourceSet = setSource(path) == 1;
-    if (selectOutputInterface() && sourceSet) {
-      if (player->prepare() == 1) {
-        ZLOGI("prepare() success!");
-      } else {
-        ZLOGE("prepare() fail!");
-      }
-    }
-    if (player->start() == 1) {
-      ZLOGI("start() success!");
-    } else {
-      ZLOGE("start() fail!");
-    }
-    setLineMute(mIsSilentFile);
-    if (record->isCue != 0) {
-      if (player->seekTo(record->cueStart) != 0) ZLOGI("seek success");
-    } else if (record->add_time > kResumeThresholdMs) {
-      player->seekTo(record->add_time);
-      mMedia->updateAddTime(0, record->id);
-      record->add_time = 0;
-    }
+    freshStart(*record, path, playPath);
   }
 
   ZLOGI("mCurrent=======%d len===========%d", mCurrent, len);
   armGapless();
   mplayingNextPath = successorPath.c_str();
-  record->isPlayed = 1;
+  setPlayed(mCurrent, true);
   mLastPlayTime = nowMs();
   setWakeLock();
   return 0;
@@ -827,7 +1098,7 @@ void Playlist::stopForSdcardEject(const char* path) {
 void Playlist::checkPlayintList(const char* dir) {
   int i = 0;
   while (i < len) {
-    const std::string root = getSdcardpath(mplaylist[i].path);
+    const std::string root = getSdcardpath(recordAt(i)->path);
     ZLOGI("###################i=%d,dir=%s %s", i, dir != nullptr ? dir : "(null)", root.c_str());
     if (dir != nullptr && root != dir) {
       ++i;
@@ -1118,32 +1389,56 @@ void PlayListAdapter::PaintView(Canvas& canvas, ListViewItem& lvitem, int isSec,
 
 // ---- the playing list across restarts ----
 
+// Positions in `music`'s inplay column: all 1 (order not kept) when the list holds more
+// than half of the `rows` the library has, else 1 to len in the list's order.
+void Playlist::saveInPlay(int rows) {
+  std::vector<bool> member;
+  std::vector<int> ids(static_cast<size_t>(len));
+  for (int i = 0; i < len; ++i) {
+    const int32_t ref = mTracks[static_cast<size_t>(i)];
+    const int id = ref > 0 ? ref : mOwn.at(ref)->id;
+    ids[static_cast<size_t>(i)] = id;
+    if (id < 1) continue;
+    if (static_cast<size_t>(id) >= member.size()) member.resize(static_cast<size_t>(id) + 1);
+    member[static_cast<size_t>(id)] = true;
+  }
+  if (rows / 2 < len) {
+    mMedia->updateInPlay(1, -1);
+    IntegerArray all;
+    mMedia->queryAllMusicId(&all);
+    for (int i = 0; i < all.getCount(); ++i) {
+      const int id = all.getItem(i);
+      if (id < 0 || static_cast<size_t>(id) >= member.size() || !member[static_cast<size_t>(id)]) {
+        mMedia->updateInPlay(0, id);
+      }
+    }
+    return;
+  }
+  mMedia->updateInPlay(0, -1);
+  for (int i = 0; i < len; ++i) {
+    if (ids[static_cast<size_t>(i)] >= 1) mMedia->updateInPlay(i + 1, ids[static_cast<size_t>(i)]);
+  }
+}
+
 void Playlist::savePlayintList() {
   ZLOGI("--------------------savePlayintList-----------count=%d", len);
   const int rows = mMedia->queryMusicNum();
-  if (rows / 2 < len) {
-    mMedia->updateInPlay(1, -1);
-    IntegerArray ids;
-    mMedia->queryAllMusicId(&ids);
-    for (int i = 0; i < ids.getCount(); ++i) {
-      const int id = ids.getItem(i);
-      bool member = false;
-      for (int j = 0; j < len && !member; ++j) member = mplaylist[j].id == id;
-      if (!member) mMedia->updateInPlay(0, id);
-    }
-  } else {
-    mMedia->updateInPlay(0, -1);
-    for (int i = 0; i < len; ++i) {
-      if (mplaylist[i].id >= 1) mMedia->updateInPlay(i + 1, mplaylist[i].id);
+  // The list's positions and the resume position go together: a process killed in the
+  // middle leaves the list saved before, whole.
+  const bool transaction = mMedia->execute("BEGIN IMMEDIATE") == SQLITE_OK;
+  saveInPlay(rows);
+  mediainfo* current = getPlayingItem();
+  if (len > 0 && current != nullptr && (isPlaying() == 1 || inPause == 1)) {
+    const int position = getCurrentPosition();
+    if (current->id >= 1) {
+      // The record keeps the resume position it had; the row's is for the next start.
+      mAddTimes.emplace(current->id, current->add_time);
+      mMedia->updateAddTime(position < 0 ? 0 : position, current->id);
     }
   }
-  const mediainfo* current = getPlayingItem();
+  if (transaction) mMedia->execute("COMMIT");
   if (len > 0 && current != nullptr) {
     mHost->updateSDcard(mCurrent, current->md5 != nullptr ? current->md5 : "", 7);
-    if (isPlaying() == 1 || inPause == 1) {
-      const int position = getCurrentPosition();
-      if (current->id >= 1) mMedia->updateAddTime(position < 0 ? 0 : position, current->id);
-    }
   }
   mHost->updateSetting(PLAYLIST_SETTING_ORDER_BY, mOrderBy);
 }
@@ -1154,24 +1449,28 @@ void Playlist::cursorInit() {
   if (mHost->querySetting(PLAYLIST_SETTING_ORDER_BY, orderBy, unused)) mOrderBy = orderBy;
   const char* where = "where inplay>0 order by inplay";
   ZLOGI("where=%s", where);
-  Cursor cursor;
-  mMedia->queryCursor(where, &cursor);
-  for (int i = 0; i < cursor.getCount(); ++i) {
-    CString inplay;
-    int position = 0;
-    if (!cursor.getValueCstring(i, "inplay", inplay) || inplay.toIneger(position) != 1 ||
-        position <= 0) {
-      continue;
-    }
-    CursorMediaInfo record;
-    record.setCursorItem(*cursor.getCursorItem(i));
-    append(record.mInfo);
-  }
+  // The saved rows come back as the library holds them: by id, no record read.
+  mMedia->forEachTrackPath(
+      [&](int id, const char* path, int cueStart) { appendTrack(id, trackKey(path, cueStart)); },
+      where);
   int index = 0;
   std::string md5;
   if (!mHost->querySetting(PLAYLIST_SETTING_POSITION, index, md5)) return;
+  // The first track of that file (its CUE tracks share the md5).
+  std::vector<bool> ofFile;
+  Cursor rows;
+  mMedia->querySqlCursor("select _id from music where md5=?", &rows, {md5});
+  for (int i = 0; i < rows.getCount(); ++i) {
+    CString id;
+    if (!rows.getValueCstring(i, "_id", id)) continue;
+    const int value = mediaprovider::str_to_int(id.getString());
+    if (value < 1) continue;
+    if (static_cast<size_t>(value) >= ofFile.size()) ofFile.resize(static_cast<size_t>(value) + 1);
+    ofFile[static_cast<size_t>(value)] = true;
+  }
   for (int i = 0; i < len; ++i) {
-    if (mplaylist[i].md5 != nullptr && md5 == mplaylist[i].md5) {
+    const int32_t id = mTracks[static_cast<size_t>(i)];
+    if (id > 0 && static_cast<size_t>(id) < ofFile.size() && ofFile[static_cast<size_t>(id)]) {
       mCurrent = i;
       return;
     }

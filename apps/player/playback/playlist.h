@@ -2,7 +2,10 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "party/CString.h"
 #include "party/List.h"
@@ -209,6 +212,11 @@ class Playlist : public Object {
   void moveToPosition(int pos);
   int isItemExsit(const mediainfo& info) const;
   void addArrayItem(const ArrayMediaInfo& array);
+  // The hand-over of a library list by row ids: appends, in order, every id not in the list
+  // yet (as addArrayItem would the rows' records), without reading a record.
+  void addTrackIds(const std::vector<int>& ids);
+  // The list's position of the library track with this row id, -1 when it has none.
+  int indexOfId(int id) const;
   int playMediaInfo(const mediainfo& info);
   int playMediaInfo(const mediainfo& info, const WCHAR* path);
   void removeItem(int n);
@@ -278,11 +286,11 @@ class Playlist : public Object {
   // The card root of a track path: up to its third "/", lower-cased.
   static std::string getSdcardpath(const char* path);
 
-  // Fields in the order the system uses.
+  // Fields in the order the system uses. `mMax` is the capacity the list grows by (100,
+  // then doubled), kept as the list's record array had it.
   int mCurrent = 0;
   int len = 0;
   int mMax = 0;
-  mediainfo* mplaylist = nullptr;
   bool mIsDsdSong = false;
   int mIsCue = 0;
   int mCueStart = 0;
@@ -298,7 +306,35 @@ class Playlist : public Object {
   bool mIsSilentFile = false;
 
  private:
+  struct RecordFree {
+    void operator()(mediainfo* record) const;
+  };
+  using Record = std::unique_ptr<mediainfo, RecordFree>;
+  // A record of the library read lately, by its place in the list.
+  struct Cached {
+    int index;
+    uint64_t used;
+    Record record;
+  };
+
   void append(const mediainfo& info);
+  void appendTrack(int32_t ref, uint64_t key);
+  // Whether the library's row `info.id` is exactly the record the list would keep of `info`.
+  bool libraryHolds(const mediainfo& info);
+  mediainfo* recordAt(int index);
+  mediainfo* readRecord(int index);
+  // After a rescan gave the list's rows new ids: finds each track whose row has gone again by
+  // its path and CUE start (once per change of the library).
+  bool findMovedRows();
+  void forgetCached(int index);
+  bool samePathAt(int index, const char* path);
+  void setPlayed(int index, bool played);
+  // The phases of play.
+  int restartSameTrack(mediainfo& record);
+  void gaplessHandOver(const mediainfo& record, const char* playPath);
+  void freshStart(mediainfo& record, const WCHAR* path, const char* playPath);
+  void saveInPlay(int rows);
+
   void setWakeLock();
   void releaseWakeLock();
   void stopWithRelease();
@@ -316,6 +352,23 @@ class Playlist : public Object {
 
   PlaylistHost* mHost;
   mediaprovider* mMedia;
+
+  // The tracks, in order, each a row id of the library (above 0) or -k for the k-th
+  // record the list keeps itself (a track the library does not hold as it was handed over).
+  // Main thread only, like every member.
+  std::vector<int32_t> mTracks;
+  // Per track: its path's hash (upper 40 bits) and its CUE start's (lower 24), to find its
+  // row again after a rescan; 0 for the list's own records.
+  std::vector<uint64_t> mKeys;
+  std::vector<bool> mPlayed;  // random-mode marks, per track
+  std::unordered_map<int32_t, Record> mOwn;
+  int32_t mOwnCount = 0;
+  std::vector<Cached> mCache;  // the current track's record is never dropped
+  uint64_t mUses = 0;
+  // Resume positions the list holds for rows whose stored one a save has overwritten since.
+  std::unordered_map<int, int> mAddTimes;
+  // The library's row count and highest id when findMovedRows last looked.
+  int64_t mLibraryStamp = -1;
 };
 
 // The application's playing list (created at start-up).

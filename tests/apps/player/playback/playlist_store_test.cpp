@@ -2,6 +2,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -264,6 +265,68 @@ TEST_F(PlaylistStoreTest, PlaylistGridEndsWithTheNewPlaylistTile) {
   ASSERT_EQ(grid.getItem(row), 1);
   EXPECT_EQ(row.lParam, 5);
   EXPECT_EQ(row.paramType, 1);
+}
+
+}  // namespace
+}  // namespace zelio
+
+namespace zelio {
+namespace {
+
+// The list keeps ids of library rows and reads a record when asked: a hand-over by ids
+// gives the records a hand-over of the rows gives; a rescan that writes the rows again
+// under new ids leaves the list on the same tracks; a track the library does not hold as
+// it was handed over keeps its own record.
+TEST_F(PlaylistStoreTest, TracksByIdReadTheirRecordsAndSurviveARescan) {
+  library(6);
+  Playlist byRows(&host, &media);
+  ArrayMediaInfo rows;
+  media.queryMusicArray("order by _id desc", &rows);
+  byRows.addArrayItem(rows);
+  list->addTrackIds({6, 5, 4, 3, 2, 1, 4, 99});  // a repeat and a missing row are left out
+  ASSERT_EQ(list->getCount(), 6);
+  ASSERT_EQ(byRows.getCount(), 6);
+  for (int i = 0; i < 6; ++i) {
+    SCOPED_TRACE(i);
+    const mediainfo& a = *list->getItem(i);
+    const mediainfo& b = *byRows.getItem(i);
+    EXPECT_EQ(a.id, b.id);
+    EXPECT_STREQ(a.path, b.path);
+    EXPECT_STREQ(a.md5, b.md5);
+    EXPECT_STREQ(a.title, b.title);
+    EXPECT_EQ(a.genre, nullptr);
+  }
+  EXPECT_EQ(list->indexOfId(4), 2);
+
+  // A record unlike its row (a changed title) is kept as it was handed over.
+  mediainfo changed = test::track(2, "/mnt/firstsd/lib/2.flac", "MD5-/mnt/firstsd/lib/2.flac");
+  free(changed.title);
+  changed.title = strdup("Not the row's");
+  Playlist own(&host, &media);
+  own.playMediaInfo(changed);
+  freeMediaInfo(changed);
+  EXPECT_STREQ(own.getItem(0)->title, "Not the row's");
+
+  // The rescan of a card: every row goes and comes back under a new id.
+  media.querySqlCursor("delete from music", nullptr);
+  library(6);
+  Playlist fresh(&host, &media);  // nothing cached yet
+  fresh.addTrackIds({12, 11});  // the rows of 6 and 5 now
+  media.querySqlCursor("delete from music", nullptr);
+  library(6);
+  ASSERT_EQ(fresh.getCount(), 2);
+  EXPECT_STREQ(fresh.getItem(0)->path, "/mnt/firstsd/lib/6.flac");
+  EXPECT_STREQ(fresh.getItem(1)->path, "/mnt/firstsd/lib/5.flac");
+  EXPECT_EQ(fresh.getItem(0)->id, 18);
+
+  // A track whose row went for good shows as a missing file.
+  media.querySqlCursor("delete from music", nullptr);
+  Playlist gone(&host, &media);
+  library(1);
+  gone.addTrackIds({19});
+  media.querySqlCursor("delete from music", nullptr);
+  ASSERT_EQ(gone.getCount(), 1);
+  EXPECT_STREQ(gone.getItem(0)->path, "");
 }
 
 }  // namespace

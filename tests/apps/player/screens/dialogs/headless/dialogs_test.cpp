@@ -197,7 +197,7 @@ screenshot stopped
   // While scanning: the black progress screen with the percentage centred under the title
   // bar and the scanning line near the bottom.
   const test::ShotPixels scanning = shot("scanning");
-  EXPECT_EQ(lit(scanning, 80, 260), 0);
+  EXPECT_EQ(lit(scanning, 80, 260), 0) << mOutput;
   const Rect percent = whiteInk(scanning, 266, 321);
   EXPECT_GT(percent.width(), 30);
   EXPECT_LE(std::abs(percent.left + percent.right - 480), 8);
