@@ -231,6 +231,7 @@ void Player::shutDownForTest() {
   gSettingProvider.uninitialize();
   gmediaprovider.close();
   mPowerOff = false;
+  mTouchLightsScreen = false;
   messageViesShow = false;
   mSDinsertViewShow = false;
   mDropDownY = 0;
@@ -241,7 +242,27 @@ int Player::dispatchMessage(Message& message) {
   if (message.mId == VM_KEY || message.mId == VM_TOUCHDOWN || message.mId == VM_TOUCHUP) {
     mPowerManager.resetAllCount();
   }
+  if (takenByDarkScreen(message)) return 0;
   return Party::dispatchMessage(message);
+}
+
+bool Player::takenByDarkScreen(const Message& message) {
+  const bool touch =
+      message.mId == VM_TOUCHDOWN || message.mId == VM_TOUCHMOVE || message.mId == VM_TOUCHUP;
+  if (!touch) return false;
+  // A touch on a dark screen (a device in a pocket) only lights it: from its down to its
+  // up nothing reaches a view or the pull-down gesture.
+  if (message.mId == VM_TOUCHDOWN && gSessionLocal.isScreenBlank()) {
+    ZLOGI("a touch lights the dark screen");
+    gSessionLocal.setScreenBlank(false);
+    mDeviceManager.turnOnBacklight();
+    View* shown = zAxis().getDisplayingView();
+    if (shown != nullptr) shown->invalidateRect(nullptr);
+    mTouchLightsScreen = true;
+  }
+  if (!mTouchLightsScreen) return false;
+  if (message.mId == VM_TOUCHUP) mTouchLightsScreen = false;
+  return true;
 }
 
 int Player::defaultMessageProcess(Message& message) {

@@ -162,9 +162,12 @@ class Player : public Party {
   // Asks a running scan to stop and waits a bounded time for its worker to end.
   void stopScannerAndWait();
   void applyLanguageNote();
+  // Whether `message` is part of the touch that lights a dark screen (and goes no further).
+  bool takenByDarkScreen(const Message& message);
   // Switches the interface language without storing it; the id applied, -1 on failure.
   int applyLangId(int id);
 
+  bool mTouchLightsScreen = false;  // main thread: the touch that lit the screen goes on
   std::unique_ptr<DevicePlaylistHost> mPlaylistHost;
   std::unique_ptr<Playlist> mPlaylist;
   std::unique_ptr<PowerOffView> mPowerOffView;

@@ -265,6 +265,28 @@ CueJoin cueJoinOf(const Pcm& pcm) {
   return join;
 }
 
+// A tap on a dark screen lights it and plays nothing; the next tap acts; keys act on a dark
+// screen as before.
+TEST_F(PlayingShotsTest, ATapOnADarkScreenOnlyLightsIt) {
+  ASSERT_EQ(runScript("dark"), 0) << mOutput;
+  const Log log(mOutput);
+  const size_t lit = log.find("a touch lights the dark screen");
+  const size_t resumed = log.find("mVantrelplayer inPause", lit);
+  ASSERT_LT(lit, log.size());
+  ASSERT_LT(resumed, log.size());
+  // Between the lighting tap and the resume only the second tap's own command came.
+  EXPECT_EQ(log.count("playing id =", lit, resumed), 1);
+  EXPECT_EQ(log.count("mVantrelplayer", lit, resumed), 0);
+  EXPECT_EQ(log.count("start() success!", lit, resumed), 0);
+  EXPECT_TRUE(showsIcon(shot("01-lit-by-a-tap"), kPlayIcon)) << "still paused, and lit";
+  EXPECT_TRUE(showsIcon(shot("02-resumed"), kPauseIcon));
+  // Dark again: the key pauses and the screen stays dark.
+  const size_t darkAgain = log.find("setScreenBlank", resumed);
+  const size_t keyPause = log.find("mVantrelplayer->isPlaying", darkAgain);
+  EXPECT_LT(keyPause, log.size());
+  EXPECT_EQ(log.count("unblank", darkAgain, log.size()), 0);
+}
+
 TEST_F(PlayingShotsTest, RestartCueEndHeadphonesAndCards) {
   const std::string capture = mTemp.path() + "/capture.wav";
   ASSERT_EQ(runScriptCapturing("events", capture), 0) << mOutput;
