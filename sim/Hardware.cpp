@@ -90,7 +90,8 @@ bool InputDevice::send(const std::vector<Event>& events) {
   gettimeofday(&now, nullptr);
   for (size_t i = 0; i < events.size(); ++i) {
     block[i] = input_event{};
-    block[i].time = now;
+    block[i].input_event_sec = now.tv_sec;  // the one spelling of every time layout
+    block[i].input_event_usec = now.tv_usec;
     block[i].type = events[i].type;
     block[i].code = events[i].code;
     block[i].value = events[i].value;

@@ -1,8 +1,10 @@
 #include "party/File.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <ctime>
 #include <cstring>
 #include <string>
 
@@ -11,6 +13,14 @@
 #include "party/Log.h"
 
 namespace zelio {
+
+// A card's file system hands out 64-bit inode numbers and holds files over 2 GiB: with a
+// 32-bit off_t or ino_t, readdir fails with EOVERFLOW on the first such entry and stat on
+// such a file, so a card lists empty. 32-bit targets get the wide forms from the build
+// (_FILE_OFFSET_BITS=64, and _TIME_BITS=64 for dates past 2038).
+static_assert(sizeof(off_t) == 8 && sizeof(ino_t) == 8 && sizeof(decltype(dirent::d_ino)) == 8,
+              "64-bit file offsets and inode numbers");
+static_assert(sizeof(time_t) == 8, "64-bit time");
 
 namespace {
 

@@ -533,11 +533,12 @@ int SessionLocal::setScreenBlank(bool blank) {
   const int level = blank ? FB_BLANK_POWERDOWN : FB_BLANK_UNBLANK;
   if (ioctl(mfbDevice, FBIOBLANK, level) != 0) {
     const int error = errno;
-    if (error != ENOTTY) {
+    // A regular file standing in for the framebuffer answers ENOTTY, or ENOSYS where an
+    // emulator does not know the request (qemu-user): the state file shows the blanking.
+    if (error != ENOTTY && error != ENOSYS) {
       ZLOGE("setScreenBlank\xA1\xA1%d, err=%d", level, error);
       return 0;
     }
-    // A regular file stands in for the framebuffer: the state file shows the blanking.
   }
   mIsScreenBlanked = blank;
   gSurfaceEngine.setScreenBlank(blank);

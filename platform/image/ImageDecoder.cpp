@@ -1,5 +1,7 @@
 #include "image/ImageDecoder.h"
 
+#include "image/ScaleBuffer.h"
+
 #include <android/log.h>
 #include <sys/stat.h>
 
@@ -68,14 +70,17 @@ int paddedStride(int w) { return (w * 4 + 63) & ~63; }
 size_t paddedSize(int w, int h) { return static_cast<size_t>(paddedStride(w)) * (h + 1) + 64; }
 
 // Runs one conversion into tight RGBA rows. swscale may write past the end of rows that
-// are not aligned, so it writes into a padded frame that is then copied row by row.
+// are not aligned, so it writes into a padded, aligned frame that is then copied row by
+// row. Its result is the height of the slice it wrote, or a negative error code; FFmpeg
+// 5.1's NEON unscaled converters return 0 after a complete conversion, so only a negative
+// result is a failure.
 bool scaleInto(SwsContext* sws, const uint8_t* const src[], const int srcStride[], int srcH, int w,
                int h, std::vector<uint8_t>& rgba) {
   const int stride = paddedStride(w);
-  std::vector<uint8_t> padded(paddedSize(w, h));
+  ScaleBuffer padded(paddedSize(w, h));
   uint8_t* dst[4] = {padded.data(), nullptr, nullptr, nullptr};
   int dstStride[4] = {stride, 0, 0, 0};
-  if (sws_scale(sws, src, srcStride, 0, srcH, dst, dstStride) != h) return false;
+  if (sws_scale(sws, src, srcStride, 0, srcH, dst, dstStride) < 0) return false;
   rgba.resize(static_cast<size_t>(w) * h * 4);
   for (int y = 0; y < h; ++y) {
     memcpy(rgba.data() + static_cast<size_t>(y) * w * 4,
@@ -256,10 +261,10 @@ bool stretch(const uint8_t* rgba, int srcW, int srcH, int w, int h, Pixels& out)
   std::unique_ptr<SwsContext, SwsDeleter> sws(sws_getContext(
       srcW, srcH, AV_PIX_FMT_RGBA, w, h, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr));
   if (!sws) return false;
-  // The caller's rows are tight and end where its buffer ends; swscale would read past
-  // that end, so it reads a padded copy.
+  // The caller's rows are tight, unaligned and end where its buffer ends; swscale would
+  // read past that end, so it reads a padded, aligned copy.
   const int stride = paddedStride(srcW);
-  std::vector<uint8_t> padded(paddedSize(srcW, srcH));
+  ScaleBuffer padded(paddedSize(srcW, srcH));
   for (int y = 0; y < srcH; ++y) {
     memcpy(padded.data() + static_cast<size_t>(y) * stride,
            rgba + static_cast<size_t>(y) * srcW * 4, static_cast<size_t>(srcW) * 4);

@@ -475,6 +475,21 @@ FlushDenormals::FlushDenormals() : mSaved(__builtin_arm_get_fpscr()) {
   __builtin_arm_set_fpscr(mSaved | (1u << 24));
 }
 FlushDenormals::~FlushDenormals() { __builtin_arm_set_fpscr(mSaved); }
+#elif defined(__aarch64__)
+// Flush to zero (FPCR bit 24), for the scalar and the vector forms alike; the register's
+// upper half is reserved and reads as zero.
+namespace {
+uint64_t readFpcr() {
+  uint64_t value = 0;
+  asm volatile("mrs %0, fpcr" : "=r"(value));
+  return value;
+}
+void writeFpcr(uint64_t value) { asm volatile("msr fpcr, %0" : : "r"(value)); }
+}  // namespace
+FlushDenormals::FlushDenormals() : mSaved(static_cast<unsigned>(readFpcr())) {
+  writeFpcr(mSaved | (1u << 24));
+}
+FlushDenormals::~FlushDenormals() { writeFpcr(mSaved); }
 #else
 FlushDenormals::FlushDenormals() = default;
 FlushDenormals::~FlushDenormals() = default;

@@ -92,6 +92,24 @@ TEST_F(FileTest, EntryThatCannotBeStatedEndsTheListing) {
   EXPECT_TRUE(capture.contains("Get stat Error:"));
 }
 
+// A 32-bit build without 64-bit offsets fails stat on such a file (EOVERFLOW), which ends
+// the listing; the file itself is sparse and takes no room.
+TEST_F(FileTest, AFileOverTwoGigabytesIsListedAndStated) {
+  writeFile("/mnt/firstsd/big/before.flac", "");
+  writeFile("/mnt/firstsd/big/huge.iso", "");
+  fs::resize_file(hostPath("/mnt/firstsd/big/huge.iso"), (3ULL << 30) + 1);
+  writeFile("/mnt/firstsd/big/after.flac", "");
+  File file;
+  ASSERT_EQ(file.findOpen(L"/mnt/firstsd/big"), 1);
+  test::LogCapture capture;
+  const auto entries = listFolder(file);
+  EXPECT_EQ(entries.size(), 3u);
+  EXPECT_TRUE(entries.count(L"huge.iso"));
+  EXPECT_FALSE(capture.contains("Get stat Error:"));
+  EXPECT_EQ(File::isDirect("/mnt/firstsd/big/huge.iso"), 0);
+  EXPECT_FALSE(capture.contains("Get stat Error:"));
+}
+
 TEST_F(FileTest, IsDirect) {
   makeDir("/mnt/firstsd/dir");
   writeFile("/mnt/firstsd/file", "");

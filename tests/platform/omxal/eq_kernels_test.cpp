@@ -4,6 +4,7 @@
 // peaking biquads it replaces.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <complex>
 #include <cstring>
@@ -51,6 +52,19 @@ std::vector<float> noise(size_t samples, uint32_t seed, float amplitude) {
 
 bool sameBits(const void* a, const void* b, size_t bytes) {
   return bytes == 0 || std::memcmp(a, b, bytes) == 0;
+}
+
+// A decaying filter state reaches denormal values, which cost a hundred times a normal
+// operation on many FPUs: inside the guard they flush to zero on every CPU the engine
+// builds for (SSE, 32-bit and 64-bit ARM), and the caller's mode comes back after it.
+TEST(EqKernelsTest, DenormalsFlushToZeroWhileTheGuardLives) {
+  volatile float smallest = FLT_MIN;
+  volatile float half = 0.5f;
+  {
+    const FlushDenormals flush;
+    EXPECT_EQ(smallest * half, 0.0f);
+  }
+  EXPECT_GT(smallest * half, 0.0f);
 }
 
 TEST(EqKernelsTest, StereoCascadeGivesThePlainLoopsBitsInEveryBlockAndBandCount) {
