@@ -22,6 +22,28 @@ else()
   set(ZELIO_TEST_IMAGE ${PROJECT_BINARY_DIR}/device-image CACHE INTERNAL "")
 endif()
 set(ZELIO_TOOLS_DIR ${PROJECT_BINARY_DIR}/tools/bin CACHE INTERNAL "")
+# The tools that make the device image: this build's own, or in a cross build the build
+# machine's (the image's data is the same for every little-endian CPU, a test checks it).
+set(ZELIO_HOST_TOOLS "" CACHE PATH "The build machine's device-image tools (a cross build)")
+if(ZELIO_HOST_TOOLS)
+  set(ZELIO_IMAGE_TOOLS_DIR ${ZELIO_HOST_TOOLS} CACHE INTERNAL "")
+elseif(CMAKE_CROSSCOMPILING AND ZELIO_BUILD_TESTS)
+  message(FATAL_ERROR "a cross build's tests need ZELIO_HOST_TOOLS (scripts/cross sets it)")
+else()
+  set(ZELIO_IMAGE_TOOLS_DIR ${ZELIO_TOOLS_DIR} CACHE INTERNAL "")
+endif()
+
+# Under an emulator (CMAKE_CROSSCOMPILING_EMULATOR, cmake/toolchains) every test sees it
+# as ZELIO_EMULATOR, so that the programs of this build that a test starts start through
+# it (tests/support/Emulator.h): without binfmt_misc the kernel cannot start them.
+if(CMAKE_CROSSCOMPILING_EMULATOR)
+  list(GET CMAKE_CROSSCOMPILING_EMULATOR 0 emulator_program)
+  find_program(ZELIO_EMULATOR_PATH ${emulator_program} REQUIRED)
+  file(WRITE ${PROJECT_BINARY_DIR}/emulator-env.cmake
+    "set(ENV{ZELIO_EMULATOR} \"${ZELIO_EMULATOR_PATH}\")\n")
+  set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY
+    TEST_INCLUDE_FILES ${PROJECT_BINARY_DIR}/emulator-env.cmake)
+endif()
 
 # zelio_add_tool(name source...): a generator of device-image data, built into
 # ${ZELIO_TOOLS_DIR} and part of the zelio_tools target that scripts/device-image builds.
@@ -38,6 +60,7 @@ endfunction()
 # with the pixel kernels forced to the build's baseline instruction set (ZELIO_SIMD=baseline).
 # SIMULATOR: the tests run player-sim and a program under it, two busy processes that wait
 # on each other with deadlines, so ctest counts each as two of its parallel slots.
+# Every test carries its program's name as a label (ctest -L test_party_file picks them).
 function(zelio_glob_tests)
   cmake_parse_arguments(ARG "NEEDS_IMAGE;BOTH_SIMD;SIMULATOR" "" "LIBS;SOURCES" ${ARGN})
   set(slots)
@@ -55,12 +78,15 @@ function(zelio_glob_tests)
       target_precompile_headers(${target} REUSE_FROM zelio_test_pch)
     endif()
     target_link_libraries(${target} PRIVATE ${ARG_LIBS} zelio_test_support GTest::gtest GTest::gmock GTest::gtest_main)
+    set(slots_and_label ${slots} LABELS ${target})
     if(ARG_NEEDS_IMAGE)
       # The tests read the device image built by the device_image fixture (tests/image).
-      gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ${slots}
-        FIXTURES_REQUIRED device_image ENVIRONMENT "ZELIO_TEST_IMAGE=${ZELIO_TEST_IMAGE}")
+      gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300
+        ${slots_and_label} FIXTURES_REQUIRED device_image
+        ENVIRONMENT "ZELIO_TEST_IMAGE=${ZELIO_TEST_IMAGE}")
     else()
-      gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300 ${slots})
+      gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 300
+        ${slots_and_label})
     endif()
     if(ARG_BOTH_SIMD)
       # ENVIRONMENT takes one value here, so the image goes there and the forced level
@@ -71,7 +97,8 @@ function(zelio_glob_tests)
         set(image)
       endif()
       gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 TEST_PREFIX "baseline."
-        PROPERTIES TIMEOUT 300 ${slots} ${image} ENVIRONMENT_MODIFICATION "ZELIO_SIMD=set:baseline")
+        PROPERTIES TIMEOUT 300 ${slots_and_label} ${image}
+        ENVIRONMENT_MODIFICATION "ZELIO_SIMD=set:baseline")
     endif()
   endforeach()
 endfunction()

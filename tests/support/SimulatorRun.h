@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "DeviceRootFixture.h"
+#include "Emulator.h"
 
 #ifndef PLAYER_SIM
 #error "PLAYER_SIM must name player-sim"
@@ -96,6 +97,15 @@ inline std::string readText(const std::string& path) {
 // signal when it was killed, -1 when it could not start.
 inline int runCommand(std::vector<std::string> command, const std::string& outputPath,
                       const std::string& errorPath = "") {
+  // Under an emulator, player-sim and the program it runs after --exec start through it.
+  for (size_t i = 1; i + 1 < command.size(); ++i) {
+    if (command[i] != "--exec" || !needsEmulator(command[i + 1])) continue;
+    const std::vector<std::string> emulator = emulatorCommand();
+    command.insert(command.begin() + static_cast<std::ptrdiff_t>(i) + 1, emulator.begin(),
+                   emulator.end());
+    break;
+  }
+  command = underEmulator(std::move(command));
   std::vector<char*> argv;
   for (std::string& word : command) argv.push_back(word.data());
   argv.push_back(nullptr);

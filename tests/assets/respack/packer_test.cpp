@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "DeviceRootFixture.h"
+#include "Emulator.h"
 #include "party/DeviceRoot.h"
 #include "party/Resource.h"
 
@@ -65,7 +66,7 @@ class PackerTest : public ::testing::Test {
 
   PackRun pack() {
     std::string log = dir_.path() + "/respack.log";
-    std::vector<std::string> args = {RESPACK_BIN,
+    std::vector<std::string> args = test::underEmulator({RESPACK_BIN,
                                      "--assets",
                                      assets_.string(),
                                      "--out",
@@ -73,7 +74,7 @@ class PackerTest : public ::testing::Test {
                                      "--cache",
                                      dir_.path() + "/cache",
                                      "--jobs",
-                                     "2"};
+                                     "2"});
     pid_t pid = fork();
     if (pid == 0) {
       int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

@@ -22,6 +22,7 @@
 
 #include "AudioMeasure.h"
 #include "DeviceRootFixture.h"
+#include "Emulator.h"
 #include "EngineTestSupport.h"
 #include "LogCapture.h"
 
@@ -72,6 +73,35 @@ std::string compare(const std::vector<int32_t>& got, const std::vector<int32_t>&
            std::to_string(std::llabs(d)) + " frames at the end";
   }
   return "equal";
+}
+
+// The tool's decode is the build machine's ffmpeg. Under an emulator (a cross build's
+// tests) the engine decodes with the target's libavcodec, whose floating-point decoders
+// (MP3, AAC, Opus) round differently per CPU (-98 dBFS at most, measured on armhf).
+// A lossy file is then held to this bound instead of the same bits; the rest stays exact.
+constexpr double kOtherCpuDecodeDbfs = -90;
+
+std::string compareDecode(const std::vector<int32_t>& got, const std::vector<int32_t>& want,
+                          int channels, int bits, bool lossy) {
+  const std::string exact = compare(got, want, channels);
+  if (exact == "equal" || !lossy || got.size() != want.size() ||
+      zelio::test::emulatorCommand().empty()) {
+    return exact;
+  }
+  double err = 0;
+  for (size_t i = 0; i < got.size(); ++i) {
+    err = std::max(err, std::fabs(static_cast<double>(got[i]) - want[i]));
+  }
+  const double level = dbfs(err / (bits == 16 ? 32768.0 : 2147483648.0));
+  if (level >= kOtherCpuDecodeDbfs) return exact;
+  char line[120];
+  std::snprintf(line, sizeof line, "within %.1f dBFS of the build machine's decode", level);
+  return line;
+}
+
+// The same samples, or a lossy decode of another CPU within its bound.
+bool sameDecode(const std::string& result) {
+  return result == "equal" || result.rfind("within ", 0) == 0;
 }
 
 class FidelityTest : public ::testing::Test {
@@ -158,10 +188,10 @@ TEST_F(FidelityTest, EveryCodecIsBitExactAndSeeksLandOnTheirSample) {
     const Pcm got = play(path, file("whole" + std::to_string(n) + ".wav"));
     ASSERT_GT(got.frames(), 0);
     const std::vector<int32_t> want = toolDecode(path, file("t" + std::to_string(n)), got.bits);
-    const std::string whole = compare(got.samples, want, got.channels);
+    const std::string whole = compareDecode(got.samples, want, got.channels, got.bits, !c.lossless);
     report(std::string(c.name) + ": " + std::to_string(got.rate) + " Hz " +
            std::to_string(got.bits) + " bit, " + whole);
-    EXPECT_EQ(whole, "equal");
+    EXPECT_TRUE(sameDecode(whole)) << whole;
 
     const Pcm after = play(path, file("seek" + std::to_string(n) + ".wav"), kSeekMs);
     const size_t skip = static_cast<size_t>(int64_t{kSeekMs} * got.rate / 1000) * got.channels;
@@ -249,7 +279,8 @@ TEST_F(FidelityTest, GaplessJoinsLoseAndInsertNothing) {
       result = compare(first.samples, want, first.channels);
     } else {
       const std::string ra = compare(first.samples, wantA, first.channels);
-      const std::string rb = compare(second.samples, wantB, second.channels);
+      const std::string rb =
+          compareDecode(second.samples, wantB, second.channels, second.bits, !j.second.lossless);
       result = "first track " + ra + "; second track (at " + std::to_string(second.rate) + " Hz " +
                std::to_string(second.bits) + " bit) " + rb;
       std::string reopened = "";
@@ -259,7 +290,7 @@ TEST_F(FidelityTest, GaplessJoinsLoseAndInsertNothing) {
       }
       result += "; output reopened in " + reopened;
       EXPECT_EQ(ra, "equal");
-      EXPECT_EQ(rb, "equal");
+      EXPECT_TRUE(sameDecode(rb)) << rb;
     }
     report("join " + std::string(j.name) + ": " + result);
     if (!mixed) {
@@ -384,11 +415,11 @@ TEST_F(FidelityTest, AlsaSinkThroughAFilePluginIsBitExact) {
       p.close();
       const std::vector<int32_t> got = samplesOf(readBytes(raw), 0, outBits);
       const std::vector<int32_t> want = toolDecode(path, file("ta" + std::to_string(n)), outBits);
-      const std::string result = compare(got, want, 2);
+      const std::string result = compareDecode(got, want, 2, outBits, !c.lossless);
       report("ALSA file plugin, " + std::string(c.name) + ": opened at " + std::to_string(outRate) +
              " Hz " + std::to_string(outBits) + " bit, " + result);
       EXPECT_EQ(outRate, c.options.size() > 4 ? 96000 : 44100);
-      EXPECT_EQ(result, "equal");
+      EXPECT_TRUE(sameDecode(result)) << result;
     }
     ++n;
   }

@@ -166,6 +166,9 @@ int lit(const test::ShotPixels& shot, int top, int bottom) {
 // The progress shows over the now-playing screen while the scan runs and goes at its end;
 // its back button stops a second scan (300 files leave time for a screenshot and a tap).
 TEST_F(DialogsSimTest, ProgressDuringTheScanAndStoppingIt) {
+  // Emulated, the screen draws each progress step many times slower than the scanner makes
+  // them, so the tap waits behind the queued steps until the scan has ended.
+  if (!test::emulatorCommand().empty()) GTEST_SKIP() << "the tap races the scan under an emulator";
   const std::string first = makeCard(300, "first");
   const std::string second = makeCard(300, "second");
   ASSERT_EQ(run("card insert 2 " + first + R"(
