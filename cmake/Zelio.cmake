@@ -25,6 +25,8 @@ set(ZELIO_TOOLS_DIR ${PROJECT_BINARY_DIR}/tools/bin CACHE INTERNAL "")
 # The tools that make the device image: this build's own, or in a cross build the build
 # machine's (the image's data is the same for every little-endian CPU, a test checks it).
 set(ZELIO_HOST_TOOLS "" CACHE PATH "The build machine's device-image tools (a cross build)")
+set(ZELIO_HOST_BUILD "" CACHE PATH
+  "A build of the build machine's player-sim and player, whose tour a cross build compares")
 if(ZELIO_HOST_TOOLS)
   set(ZELIO_IMAGE_TOOLS_DIR ${ZELIO_HOST_TOOLS} CACHE INTERNAL "")
 elseif(CMAKE_CROSSCOMPILING AND ZELIO_BUILD_TESTS)

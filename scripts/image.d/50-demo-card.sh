@@ -11,7 +11,7 @@
 #   fb-music-high      Frozen Bubble two-player music, Matthias Le Bidan, GPL-2+
 set -euo pipefail
 card="$ZELIO_IMAGE/sim/cards/demo"
-version=4
+version=5
 stamp="$card/.demo-card"
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$version" ]; then
   exit 0
@@ -35,6 +35,8 @@ work=$(mktemp -d "$ZELIO_IMAGE/sim/.demo-card.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
 
+# The same sources give the same card every time (a fixed gradient seed and Ogg stream
+# serial), so the screenshots of two builds can be compared.
 # cover OUT SOURCE TEXT SIZE: a 500 x 500 picture of a video source with a title in its upper
 # part: below the status bar on the now-playing screen, clear of the album grid's name along
 # the bottom.
@@ -45,7 +47,7 @@ cover() {
 }
 cover "$work/singularity.jpg" "mandelbrot=size=500x500:start_scale=0.4:start_x=-0.745:start_y=0.11" \
   "Endgame\: Singularity" 34
-cover "$work/asc.jpg" "gradients=size=500x500:c0=0x12325a:c1=0xd07a1e:c2=0x1e7a4c:speed=0.02" \
+cover "$work/asc.jpg" "gradients=size=500x500:c0=0x12325a:c1=0xd07a1e:c2=0x1e7a4c:speed=0.02:seed=1" \
   "Advanced Strategic Command" 27
 
 # [bits=24] excerpt OUT SOURCE START SECONDS COVER|- TAG...: one tagged clip fading in and
@@ -71,7 +73,7 @@ excerpt() {
     fi ;;
     *.mp3) codec=(-c:a libmp3lame -b:a 192k -ar 44100 -id3v2_version 3) ;;
     *.m4a) codec=(-c:a aac -b:a 160k -ar 44100) ;;
-    *.ogg) codec=(-c:a libvorbis -q:a 5 -ar 44100) ;;
+    *.ogg) codec=(-c:a libvorbis -q:a 5 -ar 44100 -fflags +bitexact) ;;  # a fixed stream serial
     *.wav) codec=(-c:a pcm_s16le -ar 44100) ;;
   esac
   [ "$picture" = - ] || codec+=(-c:v copy)
