@@ -141,6 +141,42 @@ LibraryQuery tracksByPathSuffix(const std::string& path) {
           {mediaprovider::likeSuffixPattern(path)}};
 }
 
+void createPlaylistTables(mediaprovider& media) {
+  media.querySqlCursor(
+      "CREATE TABLE IF NOT EXISTS playlist(\t\t_id INTEGER PRIMARY KEY autoincrement,\t\tname "
+      "TEXT,\t\tremark TEXT\t\t);",
+      nullptr);
+  media.querySqlCursor(
+      "CREATE TABLE IF NOT EXISTS playlistmem(\t_id INTEGER PRIMARY KEY autoincrement,\tplaylist_id "
+      "INTEGER,\taudio_md5 TEXT\t);",
+      nullptr);
+}
+
+int playlistIdByName(mediaprovider& media, const std::string& name) {
+  Cursor cursor;
+  media.querySqlCursor("select * from playlist where name=?", &cursor, {name});
+  CString id;
+  if (!cursor.getValueCstring(0, "_id", id)) return -1;
+  return mediaprovider::str_to_int(id.getString());
+}
+
+int insertPlaylist(mediaprovider& media, const std::string& name) {
+  return media.querySqlCursor("insert into playlist (name,remark) values(?,'(null)')", nullptr,
+                              {name});
+}
+
+int insertPlaylistMember(mediaprovider& media, int playlistId, const std::string& md5) {
+  const std::string sql = "insert into playlistmem (playlist_id,audio_md5) values(" +
+                          std::to_string(playlistId) + ",?)";
+  return media.querySqlCursor(sql.c_str(), nullptr, {md5});
+}
+
+void deletePlaylist(mediaprovider& media, int playlistId) {
+  const std::string id = std::to_string(playlistId);
+  media.querySqlCursor(("delete from playlist where _id=" + id).c_str(), nullptr);
+  media.querySqlCursor(("delete from playlistmem where playlist_id=" + id).c_str(), nullptr);
+}
+
 void deleteFromPlaylist(mediaprovider& media, int playlistId, const std::string& md5) {
   media.querySqlCursor("delete from playlistmem where audio_md5 = ? and playlist_id = ?", nullptr,
                        {md5, std::to_string(playlistId)});

@@ -64,10 +64,20 @@ LibraryQuery tracksById(const std::vector<int>& ids);
 // `text` with '\', '%' and '_' escaped for a LIKE ... ESCAPE '\' pattern.
 std::string escapeLike(const std::string& text);
 
-// ---- saved playlists ----
+// ---- saved playlists (the tables playlist and playlistmem) ----
+// The rows of track `md5` in saved playlist `playlistId` (at most one, unless repeated).
 LibraryQuery playlistMember(int playlistId, const std::string& md5);
+// The tracks whose path ends with `path` (an entry of an imported playlist file).
 LibraryQuery tracksByPathSuffix(const std::string& path);
+void createPlaylistTables(mediaprovider& media);
+// The id of the first playlist of that name, -1 when there is none.
+int playlistIdByName(mediaprovider& media, const std::string& name);
+// SQLite's result code of each.
+int insertPlaylist(mediaprovider& media, const std::string& name);
+int insertPlaylistMember(mediaprovider& media, int playlistId, const std::string& md5);
 void deleteFromPlaylist(mediaprovider& media, int playlistId, const std::string& md5);
+// The playlist and its members (in the caller's transaction).
+void deletePlaylist(mediaprovider& media, int playlistId);
 
 // ---- running them ----
 // Runs `reading` (which returns the rows read) between the log lines of a library read.

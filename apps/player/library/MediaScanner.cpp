@@ -21,6 +21,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "player/library/LibraryQueries.h"
 #include "party/DeviceRoot.h"
 #include "party/Log.h"
 #include "party/MessageQueue.h"
@@ -206,53 +207,28 @@ std::string playlistEntryPath(const std::string& base, std::string entry) {
 
 // ---- the saved-playlist operations used by the playlist import ----
 
-constexpr const char* kCreatePlaylist =
-    "CREATE TABLE IF NOT EXISTS playlist(\t\t_id INTEGER PRIMARY KEY autoincrement,\t\tname "
-    "TEXT,\t\tremark TEXT\t\t);";
-constexpr const char* kCreatePlaylistMem =
-    "CREATE TABLE IF NOT EXISTS playlistmem(\t_id INTEGER PRIMARY KEY autoincrement,\tplaylist_id "
-    "INTEGER,\taudio_md5 TEXT\t);";
-
-int firstPlaylistId(mediaprovider& media, const std::string& name) {
-  Cursor cursor;
-  media.querySqlCursor("select * from playlist where name=?", &cursor, {name});
-  CString id;
-  if (!cursor.getValueCstring(0, "_id", id)) return -1;
-  return mediaprovider::str_to_int(id.getString());
-}
-
 PlaylistBridge builtInBridge() {
   PlaylistBridge b;
-  b.createTable = [](mediaprovider& media) {
-    media.querySqlCursor(kCreatePlaylist, nullptr);
-    media.querySqlCursor(kCreatePlaylistMem, nullptr);
-  };
+  b.createTable = LibraryQueries::createPlaylistTables;
   b.newPlaylist = [](mediaprovider& media, const std::string& name) {
     ZLOGI("name=%s", name.c_str());
-    if (firstPlaylistId(media, name) >= 0) return;
-    media.querySqlCursor("insert into playlist (name,remark) values(?,'(null)')", nullptr, {name});
+    if (LibraryQueries::playlistIdByName(media, name) >= 0) return;
+    LibraryQueries::insertPlaylist(media, name);
   };
-  b.queryPlaylistId = firstPlaylistId;
+  b.queryPlaylistId = LibraryQueries::playlistIdByName;
   b.queryMusicMd5 = [](mediaprovider& media, const std::string& path) {
     ArrayMediaInfo array;
-    media.queryArrayMedia("select * from music where path like ? escape '\\'", &array,
-                          {mediaprovider::likeSuffixPattern(path)});
+    LibraryQueries::read(media, LibraryQueries::tracksByPathSuffix(path), array);
     ZLOGI("array.getCount()=%d", array.getCount());
     const mediainfo* first = array.getMediaInfo(0);
     return std::string(first != nullptr && first->md5 != nullptr ? first->md5 : "");
   };
   b.isMember = [](mediaprovider& media, int playlistId, const std::string& md5) {
     ArrayMediaInfo array;
-    const std::string sql = "select music.* from music,playlistmem where playlistmem.playlist_id=" +
-                            std::to_string(playlistId) +
-                            " and music.md5=? and playlistmem.audio_md5=?";
-    media.queryArrayMedia(sql.c_str(), &array, {md5, md5});
-    return array.getCount() > 0;
+    return LibraryQueries::read(media, LibraryQueries::playlistMember(playlistId, md5), array) > 0;
   };
   b.insertToPlaylist = [](mediaprovider& media, int playlistId, const std::string& md5) {
-    const std::string sql = "insert into playlistmem (playlist_id,audio_md5) values(" +
-                            std::to_string(playlistId) + ",?)";
-    media.querySqlCursor(sql.c_str(), nullptr, {md5});
+    LibraryQueries::insertPlaylistMember(media, playlistId, md5);
   };
   return b;
 }

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <vector>
 
+#include "player/library/LibraryQueries.h"
 #include "canvas/Brush.h"
 #include "canvas/Canvas.h"
 #include "party/Charset.h"
@@ -112,16 +113,6 @@ std::vector<WCHAR> wideOf(const char* path) {
     Charset::utf8_mbstowcs(wide.data(), reinterpret_cast<const unsigned char*>(path), kPathChars);
   }
   return wide;
-}
-
-// LIKE pattern matching the end of a path with '%', '_' and '\' taken literally.
-std::string endsWithPattern(const char* path) {
-  std::string pattern = "%";
-  for (const char* p = path; *p != '\0'; ++p) {
-    if (*p == '%' || *p == '_' || *p == '\\') pattern += '\\';
-    pattern += *p;
-  }
-  return pattern;
 }
 
 std::string genPlaylistName(int i) {
@@ -1203,29 +1194,14 @@ void Playlist::setEqBandLevel(int index, int val) {
 
 // ---- saved playlists ----
 
-void Playlist::createTable(mediaprovider& media) {
-  media.querySqlCursor(
-      "CREATE TABLE IF NOT EXISTS playlist(\t\t_id INTEGER PRIMARY KEY autoincrement,\t\tname "
-      "TEXT,\t\tremark TEXT\t\t);",
-      nullptr);
-  media.querySqlCursor(
-      "CREATE TABLE IF NOT EXISTS playlistmem(\t_id INTEGER PRIMARY KEY "
-      "autoincrement,\tplaylist_id "
-      "INTEGER,\taudio_md5 TEXT\t);",
-      nullptr);
-}
+void Playlist::createTable(mediaprovider& media) { LibraryQueries::createPlaylistTables(media); }
 
 bool Playlist::playlistExists(const char* name) {
-  Cursor rows;
-  mMedia->querySqlCursor("select * from playlist where name=?", &rows, {name});
-  return rows.getCount() > 0;
+  return LibraryQueries::playlistIdByName(*mMedia, name) >= 0;
 }
 
 int Playlist::insertPlaylist(const char* name) {
-  return mMedia->querySqlCursor("insert into playlist (name,remark) values(?,'(null)')", nullptr,
-                                {name}) == SQLITE_OK
-             ? 1
-             : 0;
+  return LibraryQueries::insertPlaylist(*mMedia, name) == SQLITE_OK ? 1 : 0;
 }
 
 int Playlist::newPlaylist() {
@@ -1274,9 +1250,7 @@ int Playlist::queryPlaylist(mediaprovider& media, ArrayPlayListItem* array, cons
 
 int Playlist::insertToPlaylist(int playlist_id, const char* md5) {
   if (md5 == nullptr) return 0;
-  const std::string sql = "insert into playlistmem (playlist_id,audio_md5) values(" +
-                          std::to_string(playlist_id) + ",?)";
-  return mMedia->querySqlCursor(sql.c_str(), nullptr, {md5}) == SQLITE_OK ? 1 : 0;
+  return LibraryQueries::insertPlaylistMember(*mMedia, playlist_id, md5) == SQLITE_OK ? 1 : 0;
 }
 
 int Playlist::insertToPlaylist(int playlist_id, const ArrayMediaInfo& tracks) {
@@ -1292,9 +1266,7 @@ int Playlist::insertToPlaylist(int playlist_id, const ArrayMediaInfo& tracks) {
 int Playlist::queryPlaylistMem(ArrayMediaInfo* array, int playlist_id) {
   if (array == nullptr) return 0;
   array->clear();
-  const std::string sql = "select music.* from  music,playlistmem where playlistmem.playlist_id=" +
-                          std::to_string(playlist_id) + " and music.md5=playlistmem.audio_md5";
-  mMedia->queryArrayMedia(sql.c_str(), array);
+  LibraryQueries::read(*mMedia, LibraryQueries::playlistTracks(playlist_id), *array);
   return array->getCount();
 }
 
@@ -1302,10 +1274,7 @@ int Playlist::queryPlaylistMem(ArrayMediaInfo* array, int playlist_id, const cha
   if (array == nullptr) return 0;
   array->clear();
   if (md5 == nullptr) return 0;
-  const std::string sql = "select music.* from music,playlistmem where playlistmem.playlist_id=" +
-                          std::to_string(playlist_id) +
-                          " and music.md5=? and playlistmem.audio_md5=?";
-  mMedia->queryArrayMedia(sql.c_str(), array, {md5, md5});
+  LibraryQueries::read(*mMedia, LibraryQueries::playlistMember(playlist_id, md5), *array);
   return array->getCount();
 }
 
@@ -1313,17 +1282,14 @@ int Playlist::queryMusic(ArrayMediaInfo* array, const char* path) {
   if (array == nullptr) return 0;
   array->clear();
   if (path == nullptr) return 0;
-  mMedia->queryArrayMedia("select * from music where path like ? escape '\\'", array,
-                          {endsWithPattern(path)});
+  LibraryQueries::read(*mMedia, LibraryQueries::tracksByPathSuffix(path), *array);
   return array->getCount();
 }
 
 int Playlist::delPlaylist(int playlist_id) {
   ZLOGI("playlist_id=%d", playlist_id);
-  const std::string id = std::to_string(playlist_id);
   LibraryTransaction transaction(*mMedia);
-  mMedia->querySqlCursor(("delete from playlist where _id=" + id).c_str(), nullptr);
-  mMedia->querySqlCursor(("delete from playlistmem where playlist_id=" + id).c_str(), nullptr);
+  LibraryQueries::deletePlaylist(*mMedia, playlist_id);
   return transaction.commit() ? 1 : 0;
 }
 
