@@ -26,6 +26,7 @@
 #include "party/Log.h"
 #include "party/MessageQueue.h"
 #include "party/Time.h"
+#include "player/Protocol.h"
 #include "player/library/AudioId3.h"
 #include "player/library/BitmapFactory.h"
 #include "player/library/FolderLookup.h"
@@ -69,8 +70,6 @@ void runAnalysisHook(const std::string& path) {
 void logLeftOut(const std::string& path) {
   ZLOGE("analysis of %s did not return within %d ms: left out", path.c_str(), analysisLimit());
 }
-
-enum ScannerNotify { NOTIFY_SCAN_START = 14, NOTIFY_SCAN_END = 15, NOTIFY_SCAN_PROGRESS = 26 };
 
 struct Hooks {
   std::mutex mutex;
@@ -483,7 +482,7 @@ void mediaprovider::postProgress(int percent) {
   ZLOGI("progress = %d", percent);
   // Only the newest value counts: one still waiting in the queue is replaced, never queued
   // behind (a large card lists thousands of thumbnails, each a post).
-  gMessageQueue.replaceOrPost(targetOf(&Hooks::scannerView), VM_NOTIFY, NOTIFY_SCAN_PROGRESS,
+  gMessageQueue.replaceOrPost(targetOf(&Hooks::scannerView), VM_NOTIFY, kNotifyScanProgress,
                      static_cast<uint32_t>(percent));
 }
 
@@ -543,7 +542,7 @@ void mediaprovider::sendMsgStart() {
   ZLOGI("sendMsgStart:show MediaScannerView");
   scanTime = Time::getMillisecond();
   if (!isWakeLock && callWakeLock(true, "mediascanner") == 0) isWakeLock = true;
-  gMessageQueue.post(targetOf(&Hooks::playingView), VM_NOTIFY, NOTIFY_SCAN_START, 0);
+  gMessageQueue.post(targetOf(&Hooks::playingView), VM_NOTIFY, kNotifyScanStart, 0);
 }
 
 void mediaprovider::sendMsgEnd() {
@@ -555,7 +554,7 @@ void mediaprovider::sendMsgEnd() {
     mM3uFile = nullptr;
   }
   if (isWakeLock && callWakeLock(false, "mediascanner") == 0) isWakeLock = false;
-  gMessageQueue.post(targetOf(&Hooks::playingView), VM_NOTIFY, NOTIFY_SCAN_END, 0);
+  gMessageQueue.post(targetOf(&Hooks::playingView), VM_NOTIFY, kNotifyScanEnd, 0);
 }
 
 std::string mediaprovider::volumeInScan() const {

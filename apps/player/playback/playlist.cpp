@@ -21,6 +21,7 @@
 #include "party/MessageQueue.h"
 #include "party/Party.h"
 #include "party/Time.h"
+#include "player/Protocol.h"
 #include "player/device/SettingProvider.h"
 #include "player/device/deviceManger.h"
 #include "view/ListView.h"
@@ -47,10 +48,6 @@ constexpr int kPathChars = 1024;
 // Values of the device manager's USB jack multiplexer modes.
 constexpr int kUsbJackMuxOtg = 1;
 constexpr int kUsbHostXmos = 2;
-
-// Codes of the now-playing screen's onNotify.
-constexpr uint32_t kNotifyTimeChanged = 9;
-constexpr uint32_t kNotifyHideTime = 19;
 
 const char* text(const CString& string) {
   return string.getString() != nullptr ? string.getString() : "";

@@ -11,6 +11,7 @@
 #include "party/List.h"
 #include "party/Object.h"
 #include "party/String.h"
+#include "player/Protocol.h"
 #include "player/playback/MediaPlayerInterface.h"
 #include "player/library/mediaprovider.h"
 #include "view/BaseAdapter.h"
@@ -35,14 +36,6 @@ enum SilentType {
   SILENT_TYPE_NULL = 0,
   SILENT_TYPE_WAV = 1,
   SILENT_TYPE_MP3 = 2,
-};
-
-// Settings rows the playing list reads and writes.
-enum PlaylistSettingRow {
-  PLAYLIST_SETTING_EQ_TYPE = 5,    // selected equaliser preset
-  PLAYLIST_SETTING_EQ_ENABLE = 6,  // equaliser on or off
-  PLAYLIST_SETTING_POSITION = 7,   // value: current index, name: md5 of the current track
-  PLAYLIST_SETTING_ORDER_BY = 13,  // library sort order saved with the list
 };
 
 // What the playing list needs from the rest of the player: the device manager, the

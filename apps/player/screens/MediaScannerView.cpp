@@ -5,6 +5,7 @@
 
 #include "party/Log.h"
 #include "party/Message.h"
+#include "player/Protocol.h"
 #include "player/shell/Player.h"
 #include "player/widgets/TextView.h"
 #include "player/library/mediaprovider.h"
@@ -15,8 +16,6 @@ namespace zelio {
 
 namespace {
 // Notifications without a sender, posted by the scanner.
-constexpr uint32_t kNotifyScanning = 5;
-constexpr uint32_t kNotifyProgress = 26;
 
 constexpr int kScanningText = 83;
 constexpr int kTrackImage = 2100;
@@ -119,7 +118,7 @@ int MediaScannerView::onInactivate() {
 
 int MediaScannerView::onNotify(View* fromView, uint32_t code, uint32_t value) {
   if (fromView == nullptr) {
-    if (code == kNotifyProgress) {
+    if (code == kNotifyScanProgress) {
       // Anything above 100 shows as full; the value is read unsigned, so none below 0.
       showProgress(static_cast<int>(std::min<uint32_t>(value, kFullProgress)));
     } else if (code == kNotifyScanning) {

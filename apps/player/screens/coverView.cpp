@@ -1,5 +1,6 @@
 #include "player/screens/coverView.h"
 
+#include "player/Protocol.h"
 #include "player/library/BitmapFactory.h"
 #include "canvas/Canvas.h"
 #include "party/GestureDetector.h"
@@ -15,9 +16,6 @@ constexpr COLORREF kTextColor = 0xffffff;
 constexpr int kTextSize = 28;
 // A release further than this from the touch-down, sideways, is a swipe.
 constexpr int kSwipeDistance = 96;
-constexpr uint32_t kSwipeRight = 0x21000;  // command 4096, code 2
-constexpr uint32_t kSwipeLeft = 0x11000;   // command 4096, code 1
-constexpr uint32_t kTap = 14;              // the now-playing screen's PLAYING_IDB_ALBUM_IMAGE
 
 // The horizontal speed of a touch flag word: its low byte as a signed value (bytes above
 // 126 count as negative), 0 when the touch went mostly vertically.
@@ -77,11 +75,11 @@ int CoverView::onTouchUp(int x, int, uint32_t flags) {
   if (mTouchDownPoint.x > 0) {
     const int dx = x - mTouchDownPoint.x;
     const int speed = horizontalSpeed(flags);
-    uint32_t command = kTap;
+    uint32_t command = PLAYING_IDB_ALBUM_IMAGE;
     if (dx > kSwipeDistance || speed > 0) {
-      command = kSwipeRight;
+      command = commandParameter(kSwipeCommand, kSwipeRight);
     } else if (dx < -kSwipeDistance || speed < 0) {
-      command = kSwipeLeft;
+      command = commandParameter(kSwipeCommand, kSwipeLeft);
     }
     if (mParent != nullptr) postMessage(mParent, VM_COMMAND, command, toParameter(this));
   }

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "player/Protocol.h"
 #include "player/shell/Player.h"
 #include "player/widgets/ScreenDraw.h"
 #include "player/widgets/TextView.h"
@@ -24,8 +25,6 @@ constexpr int kButtonAlpha = 160;
 constexpr uint32_t kButtonStyle = 16;
 constexpr int kTextOn = 76;
 constexpr int kTextOff = 77;
-constexpr int kSettingPreset = 5;
-constexpr int kSettingOn = 6;
 constexpr int kBandX0 = 13;
 constexpr int kBandStep = 46;
 constexpr int kBandWidth = 41;
@@ -109,9 +108,9 @@ int EqView::onCreate() {
   createBands();
   const Rect coverRect(0, kTitleHeight, 480, kTitleHeight + 640);
   mCoverView = new CoverView(nullptr, this, &coverRect, 0);
-  gSettingProvider.query(kSettingPreset, mCurrentMode);
+  gSettingProvider.query(PLAYLIST_SETTING_EQ_TYPE, mCurrentMode);
   if (mCurrentMode < EQ_CUSTOM || mCurrentMode > EQ_BASS) mCurrentMode = EQ_CUSTOM;
-  gSettingProvider.query(kSettingOn, mEqOpen);
+  gSettingProvider.query(PLAYLIST_SETTING_EQ_ENABLE, mEqOpen);
   mEqOpen = mEqOpen != 0 ? 1 : 0;
   gSettingProvider.EqQuery(mCurrentMode, mCurrentValue);
   resetEqValue();
@@ -181,7 +180,7 @@ void EqView::sendLevels() {
 void EqView::choosePreset(int preset) {
   if (preset != mCurrentMode) {
     mCurrentMode = preset;
-    gSettingProvider.update(kSettingPreset, preset);
+    gSettingProvider.update(PLAYLIST_SETTING_EQ_TYPE, preset);
     gSettingProvider.EqQuery(mCurrentMode, mCurrentValue);
   }
   resetEqValue();
@@ -201,7 +200,7 @@ int EqView::onCommand(uint32_t id, uint32_t, View*) {
     if (mEqOpen != 0) choosePreset(button);
   } else if (button == FUN_OFF) {
     mEqOpen = mEqOpen != 0 ? 0 : 1;
-    gSettingProvider.update(kSettingOn, mEqOpen);
+    gSettingProvider.update(PLAYLIST_SETTING_EQ_ENABLE, mEqOpen);
     resetEqValue();
     if (gPlaylist != nullptr) gPlaylist->AudioEqualizerEnable(mEqOpen != 0);
   } else if (button == FUN_RESET) {

@@ -4,6 +4,7 @@
 #include <cwchar>
 #include <memory>
 
+#include "player/Protocol.h"
 #include "player/screens/LibraryPlay.h"
 #include "player/shell/Player.h"
 #include "player/widgets/ScreenDraw.h"
@@ -30,7 +31,6 @@ constexpr int kCardText = 85;
 constexpr int kUsbText = 87;
 constexpr int kRescanQuestion = 130;
 constexpr int kMaxUtf8Path = 3072;
-constexpr uint32_t kSwipeCommand = 4096;
 
 struct Device {
   const WCHAR* root;
@@ -289,7 +289,7 @@ int FinderView::onNotify(View* fromView, uint32_t code, uint32_t) {
 }
 
 int FinderView::onCommand(uint32_t id, uint32_t code, View*) {
-  if (id == kSwipeCommand && code == 1) {
+  if (id == kSwipeCommand && code == kSwipeLeft) {
     ZLOGI("GESTURE_ID");
     setSceneSwitchType(SCENE_SWITCH_LEFT_MOVE);
     gPlayer.showPlayingView();

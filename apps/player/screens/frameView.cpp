@@ -1,5 +1,6 @@
 #include "player/screens/frameView.h"
 
+#include "player/Protocol.h"
 #include "player/shell/Player.h"
 #include "player/widgets/ScreenDraw.h"
 #include "party/GestureDetector.h"
@@ -9,8 +10,6 @@ namespace zelio {
 
 namespace {
 
-constexpr uint32_t kSwipeCommand = 4096;
-constexpr uint32_t kBackCommand = 1;
 constexpr int kBackCorner = 90;     // a touch-down left of and above this goes back
 constexpr int kSwipeDistance = 96;  // longer horizontal moves are swipes
 constexpr int kImageWidth = 65;
@@ -35,9 +34,9 @@ int touchUpSpeed(uint32_t flags) {
 }
 
 uint32_t swipeCode(int dx, int speed) {
-  if (dx > kSwipeDistance || speed > 0) return 2;
-  if (dx < -kSwipeDistance || speed < 0) return 1;
-  return 3;
+  if (dx > kSwipeDistance || speed > 0) return kSwipeRight;
+  if (dx < -kSwipeDistance || speed < 0) return kSwipeLeft;
+  return kSwipeNone;
 }
 
 FrameView::FrameView(const WCHAR* title, View* parent, const Rect* rect, uint32_t style, int show)
@@ -52,8 +51,8 @@ int FrameView::onFunction(FrameItemData*) { return 0; }
 
 int FrameView::onCommand(uint32_t id, uint32_t code, View*) {
   if (id != kSwipeCommand) return 0;
-  if (code == 2) gPlayer.showSettingsFrameView();
-  if (code == 1) gPlayer.showMyMusiceFrameView();
+  if (code == kSwipeRight) gPlayer.showSettingsFrameView();
+  if (code == kSwipeLeft) gPlayer.showMyMusiceFrameView();
   return 0;
 }
 
@@ -149,9 +148,9 @@ int FrameView::onTouchUp(int x, int y, uint32_t flags) {
   if (mTouchDownPoint.x >= 0) {
     ZLOGI("FrameView::onTouchUp");
     const uint32_t code = swipeCode(x - mTouchDownPoint.x, speed);
-    if (code == 2) ZLOGI("Right");
-    if (code == 1) ZLOGI("left");
-    postMessage(this, VM_COMMAND, code * 65536 + kSwipeCommand, toParameter(this));
+    if (code == kSwipeRight) ZLOGI("Right");
+    if (code == kSwipeLeft) ZLOGI("left");
+    postMessage(this, VM_COMMAND, commandParameter(kSwipeCommand, code), toParameter(this));
   }
   mTouchDownPoint.set(-1, -1);
   return 0;

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "player/Protocol.h"
 #include "player/library/LibraryQueries.h"
 #include "player/screens/LibraryPlay.h"
 #include "player/screens/MusicGroupOption.h"
@@ -22,7 +23,6 @@ namespace {
 
 constexpr int kTitleHeight = 72;
 constexpr uint32_t kListStyle = 3;
-constexpr uint32_t kSwipeCommand = 4096;
 constexpr int kMaxPlaylistEntries = 8;  // the new-playlist entry works up to this many entries
 constexpr int kFastBarThreshold = 30;
 constexpr int kFastBarThresholdAfterRemoval = 29;
@@ -474,10 +474,10 @@ int MediaView::onNotify(View* fromView, uint32_t code, uint32_t parameter) {
   } else if (fromView != nullptr && fromView == mTitleView) {
     if (code == TitleView::kNotifyBack) back();
     if (code == TitleView::kNotifyMenu) menu();
-  } else if (fromView == nullptr && code == 2) {
+  } else if (fromView == nullptr && code == kNotifyLibraryRemoved) {
     refreshShown();
     updateFastMoveBar(kFastBarThresholdAfterRemoval);
-  } else if (code == 5) {
+  } else if (code == kNotifyLibraryRefresh) {
     refreshShown();
     updateFastMoveBar(kFastBarThreshold);
   }
@@ -504,7 +504,7 @@ int MediaView::onCommand(uint32_t id, uint32_t code, View*) {
       }
       break;
     case kSwipeCommand:
-      if (code == 1) {
+      if (code == kSwipeLeft) {
         ZLOGI("GESTURE_ID");
         setSceneSwitchType(SCENE_SWITCH_LEFT_MOVE);
         gPlayer.showPlayingView();

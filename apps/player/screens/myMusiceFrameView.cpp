@@ -1,5 +1,6 @@
 #include "player/screens/myMusiceFrameView.h"
 
+#include "player/Protocol.h"
 #include "player/shell/Player.h"
 #include "player/widgets/ScreenDraw.h"
 #include "player/screens/finderView.h"
@@ -21,8 +22,6 @@ FrameItemData myMusicItems[] = {
     {MY_MUSIC_GENRE, 19, 623, 147, 138, 2074, 2075, 107},
 };
 
-constexpr uint32_t kBackCommand = 1;
-constexpr uint32_t kSwipeCommand = 4096;
 constexpr uint32_t kChildStyle = VS_FULLSCREEN;
 
 // Shows a browser the menu keeps: on top, invalidated, focused.
@@ -105,7 +104,7 @@ int MyMusiceFrameView::onFunction(FrameItemData* item) {
 
 int MyMusiceFrameView::onCommand(uint32_t id, uint32_t code, View*) {
   ZLOGI("MyMusiceFrameView::onCommand");
-  if (id == kBackCommand || (id == kSwipeCommand && code == 1)) {
+  if (id == kBackCommand || (id == kSwipeCommand && code == kSwipeLeft)) {
     setSceneSwitchType(SCENE_SWITCH_LEFT_MOVE);
     gPlayer.showPlayingView();
   }

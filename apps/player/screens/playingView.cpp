@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "player/Protocol.h"
 #include "player/library/AudioId3.h"
 #include "player/library/BitmapFactory.h"
 #include "player/library/LibraryQueries.h"
@@ -37,9 +38,6 @@ namespace {
 
 constexpr uint32_t kTimerId = 13;
 constexpr uint32_t kTimerPeriodMs = 500;
-constexpr uint32_t kSwipeCommand = 4096;
-constexpr uint32_t kSwipeLeftCode = 1;
-constexpr uint32_t kSwipeRightCode = 2;
 constexpr int kKeyPrev = 160;
 constexpr int kKeyNext = 162;
 // A previous press later than this into a track starts the track again.
@@ -52,11 +50,6 @@ constexpr int kMaxPathChars = 1024;
 // Notification codes this screen receives.
 constexpr uint32_t kNotifySeekChanging = 3;  // the seek bar's thumb moves
 constexpr uint32_t kNotifySeekSet = 4;       // the seek bar was let go after a move
-constexpr uint32_t kNotifyTimeChanged = 9;   // fast forward or rewind moved the position
-constexpr uint32_t kNotifyScanStart = 14;
-constexpr uint32_t kNotifyScanEnd = 15;
-constexpr uint32_t kNotifyHideTime = 19;
-constexpr uint32_t kNotifyLibraryRefresh = 5;
 
 struct ImagePair {
   int normal;
@@ -565,10 +558,10 @@ void PlayingView::addToPlaylist() {
 }
 
 void PlayingView::onSwipe(uint32_t code) {
-  if (code == kSwipeRightCode) {
+  if (code == kSwipeRight) {
     setSceneSwitchType(SCENE_SWITCH_RIGHT_MOVE);
     gPlayer.showMyMusiceFrameView();
-  } else if (code == kSwipeLeftCode) {
+  } else if (code == kSwipeLeft) {
     setSceneSwitchType(SCENE_SWITCH_LEFT_MOVE);
     gPlayer.showSettingsFrameView();
   }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "player/Protocol.h"
 #include "player/library/BitmapFactory.h"
 #include "party/Mutex.h"
 #include "view/View.h"
@@ -24,18 +25,6 @@ class ArrayMediaInfo;
 struct mediainfo;
 
 // Control ids of the now-playing screen.
-enum : uint32_t {
-  PLAYING_IDB_NEXT = 10,
-  PLAYING_IDB_PREV = 11,
-  PLAYING_IDB_PLAY = 12,
-  PLAYING_IDB_TRACKBAR = 13,
-  PLAYING_IDB_ALBUM_IMAGE = 14,
-  PLAYING_IDB_MUSIC_NAME = 15,
-  PLAYING_IDB_PLAY_MODE = 16,
-  PLAYING_IDB_PLAY_INFO = 17,
-  PLAYING_IDB_PLAY_Add = 18,
-};
-
 // Long-press state of the on-screen previous and next buttons; taken by the command and
 // timer handlers (both on the main thread).
 struct KeyCount {

@@ -1,5 +1,6 @@
 #include "player/screens/settingsFrameView.h"
 
+#include "player/Protocol.h"
 #include "player/shell/Player.h"
 #include "player/widgets/ScreenDraw.h"
 #include "player/screens/MusicInfoView.h"
@@ -29,8 +30,6 @@ FrameItemData settingsItems[] = {
     {SETTINGS_ADVANCED, 318, 478, 143, 297, 2112, 2113, 12},
 };
 
-constexpr uint32_t kBackCommand = 1;
-constexpr uint32_t kSwipeCommand = 4096;
 constexpr const char* kUpdateImage = "/mnt/external_sd/update.img";
 
 bool updateImageExists() { return ::access(rootPath(kUpdateImage).c_str(), F_OK) == 0; }
@@ -137,7 +136,7 @@ int SettingsFrameView::onFunction(FrameItemData* item) {
 }
 
 int SettingsFrameView::onCommand(uint32_t id, uint32_t code, View*) {
-  if (id == kBackCommand || (id == kSwipeCommand && code == 2)) {
+  if (id == kBackCommand || (id == kSwipeCommand && code == kSwipeRight)) {
     setSceneSwitchType(SCENE_SWITCH_RIGHT_MOVE);
     gPlayer.showPlayingView();
   }

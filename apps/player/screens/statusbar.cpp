@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "player/Protocol.h"
 #include "player/shell/Player.h"
 #include "player/device/SettingProvider.h"
 #include "canvas/Canvas.h"

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 
+#include "player/Protocol.h"
 #include "player/library/BitmapFactory.h"
 #include "player/library/TrackFiles.h"
 #include "player/screens/LanguageSelectedView.h"
@@ -470,7 +471,7 @@ void Player::cardRemoved(int card) {
   if (mMyMusiceFrameView != nullptr) {
     ZLOGI("  gpLayer mMediaView ");
     if (mMyMusiceFrameView->mMeidaView != nullptr) {
-      mMyMusiceFrameView->mMeidaView->onNotify(nullptr, 2, 0);
+      mMyMusiceFrameView->mMeidaView->onNotify(nullptr, kNotifyLibraryRemoved, 0);
     }
   }
   if (mSDinsertViewShow && mSDInsertView != nullptr && mSDInsertView->getSDType() == card) {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The player's folders stand on one another in one direction: library, playback and device
 # never include a widget, a screen or the shell; widgets never include a screen or the
-# shell. Usage: check_layering.sh SOURCE_ROOT (the folder holding apps/). Prints each
+# shell; the headers beside the folders (Protocol.h) include none of them. Usage: check_layering.sh SOURCE_ROOT (the folder holding apps/). Prints each
 # offending include; exit 1 if there is one.
 set -u
 player="$1/apps/player"
@@ -29,5 +29,10 @@ check library widgets screens shell
 check playback widgets screens shell
 check device widgets screens shell
 check widgets screens shell
+if grep -nE '#[[:space:]]*include[[:space:]]*"(player/|\.\./)?(library|playback|device|widgets|screens|shell)/' \
+    "$player"/*.h 2>/dev/null; then
+  echo "the headers beside the folders include a folder's file (above)"
+  status=1
+fi
 [ $status -eq 0 ] && echo "player layering: clean"
 exit $status
