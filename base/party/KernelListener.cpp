@@ -24,39 +24,75 @@ namespace {
 
 constexpr int kReceiveBufferBytes = 16 * 1024 * 1024;
 
-constexpr const char* kCardPartAdd =
-    "add@/devices/????????.rksdmmc/mmc_host/mmc?/mmc?:???\?/block/mmcblk?/mmcblk?p1";
-constexpr const char* kCardPartRemove =
-    "remove@/devices/????????.rksdmmc/mmc_host/mmc?/mmc?:???\?/block/mmcblk?/mmcblk?p1";
-constexpr const char* kCardAdd =
-    "add@/devices/????????.rksdmmc/mmc_host/mmc?/mmc?:???\?/block/mmcblk?";
-constexpr const char* kCardRemove =
-    "remove@/devices/????????.rksdmmc/mmc_host/mmc?/mmc?:???\?/block/mmcblk?";
-constexpr const char* kCardTwoLevelAdd =
-    "add@/devices/????????.rksdmmc/mmc_host/mmc?/mmc?:???\?/block/mmcblk?/mmcblk?";
-constexpr const char* kCardTwoLevelRemove =
-    "remove@/devices/????????.rksdmmc/mmc_host/mmc?/mmc?:???\?/block/mmcblk?/mmcblk?";
-constexpr const char* kHeadset = "change@/devices/virtual/switch/h2w";
-constexpr const char* kOtgStorageAdd =
-    "add@/devices/10180000.usb/usb3/3-1/3-1:1.0/host*/target*:0:0/*:0:0:0/bsg/*:0:0:0";
-constexpr const char* kOtgStorageRemove =
-    "remove@/devices/10180000.usb/usb3/3-1/3-1:1.0/host*/target*:0:0/*:0:0:0/bsg/*:0:0:0";
-constexpr const char* kBattery = "change@/devices/*.i2c/i2c-?/?-*/power_supply/rk-bat";
-constexpr const char* kAndroidUsb = "change@/devices/virtual/android_usb/android0";
-constexpr const char* kOtgAudioAdd =
-    "add@/devices/10180000.usb/usb3/3-1/3-1:1.0/sound/card3/pcmC3D0p";
-constexpr const char* kOtgAudioRemove =
-    "remove@/devices/10180000.usb/usb3/3-1/3-1:1.0/sound/card3/pcmC3D0p";
+// The devices' paths in a uevent header, after "add@", "remove@" or "change@". A card's
+// path takes '?' for any one character (strcmp_ki); the others '*' for a run of digits
+// (strmatch).
+constexpr const char* kCardPartPath =
+    "/devices/????????.rksdmmc/mmc_host/mmc?/mmc?:???\?/block/mmcblk?/mmcblk?p1";
+constexpr const char* kCardPath = "/devices/????????.rksdmmc/mmc_host/mmc?/mmc?:???\?/block/mmcblk?";
+constexpr const char* kCardTwoLevelPath =
+    "/devices/????????.rksdmmc/mmc_host/mmc?/mmc?:???\?/block/mmcblk?/mmcblk?";
+constexpr const char* kOtgStoragePath =
+    "/devices/10180000.usb/usb3/3-1/3-1:1.0/host*/target*:0:0/*:0:0:0/bsg/*:0:0:0";
+constexpr const char* kOtgAudioPath = "/devices/10180000.usb/usb3/3-1/3-1:1.0/sound/card3/pcmC3D0p";
 
-constexpr const char* kScanPartAdd =
-    "add@/devices/%x.rksdmmc/mmc_host/mmc%x/mmc%x:%x/block/mmcblk%x/mmcblk%xp1";
-constexpr const char* kScanPartRemove =
-    "remove@/devices/%x.rksdmmc/mmc_host/mmc%x/mmc%x:%x/block/mmcblk%x/mmcblk%xp1";
-constexpr const char* kScanAdd = "add@/devices/%x.rksdmmc/mmc_host/mmc%x/mmc%x:%x/block/mmcblk%x";
-constexpr const char* kScanRemove =
-    "remove@/devices/%x.rksdmmc/mmc_host/mmc%x/mmc%x:%x/block/mmcblk%x";
-constexpr const char* kScanTwoLevelAdd =
-    "add@/devices/%x.rksdmmc/mmc_host/mmc%x/mmc%x:%x/block/mmcblk%x/mmcblk%x";
+// How the numbers of a card's path are read (sscanf).
+constexpr const char* kScanCardPartPath =
+    "/devices/%x.rksdmmc/mmc_host/mmc%x/mmc%x:%x/block/mmcblk%x/mmcblk%xp1";
+constexpr const char* kScanCardPath = "/devices/%x.rksdmmc/mmc_host/mmc%x/mmc%x:%x/block/mmcblk%x";
+constexpr const char* kScanCardTwoLevelPath =
+    "/devices/%x.rksdmmc/mmc_host/mmc%x/mmc%x:%x/block/mmcblk%x/mmcblk%x";
+
+std::string header(const char* action, const char* path) {
+  return std::string(action) + "@" + path;
+}
+
+// A card's event: its header, how its numbers are read, a line logged before them, the
+// code and the flags of the event's value.
+struct CardRule {
+  const char* action;
+  const char* path;
+  const char* scanPath;
+  const char* note;  // nullptr: none
+  uint32_t code;
+  uint32_t flags;
+};
+
+constexpr CardRule kCardRules[] = {
+    {"add", kCardPartPath, kScanCardPartPath, nullptr, DBT_SDCARD_ARRIVAL, 0},
+    {"remove", kCardPartPath, kScanCardPartPath, nullptr, DBT_SDCARD_REMOVE, 0},
+    {"add", kCardPath, kScanCardPath, "HOTPLUG_ADD_MMC2", DBT_SDCARD_ARRIVAL, kCardWholeDevice},
+    {"remove", kCardPath, kScanCardPath, "sdcard eject HOTPLUG_REMOVE_MMC2s", DBT_SDCARD_REMOVE,
+     kCardWholeDevice},
+    {"add", kCardTwoLevelPath, kScanCardTwoLevelPath, "HOTPLUG_ADD_MMC3", DBT_SDCARD_ARRIVAL,
+     kCardWholeDevice | kCardTwoLevel},
+    // The numbers are read as for a whole card: the last one stays 0.
+    {"remove", kCardTwoLevelPath, kScanCardPath, "sdcard eject HOTPLUG_REMOVE_MMC3",
+     DBT_SDCARD_REMOVE, kCardWholeDevice},
+};
+
+// Another device's event: its header, the line it logs and its code; `settle`: the
+// listener waits for the device to settle before it posts the event.
+struct DeviceRule {
+  bool digits;  // the path's '*' stands for digits (strmatch), else '?' for one character
+  const char* action;
+  const char* path;
+  const char* note;
+  uint32_t code;
+  bool settle;
+};
+
+constexpr DeviceRule kDeviceRules[] = {
+    {false, "change", "/devices/virtual/switch/h2w", "headset change", DBT_CHANGE_HEADSET, false},
+    {true, "add", kOtgStoragePath, "otg storage add", DBT_OTG_STORAGE_ARRIVAL, true},
+    {true, "remove", kOtgStoragePath, "otg storage remove", DBT_OTG_STORAGE_REMOVE, false},
+    {true, "change", "/devices/*.i2c/i2c-?/?-*/power_supply/rk-bat", "battery change",
+     DBT_BATTERY_CHANGE, false},
+    {true, "change", "/devices/virtual/android_usb/android0", "android usb change",
+     DBT_ANDROID_USB_CHANGE, false},
+    {true, "add", kOtgAudioPath, "otg storage add", DBT_OTG_AUDIO_ARRIVAL, true},
+    {true, "remove", kOtgAudioPath, "otg storage remove", DBT_OTG_AUDIO_REMOVE, false},
+};
 
 // The numbers of a card header: controller, host, host again, card address, block, block.
 struct CardNumbers {
@@ -216,78 +252,43 @@ void KernelListener::receiveFrom(int fd) {
   processInfo(buffer);
 }
 
+// A card's event: its numbers read and logged; the event's value carries host and block.
+uint32_t KernelListener::cardEvent(const char* text, uint32_t& value) {
+  for (const CardRule& rule : kCardRules) {
+    if (strcmp_ki(text, header(rule.action, rule.path).c_str()) != 0) continue;
+    const bool arrival = rule.code == DBT_SDCARD_ARRIVAL;
+    if (arrival && rule.flags == kCardWholeDevice) {
+      ++mSDAddCount;
+      ZLOGI("mSDAddCount=%d", mSDAddCount);
+    }
+    if (!arrival || rule.flags != 0) mSDAddCount = 0;
+    if (rule.note != nullptr) ZLOGI("%s", rule.note);
+    const CardNumbers n = scanCard(text, header(rule.action, rule.scanPath).c_str());
+    logCard(arrival ? "sdcard insert mmc %x %x:%x block %x %x:%x"
+                    : "sdcard eject mmc %x %x:%x block %x %x:%x",
+            n);
+    value = rule.flags | n.eventValue();
+    return rule.code;
+  }
+  return DBT_NULL;
+}
+
 uint32_t KernelListener::processInfo(const char* text) {
   if (!text) return DBT_NULL;
   ZLOGI("Message from kernel:%s", text);
-  uint32_t code = DBT_NULL;
   uint32_t value = 0;
-  if (strcmp_ki(text, kCardPartAdd) == 0) {
-    const CardNumbers n = scanCard(text, kScanPartAdd);
-    logCard("sdcard insert mmc %x %x:%x block %x %x:%x", n);
-    code = DBT_SDCARD_ARRIVAL;
-    value = n.eventValue();
-  } else if (strcmp_ki(text, kCardPartRemove) == 0) {
-    mSDAddCount = 0;
-    const CardNumbers n = scanCard(text, kScanPartRemove);
-    logCard("sdcard eject mmc %x %x:%x block %x %x:%x", n);
-    code = DBT_SDCARD_REMOVE;
-    value = n.eventValue();
-  } else if (strcmp_ki(text, kCardAdd) == 0) {
-    ++mSDAddCount;
-    ZLOGI("mSDAddCount=%d", mSDAddCount);
-    mSDAddCount = 0;
-    ZLOGI("HOTPLUG_ADD_MMC2");
-    const CardNumbers n = scanCard(text, kScanAdd);
-    logCard("sdcard insert mmc %x %x:%x block %x %x:%x", n);
-    code = DBT_SDCARD_ARRIVAL;
-    value = kCardWholeDevice | n.eventValue();
-  } else if (strcmp_ki(text, kCardRemove) == 0) {
-    ZLOGI("sdcard eject HOTPLUG_REMOVE_MMC2s");
-    mSDAddCount = 0;
-    const CardNumbers n = scanCard(text, kScanRemove);
-    logCard("sdcard eject mmc %x %x:%x block %x %x:%x", n);
-    code = DBT_SDCARD_REMOVE;
-    value = kCardWholeDevice | n.eventValue();
-  } else if (strcmp_ki(text, kCardTwoLevelAdd) == 0) {
-    mSDAddCount = 0;
-    ZLOGI("HOTPLUG_ADD_MMC3");
-    const CardNumbers n = scanCard(text, kScanTwoLevelAdd);
-    logCard("sdcard insert mmc %x %x:%x block %x %x:%x", n);
-    code = DBT_SDCARD_ARRIVAL;
-    value = kCardWholeDevice | kCardTwoLevel | n.eventValue();
-  } else if (strcmp_ki(text, kCardTwoLevelRemove) == 0) {
-    ZLOGI("sdcard eject HOTPLUG_REMOVE_MMC3");
-    mSDAddCount = 0;
-    const CardNumbers n = scanCard(text, kScanRemove);
-    logCard("sdcard eject mmc %x %x:%x block %x %x:%x", n);
-    code = DBT_SDCARD_REMOVE;
-    value = kCardWholeDevice | n.eventValue();
-  } else if (strcmp_ki(text, kHeadset) == 0) {
-    ZLOGI("headset change");
-    code = DBT_CHANGE_HEADSET;
-  } else if (strmatch(kOtgStorageAdd, text) == 0) {
-    ZLOGI("otg storage add");
-    Thread::sleep(mSettleMilliseconds);
-    code = DBT_OTG_STORAGE_ARRIVAL;
-  } else if (strmatch(kOtgStorageRemove, text) == 0) {
-    ZLOGI("otg storage remove");
-    code = DBT_OTG_STORAGE_REMOVE;
-  } else if (strmatch(kBattery, text) == 0) {
-    ZLOGI("battery change");
-    code = DBT_BATTERY_CHANGE;
-  } else if (strmatch(kAndroidUsb, text) == 0) {
-    ZLOGI("android usb change");
-    code = DBT_ANDROID_USB_CHANGE;
-  } else if (strmatch(kOtgAudioAdd, text) == 0) {
-    ZLOGI("otg storage add");
-    Thread::sleep(mSettleMilliseconds);
-    code = DBT_OTG_AUDIO_ARRIVAL;
-  } else if (strmatch(kOtgAudioRemove, text) == 0) {
-    ZLOGI("otg storage remove");
-    code = DBT_OTG_AUDIO_REMOVE;
-  } else {
-    return DBT_NULL;
+  uint32_t code = cardEvent(text, value);
+  for (const DeviceRule& rule : kDeviceRules) {
+    if (code != DBT_NULL) break;
+    const std::string pattern = header(rule.action, rule.path);
+    const bool matches = rule.digits ? strmatch(pattern.c_str(), text) == 0
+                                     : strcmp_ki(text, pattern.c_str()) == 0;
+    if (!matches) continue;
+    ZLOGI("%s", rule.note);
+    if (rule.settle) Thread::sleep(mSettleMilliseconds);
+    code = rule.code;
   }
+  if (code == DBT_NULL) return DBT_NULL;
   ZLOGI("Message from kernel:%s dbt=%d", text, static_cast<int>(code));
   gMessageQueue.post(nullptr, VM_SYSDEVICECHANGE, code, value);
   return code;

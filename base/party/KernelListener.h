@@ -96,6 +96,8 @@ class KernelListener : public Object {
  private:
   static unsigned int listenerRoutine(void* parameter);
   void listen();
+  // The memory cards' part of processInfo: the event's code (DBT_NULL: no card's) and value.
+  uint32_t cardEvent(const char* text, uint32_t& value);
   void receiveFrom(int fd);
 
   int mNetlinkFd = -1;
