@@ -47,10 +47,6 @@ constexpr int kDefaultCover = 2310;
 constexpr int kEmptyListText = 92;
 constexpr int kMaxPathChars = 1024;
 
-// Notification codes this screen receives.
-constexpr uint32_t kNotifySeekChanging = 3;  // the seek bar's thumb moves
-constexpr uint32_t kNotifySeekSet = 4;       // the seek bar was let go after a move
-
 struct ImagePair {
   int normal;
   int pressed;
@@ -605,11 +601,11 @@ void PlayingView::showBigTime(int ms) {
 }
 
 void PlayingView::onSeekBar(uint32_t code) {
-  if (code == kNotifySeekChanging) {
+  if (code == Trackbar::kNotifyChanging) {
     if (mPlayingTrackbar->mtrackdowmmove != 0 && gPlaylist != nullptr) showBigTime(getPlayingTime());
     return;
   }
-  if (code != kNotifySeekSet) return;
+  if (code != Trackbar::kNotifySet) return;
   show(mShowTimeText, false);
   Playlist& list = playlist();
   if (list.isPlaying() != 1) return;
