@@ -25,7 +25,7 @@ struct LibraryQuery {
   bool indexOrdered = false;
   // The count of its rows without reading them, when there is one cheaper than counting
   // the rows of `sql` (a subquery with its order is read row by row).
-  std::string countSql;
+  std::string countSql = {};
 
   bool operator==(const LibraryQuery& other) const = default;
 };
