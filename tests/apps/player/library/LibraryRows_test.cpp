@@ -197,7 +197,9 @@ TEST_F(LibraryRowsTest, TheListsWalkAnIndexInsteadOfSorting) {
     SCOPED_TRACE(c.query.sql + " -> " + details);
     EXPECT_NE(details.find(std::string("INDEX ") + c.index), std::string::npos);
     EXPECT_EQ(details.find("TEMP B-TREE FOR GROUP BY"), std::string::npos);
-    if (c.query.indexOrdered) EXPECT_EQ(details.find("TEMP B-TREE"), std::string::npos);
+    if (c.query.indexOrdered) {
+      EXPECT_EQ(details.find("TEMP B-TREE"), std::string::npos);
+    }
   }
   Cursor store;
   media.querySqlCursor("PRAGMA temp_store", &store);
