@@ -10,6 +10,7 @@
 #endif
 
 #include "core/DeviceRoot.h"
+#include "core/Simd.h"
 
 namespace omxal {
 namespace {
@@ -239,8 +240,12 @@ __attribute__((target("fma"))) void cascadeFma(const StereoBands& q, Lanes* z1, 
   }
 }
 
+// Only above the baseline level: a forced ZELIO_SIMD=baseline gives the plain arithmetic,
+// the same bits as a CPU without fused multiply-adds (the device's ARMv7 among them).
 bool hasFma() {
-  static const bool fma = __builtin_cpu_supports("fma");
+  const zelio::simd::Level level = zelio::simd::active();
+  static const bool fma = (level == zelio::simd::Level::Avx2 || level == zelio::simd::Level::Avx512) &&
+                          __builtin_cpu_supports("fma");
   return fma;
 }
 #endif
