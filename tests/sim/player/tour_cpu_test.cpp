@@ -6,8 +6,9 @@
 //   there a few pixels may differ by a few levels;
 // - glyphs on 32-bit ARM: FreeType's coverage of a hinted face differs by a level or two at
 //   a few edges when `long` is 32 bits (the arial face at 48 and 72 points).
-// Timing is not compared: the scan's live progress (04) and, in the shots taken while a
-// track plays, the play time and the seek bar, which move with the second the shot fell in.
+// Timing is not compared: the scan's live progress (04), the volume dial that hides itself
+// (39), the restart resuming (41) and, in the shots taken while a track plays, the play
+// time and the seek bar, which move with the second the shot fell in.
 
 #include <gtest/gtest.h>
 
@@ -66,6 +67,21 @@ ShotRule ruleFor(const std::string& shot) {
   rule.playing = (step >= 8 && step <= 10) || step == 15 || step == 23 || step == 25 ||
                  (step >= 34 && step <= 35) || step == 38 || step == 41;
   return rule;
+}
+
+// The shots whose content depends on when they were taken, with the reason; null for the
+// others.
+const char* timingShot(int step) {
+  switch (step) {
+    case 4:
+      return "the scan's progress when the shot fell";
+    case 39:
+      return "the volume dial goes 2 s after the last key, a slow screen may be hiding it";
+    case 41:
+      return "the restart's track resumes while the shot is taken";
+    default:
+      return nullptr;
+  }
 }
 
 int level(uint32_t a, uint32_t b) {
@@ -169,8 +185,8 @@ TEST_F(TourCpuTest, TheTargetsTourShowsTheBuildMachinesScreens) {
   int same = 0;
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
-    if (std::atoi(name.c_str()) == 4) {  // the scan's live progress
-      report << name << ": not compared (the scan's progress when the shot fell)\n";
+    if (const char* why = timingShot(std::atoi(name.c_str()))) {
+      report << name << ": not compared (" << why << ")\n";
       continue;
     }
     int w = 0, h = 0;
