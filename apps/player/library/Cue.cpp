@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -105,10 +106,11 @@ int CCue::parse(const char* text, int length) {
     if (song_parser(offset, m_total_song) == 0) ++m_total_song;
   }
   if (m_total_song < kMaxSongs) m_songs[m_total_song] = song_t();
+  // A track ends at the next one's mark, so a sheet's tracks together are their file. Marks
+  // that repeat or go backwards give no length (0, as for the last track): such a track
+  // plays on to the end of the file.
   for (int i = 0; i + 1 < m_total_song; ++i) {
-    int len = m_songs[i + 1].star - m_songs[i].star;
-    if (len > 1000) len -= 1000;  // cut one second short of the next track
-    m_songs[i].len = len;
+    m_songs[i].len = std::max(m_songs[i + 1].star - m_songs[i].star, 0);
   }
   if (m_total_song > 0) m_songs[m_total_song - 1].len = 0;
   ZLOGI("songs_parser m_total_song=%d", m_total_song);
@@ -231,11 +233,13 @@ bool mediaprovider::loadCueFile(const char* path, const mediainfo& info) {
     setGenre(record, cue.m_strgenre, info);
     record.isCue = 1;
     record.cueStart = song.star;
-    if (i + 1 < cue.m_total_song) {
-      record.duration = song.len;
+    // The rest of the file for the last track and for one without a length, and never more
+    // than the file holds: a mark past the file's end gives 0.
+    const int rest = std::max(info.duration - song.star, 0);
+    if (song.len <= 0) {
+      record.duration = rest;
     } else {
-      const int rest = info.duration - song.star;
-      record.duration = rest > 0 ? rest : 0;
+      record.duration = info.duration > 0 ? std::min(song.len, rest) : song.len;
     }
     record.track = i + 1;
     record.disc_num = 1000;

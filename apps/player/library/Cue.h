@@ -7,7 +7,7 @@ namespace zelio {
 // One track of a CUE sheet.
 struct song_t {
   int star = 0;  // start inside the audio file, milliseconds
-  int len = 0;   // length in milliseconds; 0 for the last track
+  int len = 0;   // to the next track's mark, milliseconds; 0 for the last track
   CString m_strname;
   CString m_strart;
   CString m_strpath;  // not filled by the parser

@@ -730,7 +730,11 @@ void Playlist::armGapless() {
   if (player == nullptr) return;
   if (mPlayMode != MODE_PLAY_RANDOM && mGaplessTime > 0 && len > 0) {
     const mediainfo* next = getItem(gaplessSuccessor());
-    if (next != nullptr && next->path != nullptr &&
+    // Another CUE track of the playing file follows in the same player (the file goes on, or
+    // a seek moves it): the engine is given no successor of its own.
+    const bool sameFile = next != nullptr && next->isCue != 0 && mIsCue != 0 &&
+                          samePath(next->path, text(mPlayingPath));
+    if (next != nullptr && next->path != nullptr && !sameFile &&
         player->setNextSongForGapless(next->path) == 1) {
       mNeedGapless = true;
       player->setGaplessDuration(kGaplessPrepareMs);
@@ -757,7 +761,9 @@ int Playlist::setSource(const WCHAR* path) {
 }
 
 // The track the service holds already, while it plays: restarted at 600 ms, or for another
-// CUE track of the same file, moved to that track's start.
+// CUE track of the same file, moved to that track's start. When the file already plays
+// inside that track (the one before ran up to its mark) it goes on without a seek, so
+// consecutive CUE tracks join as their file does.
 int Playlist::restartSameTrack(mediainfo& record) {
   vantrel::MediaPlayerInterface* player = service();
   if (record.isCue == 0 || record.cueStart == mCueStart) {
@@ -765,10 +771,25 @@ int Playlist::restartSameTrack(mediainfo& record) {
     return 0;
   }
   ZLOGI("cue playing");
-  if (player->seekTo(record.cueStart) != 0) ZLOGI("seek success **************");
+  const int position = player->getCurrentPosition();
+  const bool inside = position >= record.cueStart &&
+                      (record.duration <= 0 || position < record.cueStart + record.duration);
+  if (inside) {
+    ZLOGI("cue track %d goes on at %d ms without a seek", record.track, position);
+  } else if (player->seekTo(record.cueStart) != 0) {
+    ZLOGI("seek success **************");
+  }
   mPlayingPath = record.path;
   mIsCue = record.isCue;
   mCueStart = record.cueStart;
+  // A track of its own from here: its successor armed, marked played.
+  const mediainfo* successor = getItem(nextIndex());
+  const std::string successorPath =
+      successor != nullptr && successor->path != nullptr ? successor->path : "";
+  armGapless();
+  mplayingNextPath = successorPath.c_str();
+  setPlayed(mCurrent, true);
+  mLastPlayTime = nowMs();
   return 0;
 }
 
@@ -804,6 +825,11 @@ void Playlist::freshStart(mediainfo& record, const WCHAR* path, const char* play
       ZLOGE("prepare() fail!");
     }
   }
+  // A CUE track is placed at its mark before the output starts: started first, the file's
+  // first samples would be heard before the jump (and a mark at 0 needs no seek at all).
+  if (record.isCue != 0 && record.cueStart > 0 && player->seekTo(record.cueStart) != 0) {
+    ZLOGI("seek success");
+  }
   if (player->start() == 1) {
     ZLOGI("start() success!");
   } else {
@@ -811,7 +837,7 @@ void Playlist::freshStart(mediainfo& record, const WCHAR* path, const char* play
   }
   setLineMute(mIsSilentFile);
   if (record.isCue != 0) {
-    if (player->seekTo(record.cueStart) != 0) ZLOGI("seek success");
+    // placed above
   } else if (record.add_time > kResumeThresholdMs) {
     player->seekTo(record.add_time);
     mMedia->updateAddTime(0, record.id);

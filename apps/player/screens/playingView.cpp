@@ -197,6 +197,9 @@ Playlist& playlist() {
 
 void resetAutoPowerOff() { gPlayer.mPowerManager.mAutoPowerOffTimingTask.resetCount(); }
 
+// A CUE track whose end lies this close to its file's end is the file's last.
+constexpr int kCueFileTailMs = 1000;
+
 // Start of the current track in its file: the CUE start mark, else 0.
 int trackStart(const mediainfo* info) { return info != nullptr && info->isCue ? info->cueStart : 0; }
 
@@ -428,11 +431,15 @@ void PlayingView::stepLongPress() {
 }
 
 // A CUE track ends at its end mark, not at the end of the file: nothing else reports it.
-// A track without a known length (0) is left to the end of the file.
+// A track without a known length (0), and the file's last track (its end within a second
+// of the file's), are left to the end of the file, so its last samples are heard.
 bool PlayingView::passedCueEnd() {
   const mediainfo* info = playlist().getPlayingItem();
   if (info == nullptr || !info->isCue || info->duration <= 0) return false;
-  return playlist().getCurrentPosition() > info->cueStart + info->duration;
+  const int end = info->cueStart + info->duration;
+  const int fileDuration = playlist().getDuration();
+  if (fileDuration > 0 && end + kCueFileTailMs >= fileDuration) return false;
+  return playlist().getCurrentPosition() >= end;
 }
 
 void PlayingView::followPosition() {

@@ -55,14 +55,19 @@ TEST(CueTest, IndexTimesAreMinutesSecondsAndFramesOfOneSeventyFifth) {
   EXPECT_EQ(p.starts[1], (103 * 60) * 1000 + 74 * 1000 / 75);
 }
 
-TEST(CueTest, LengthsAreCutOneSecondShortExceptShortGaps) {
+TEST(CueTest, ATrackEndsAtTheNextMarkAndBadMarksGiveNoLength) {
   const Parsed p = parse(kHeader + track(1, "A", "00:00:00") + track(2, "B", "03:20:00") +
                          track(3, "C", "06:40:00") + track(4, "D", "06:40:60"));
   ASSERT_EQ(p.total, 4);
-  EXPECT_EQ(p.lengths[0], 199000);
-  EXPECT_EQ(p.lengths[1], 199000);
-  EXPECT_EQ(p.lengths[2], 800);  // 800 ms apart: nothing taken off
-  EXPECT_EQ(p.lengths[3], 0);    // the last track
+  EXPECT_EQ(p.lengths[0], 200000);
+  EXPECT_EQ(p.lengths[1], 200000);
+  EXPECT_EQ(p.lengths[2], 800);
+  EXPECT_EQ(p.lengths[3], 0);  // the last track
+  // Marks going backwards or repeating: no length (the track plays to the file's end).
+  const Parsed bad = parse(kHeader + track(1, "A", "05:00:00") + track(2, "B", "01:00:00") +
+                           track(3, "C", "01:00:00") + track(4, "D", "02:00:00"));
+  ASSERT_EQ(bad.total, 4);
+  EXPECT_EQ(bad.lengths, (std::vector<int>{0, 0, 60000, 0}));
 }
 
 TEST(CueTest, TitlesQuotedUnquotedMissingAndSheetLevelLines) {
@@ -203,7 +208,7 @@ TEST_F(CueLibraryTest, SheetBesideTheFileBecomesOneRowPerTrack) {
   EXPECT_STREQ(rows.getMediaInfo(2)->artist, "File Artist");
   EXPECT_STREQ(first->genre, "(null)");
   EXPECT_EQ(first->isCue, 1);
-  EXPECT_EQ(first->duration, 199000);
+  EXPECT_EQ(first->duration, 200000);
   EXPECT_EQ(first->times, 3);
   EXPECT_STREQ(rows.getMediaInfo(1)->artist, "Guest");
   EXPECT_STREQ(rows.getMediaInfo(1)->artist_key, "guest");
@@ -233,6 +238,22 @@ TEST_F(CueLibraryTest, NoSheetWrongCaseOrAShortFileKeepTheSingleRow) {
   EXPECT_EQ(durations.getItem(1), 0);
 }
 
+TEST_F(CueLibraryTest, MarksPastTheEndBackwardsOrRepeatedKeepEveryTrackWithinTheFile) {
+  writeFile("/mnt/firstsd/m/a.flac", "x");
+  writeFile("/mnt/firstsd/m/a.cue", kHeader + track(1, "A", "00:00:00") +
+                                        track(2, "B", "00:20:00") + track(3, "C", "00:10:00") +
+                                        track(4, "D", "00:10:00") + track(5, "E", "00:50:00"));
+  ASSERT_TRUE(
+      media.cueCheckCursor(analysed("/mnt/firstsd/m/a.flac", 30000), "/mnt/firstsd/m/a.flac"));
+  IntegerArray durations;
+  media.queryIntegers("select duration from music order by track", &durations);
+  ASSERT_EQ(durations.getCount(), 5);
+  // A to B's mark; B's next mark goes back and C's repeats: both to the file's end; D to the
+  // file's end (E's mark lies past it); E starts past the end.
+  const int want[] = {20000, 10000, 20000, 20000, 0};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(durations.getItem(i), want[i]) << i;
+}
+
 TEST_F(CueLibraryTest, SheetWithBareLineFeedsSplitsItsFile) {
   writeFile("/mnt/firstsd/b/a.flac", "x");
   writeFile("/mnt/firstsd/b/a.cue",
@@ -244,7 +265,7 @@ TEST_F(CueLibraryTest, SheetWithBareLineFeedsSplitsItsFile) {
   ASSERT_EQ(media.queryMusicArray("order by track", &rows), 2);
   EXPECT_STREQ(rows.getMediaInfo(0)->title, "A");
   EXPECT_STREQ(rows.getMediaInfo(1)->title, "B");
-  EXPECT_EQ(rows.getMediaInfo(0)->duration, 9000);
+  EXPECT_EQ(rows.getMediaInfo(0)->duration, 10000);
   EXPECT_EQ(rows.getMediaInfo(1)->cueStart, 10000);
 }
 

@@ -173,9 +173,9 @@ TEST_F(PlayingShotsTest, ButtonsKeysPreviousRuleAndHolds) {
   EXPECT_LT(pauses[6].position, 3000);
   EXPECT_EQ(titleChanged(bravo, shot("12-restarted")), 0);
 
-  // The CUE track Echo, counted from its mark at 6 s (its length 19 s): under 5 s in,
-  // previous goes to Delta (its length 5 s) in the same file.
-  EXPECT_EQ(pauses[7].length, 19000);
+  // The CUE track Echo, counted from its mark at 6 s (its length 20 s, to Foxtrot's mark):
+  // under 5 s in, previous goes to Delta (its length 6 s) in the same file.
+  EXPECT_EQ(pauses[7].length, 20000);
   EXPECT_LT(pauses[7].shown, 5000);
   EXPECT_EQ(pauses[7].position, pauses[7].shown + 6000);
   const size_t delta = log.find("cue playing", pauses[7].line);
@@ -189,7 +189,7 @@ TEST_F(PlayingShotsTest, ButtonsKeysPreviousRuleAndHolds) {
     const std::string& line = log.line(at);
     const std::string values = line.substr(line.find("updateViewParameter  ") + 21);
     const int shown = std::atoi(values.c_str());
-    if (numberAfter(values, " ") == 5000 && shown >= 0 && shown < 300) ++deltaShown;
+    if (numberAfter(values, " ") == 6000 && shown >= 0 && shown < 300) ++deltaShown;
   }
   EXPECT_EQ(deltaShown, 1);
   EXPECT_GT(titleChanged(shot("13-echo"), shot("14-cue-previous")), 100);
@@ -313,22 +313,19 @@ TEST_F(PlayingShotsTest, RestartCueEndHeadphonesAndCards) {
   EXPECT_EQ(titleChanged(bravo, back), 0);
   EXPECT_TRUE(showsIcon(back, kPlayIcon));
 
-  // Delta's end mark at 5 s: the timer went on to Echo's mark without an end of stream.
-  // In the capture the output left Delta after the mark by at most the timer's period of
-  // 500 ms, what the output had written ahead when the jump dropped it (up to two periods
-  // of 200 ms) and some room for a loaded machine; past 6 s it would have played into
-  // Echo's first second, which then lasts longer.
+  // Delta ends at Echo's mark at 6 s: the timer went on to Echo without an end of stream
+  // and without a seek, so the capture holds Delta whole and then Echo's first second whole,
+  // as the file does.
   const size_t delta = log.find("mCurrent=======3 len===========6");
   const size_t echo = log.find("cue playing", delta);
   ASSERT_LT(echo, log.size());
   EXPECT_EQ(log.count("playlistEventCallback", delta, echo), 0);
+  EXPECT_LT(log.find("without a seek", echo), log.find("seek success", echo));
   EXPECT_GT(titleChanged(shot("03-delta"), shot("04-echo")), 100);
   const CueJoin join = cueJoinOf(readCapture(capture));
   ASSERT_GE(join.deltaEndMs, 0);
-  const int overrun = join.deltaEndMs - 5000 + std::max(join.echoIntroMs - 1000, 0);
-  EXPECT_GE(overrun, -50) << "not before the mark";
-  EXPECT_LE(overrun, 1200);
-  EXPECT_GE(join.echoIntroMs, 900) << "Echo from its mark";
+  EXPECT_NEAR(join.deltaEndMs, 6000, 60) << "Delta to its end";
+  EXPECT_NEAR(join.echoIntroMs, 1000, 60) << "Echo from its mark";
 
   // Headphones: plugging in changes nothing; pulling them out pauses, also after the line
   // output.

@@ -180,7 +180,10 @@ TEST_F(PlayingViewTest, CueTrackAdvancesAtItsEndMarkWithinATick) {
   player.position = 60001;  // within the next 500 ms the mark is passed
   tick();
   EXPECT_EQ(list->mCurrent, 1);
-  EXPECT_TRUE(player.called("seek 60000"));  // the same file, from the next mark
+  // The file already plays inside the next track: it goes on, without a seek (a jump would
+  // drop what the output holds and splice the tracks).
+  EXPECT_FALSE(player.called("seek 60000"));
+  EXPECT_EQ(player.position, 60001);
   EXPECT_EQ(test::shownText(view->mMusicCount), "2/2");
   player.position = 61000;
   tick();
