@@ -17,6 +17,14 @@ LibraryQuery select(const std::string& rest, SqlArgs args = {}) {
   return {kSelect + rest, std::move(args)};
 }
 
+// A group list whose index walk does not depend on the columns read: its ids alone come
+// from the same rows without reading each track's record.
+LibraryQuery groupSelect(const std::string& rest, SqlArgs args = {}) {
+  LibraryQuery query = select(rest, std::move(args));
+  query.idSql = "select _id from music " + rest;
+  return query;
+}
+
 // "where" followed by "column = ? " for every given value, joined by "and ".
 std::string whereEach(std::initializer_list<std::pair<const char*, const char*>> columns,
                       SqlArgs& args) {
@@ -75,15 +83,17 @@ LibraryQuery albums(const std::string& artist, const std::string& genre) {
     where += " artist = ? ";
     args.push_back(artist);
   }
-  return select(where + " group by album order by album_key", std::move(args));
+  // With a genre the groups are sorted, not walked: the ids are read from the rows.
+  if (!genre.empty()) return select(where + " group by album order by album_key", std::move(args));
+  return groupSelect(where + " group by album order by album_key", std::move(args));
 }
 
 LibraryQuery artists(const std::string& genre) {
-  if (genre.empty()) return select("group by artist order by artist_key");
-  return select("where genre = ? group by artist order by artist_key", {genre});
+  if (genre.empty()) return groupSelect("group by artist order by artist_key");
+  return groupSelect("where genre = ? group by artist order by artist_key", {genre});
 }
 
-LibraryQuery genres() { return select("group by genre"); }
+LibraryQuery genres() { return groupSelect("group by genre"); }
 
 LibraryQuery albumTracks(const std::string& album) {
   return select("where album = ? order by disc_num,track,name_key", {album});
@@ -203,7 +213,8 @@ int read(mediaprovider& media, const LibraryQuery& query, ArrayMediaInfo& rows) 
 }
 
 int readIds(mediaprovider& media, const LibraryQuery& query, std::vector<int>& ids) {
-  return media.selectIntegers(query.sql.c_str(), query.args,
+  const std::string& sql = query.idSql.empty() ? query.sql : query.idSql;
+  return media.selectIntegers(sql.c_str(), query.args,
                               [&ids](int id) { ids.push_back(id); });
 }
 

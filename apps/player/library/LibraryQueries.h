@@ -26,6 +26,9 @@ struct LibraryQuery {
   // The count of its rows without reading them, when there is one cheaper than counting
   // the rows of `sql` (a subquery with its order is read row by row).
   std::string countSql = {};
+  // The `_id` of the same rows in the same order, reading less than `sql` (a group's row is
+  // taken from the same place of the same index walk); empty: the first column of `sql`.
+  std::string idSql = {};
 
   bool operator==(const LibraryQuery& other) const = default;
 };

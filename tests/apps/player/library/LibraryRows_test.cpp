@@ -124,7 +124,9 @@ TEST_F(LibraryRowsTest, EveryListReadsRowByRowAsItsWholeQuery) {
     EXPECT_EQ(rows.at(-1), nullptr);
     EXPECT_EQ(rows.at(rows.count()), nullptr);
     std::vector<int> ids;
-    ASSERT_EQ(LibraryQueries::readIds(media, query, ids), SQLITE_OK);
+    ASSERT_EQ(media.selectIntegers(query.sql.c_str(), query.args,
+                                   [&ids](int id) { ids.push_back(id); }),
+              SQLITE_OK);
     EXPECT_EQ(rows.ids(), ids);
   }
 }
