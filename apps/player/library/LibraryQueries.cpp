@@ -56,9 +56,11 @@ const Index kIndexes[] = {
     {"music_album_key", "CREATE INDEX music_album_key ON music(album_key)"},
     {"music_artist_key", "CREATE INDEX music_artist_key ON music(artist_key)"},
     {"music_times", "CREATE INDEX music_times ON music(times)"},
-    {"music_album", "CREATE INDEX music_album ON music(album,disc_num,track)"},
-    {"music_artist", "CREATE INDEX music_artist ON music(artist,album)"},
-    {"music_genre", "CREATE INDEX music_genre ON music(genre,artist)"},
+    // The groups' own sort keys come last: one key per name, so the walk's order is that of
+    // the leading columns, and a group list's ids and order are read from the index alone.
+    {"music_album", "CREATE INDEX music_album ON music(album,disc_num,track,album_key)"},
+    {"music_artist", "CREATE INDEX music_artist ON music(artist,album,artist_key)"},
+    {"music_genre", "CREATE INDEX music_genre ON music(genre,artist,artist_key)"},
 };
 const int kIndexCount = static_cast<int>(std::size(kIndexes));
 
