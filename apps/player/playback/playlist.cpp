@@ -504,6 +504,7 @@ void Playlist::appendTrack(int32_t ref, uint64_t key) {
   mKeys.push_back(key);
   mPlayed.push_back(false);
   ++len;
+  ++mEdits;
 }
 
 bool Playlist::libraryHolds(const mediainfo& info) {
@@ -514,7 +515,7 @@ bool Playlist::libraryHolds(const mediainfo& info) {
     mediainfo kept;
     copyRecord(kept, row);
     kept.disc_num = row.disc_num;
-    same = sameRecord(kept, info) && mAddTimes.count(info.id) == 0;
+    same = sameRecord(kept, info);
     freeMediaInfo(kept);
   }
   freeMediaInfo(row);
@@ -523,6 +524,7 @@ bool Playlist::libraryHolds(const mediainfo& info) {
 
 void Playlist::append(const mediainfo& info) {
   if (libraryHolds(info)) {
+    mAddTimes.erase(info.id);  // a position kept for an earlier entry of this row
     appendTrack(info.id, trackKey(info.path, info.cueStart));
     return;
   }
@@ -534,45 +536,65 @@ void Playlist::append(const mediainfo& info) {
   appendTrack(ref, 0);
 }
 
+// The ids of the list's tracks, marked by id, so that a long hand-over is not matched
+// against the list track by track; `ownByPath` tells whether an own record with id -1
+// (matched by its path) is among them.
+struct Playlist::Present {
+  std::vector<bool> ids;
+  bool ownByPath = false;
+  void mark(int id) {
+    if (id < 1) return;
+    if (static_cast<size_t>(id) >= ids.size()) ids.resize(static_cast<size_t>(id) + 1);
+    ids[static_cast<size_t>(id)] = true;
+  }
+  bool has(int id) const { return id >= 1 && static_cast<size_t>(id) < ids.size() && ids[static_cast<size_t>(id)]; }
+};
+
+Playlist::Present Playlist::presentIds() const {
+  Present present;
+  for (int i = 0; i < len; ++i) {
+    const int32_t ref = mTracks[static_cast<size_t>(i)];
+    const int id = ref > 0 ? ref : mOwn.at(ref)->id;
+    present.mark(id);
+    present.ownByPath = present.ownByPath || (ref <= 0 && id == -1);
+  }
+  return present;
+}
+
 void Playlist::addArrayItem(const ArrayMediaInfo& array) {
+  Present present = presentIds();
   for (int i = 0; i < array.getCount(); ++i) {
     const mediainfo* info = array.getMediaInfo(i);
-    if (info != nullptr && isItemExsit(*info) < 0) append(*info);
+    if (info == nullptr) continue;
+    if (info->id >= 1 && !present.ownByPath) {
+      if (present.has(info->id)) continue;
+    } else if (isItemExsit(*info) >= 0) {
+      continue;
+    }
+    append(*info);
+    present.mark(info->id);
+    const int32_t last = mTracks.back();
+    present.ownByPath = present.ownByPath || (last <= 0 && mOwn.at(last)->id == -1);
   }
 }
 
 void Playlist::addTrackIds(const std::vector<int>& ids) {
-  // Ids already in the list, and those of own records with id -1 matched by path.
-  std::vector<bool> present;
-  auto mark = [&](int id) {
-    if (id < 1) return;
-    if (static_cast<size_t>(id) >= present.size()) present.resize(static_cast<size_t>(id) + 1);
-    present[static_cast<size_t>(id)] = true;
-  };
-  bool ownByPath = false;
-  for (int i = 0; i < len; ++i) {
-    const int32_t ref = mTracks[static_cast<size_t>(i)];
-    if (ref > 0) {
-      mark(ref);
-    } else {
-      mark(mOwn.at(ref)->id);
-      ownByPath = ownByPath || mOwn.at(ref)->id == -1;
-    }
-  }
+  Present present = presentIds();
   mTracks.reserve(mTracks.size() + ids.size());
   mKeys.reserve(mKeys.size() + ids.size());
   for (const int id : ids) {
-    if (id < 1 || (static_cast<size_t>(id) < present.size() && present[static_cast<size_t>(id)])) {
-      continue;
-    }
+    if (id < 1 || present.has(id)) continue;
     mediainfo row;
     if (!mMedia->queryTrack(id, row)) {
       freeMediaInfo(row);
       continue;
     }
-    if (!ownByPath || isItemExsit(row) < 0) appendTrack(id, trackKey(row.path, row.cueStart));
+    if (!present.ownByPath || isItemExsit(row) < 0) {
+      mAddTimes.erase(id);
+      appendTrack(id, trackKey(row.path, row.cueStart));
+    }
     freeMediaInfo(row);
-    mark(id);
+    present.mark(id);
   }
 }
 
@@ -619,10 +641,12 @@ void Playlist::removeItem(int n) {
   mKeys.erase(mKeys.begin() + n);
   mPlayed.erase(mPlayed.begin() + n);
   --len;
+  ++mEdits;
 }
 
 void Playlist::clearAllSong() {
   mCache.clear();
+  mAddTimes.clear();
   mOwn.clear();
   mOwnCount = 0;
   mTracks.clear();
@@ -635,6 +659,7 @@ void Playlist::clearAllSong() {
     mPlayed.shrink_to_fit();
   }
   len = 0;
+  ++mEdits;
 }
 
 void Playlist::setPlayed(int index, bool played) {
@@ -1411,6 +1436,10 @@ void Playlist::saveInPlay(int rows) {
 
 void Playlist::savePlayintList() {
   ZLOGI("--------------------savePlayintList-----------count=%d", len);
+  saveList();
+}
+
+void Playlist::saveList() {
   const int rows = mMedia->queryMusicNum();
   // The list's positions and the resume position go together: a process killed in the
   // middle leaves the list saved before, whole.
@@ -1430,6 +1459,37 @@ void Playlist::savePlayintList() {
     mHost->updateSDcard(mCurrent, current->md5 != nullptr ? current->md5 : "", 7);
   }
   mHost->updateSetting(PLAYLIST_SETTING_ORDER_BY, mOrderBy);
+  mSavedEdits = mEdits;
+  mSavedCurrent = mCurrent;
+  mSavedId = current != nullptr ? current->id : 0;
+  mPositionSavedAt = nowMs();
+}
+
+void Playlist::saveTrack() {
+  mediainfo* current = getPlayingItem();
+  if (current == nullptr) return;
+  if ((isPlaying() == 1 || inPause == 1) && current->id >= 1) {
+    const int position = getCurrentPosition();
+    mAddTimes.emplace(current->id, current->add_time);
+    mMedia->updateAddTime(position < 0 ? 0 : position, current->id);
+  }
+  mHost->updateSDcard(mCurrent, current->md5 != nullptr ? current->md5 : "", 7);
+  mSavedCurrent = mCurrent;
+  mSavedId = current->id;
+  mPositionSavedAt = nowMs();
+}
+
+void Playlist::saveChanges() {
+  const mediainfo* current = getPlayingItem();
+  const int currentId = current != nullptr ? current->id : 0;
+  if (mEdits != mSavedEdits) {
+    ZLOGI("saveChanges: the list of %d tracks", len);
+    saveList();
+  } else if (len > 0 && (mCurrent != mSavedCurrent || currentId != mSavedId)) {
+    saveTrack();
+  } else if (len > 0 && isPlaying() == 1 && nowMs() - mPositionSavedAt >= kPositionSaveMs) {
+    saveTrack();
+  }
 }
 
 void Playlist::cursorInit() {

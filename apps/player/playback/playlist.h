@@ -275,6 +275,12 @@ class Playlist : public Object {
   // ---- the playing list across restarts ----
   void savePlayintList();
   void cursorInit();
+  // Saves what changed since the last save, so that a process killed at any moment comes
+  // back with the list and its track: the list with its track as soon as either changed,
+  // the resume position every 30 seconds while a track plays. Called by the now-playing
+  // screen's timer (main thread).
+  void saveChanges();
+  static constexpr int64_t kPositionSaveMs = 30000;
 
   // The card root of a track path: up to its third "/", lower-cased.
   static std::string getSdcardpath(const char* path);
@@ -310,6 +316,8 @@ class Playlist : public Object {
     Record record;
   };
 
+  struct Present;
+  Present presentIds() const;
   void append(const mediainfo& info);
   void appendTrack(int32_t ref, uint64_t key);
   // Whether the library's row `info.id` is exactly the record the list would keep of `info`.
@@ -327,6 +335,8 @@ class Playlist : public Object {
   void gaplessHandOver(const mediainfo& record, const char* playPath);
   void freshStart(mediainfo& record, const WCHAR* path, const char* playPath);
   void saveInPlay(int rows);
+  void saveList();   // savePlayintList's work
+  void saveTrack();  // the current track (settings row 7) and its resume position
 
   void setWakeLock();
   void releaseWakeLock();
@@ -362,6 +372,12 @@ class Playlist : public Object {
   std::unordered_map<int, int> mAddTimes;
   // The library's row count and highest id when findMovedRows last looked.
   int64_t mLibraryStamp = -1;
+  // What the last save wrote: the list's edit count, the current index and track.
+  uint64_t mEdits = 0;
+  uint64_t mSavedEdits = 0;
+  int mSavedCurrent = -1;
+  int mSavedId = 0;
+  int64_t mPositionSavedAt = 0;
 };
 
 // The application's playing list (created at start-up).

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
-#include <unordered_map>
 
 #include "player/library/LibraryQueries.h"
 #include "player/shell/Player.h"
@@ -18,7 +18,6 @@ namespace zelio {
 namespace {
 constexpr int kSortByFolderOrder = 2;
 constexpr int kWidePath = 1024;
-constexpr size_t kIdsPerRead = 500;  // ids in one "in (...)" list
 }  // namespace
 
 int queryTrackByPath(const char* path, ArrayMediaInfo& found) {
@@ -46,7 +45,10 @@ void utf8ToWide(const char* text, WCHAR* wide, int capacity) {
   wide[n < 0 ? 0 : n] = 0;
 }
 
-void playTracks(const ArrayMediaInfo& tracks, const mediainfo& start) {
+namespace {
+
+// Fills the playing list anew with `fill` and starts `start` in it.
+void playInNewList(const mediainfo& start, const std::function<void()>& fill) {
   if (gPlaylist == nullptr) {
     ZLOGE("playTracks: no playing list");
     return;
@@ -54,7 +56,7 @@ void playTracks(const ArrayMediaInfo& tracks, const mediainfo& start) {
   mediainfo chosen;
   copyMediaInfo(chosen, start);  // `start` may be one of the records the list replaces
   gPlaylist->clearAllSong();
-  gPlaylist->addArrayItem(tracks);
+  fill();
   auto wide = std::make_unique<WCHAR[]>(kWidePath);
   utf8ToWide(chosen.path, wide.get(), kWidePath);
   gPlaylist->playMediaInfo(chosen, wide.get());
@@ -62,25 +64,16 @@ void playTracks(const ArrayMediaInfo& tracks, const mediainfo& start) {
   freeMediaInfo(chosen);
 }
 
+}  // namespace
+
+void playTracks(const ArrayMediaInfo& tracks, const mediainfo& start) {
+  playInNewList(start, [&] { gPlaylist->addArrayItem(tracks); });
+}
+
+// The hand-over by ids: the playing list keeps them and reads a track's row when it needs
+// it (a row gone since is left out).
 void playTrackIds(const std::vector<int>& ids, const mediainfo& start) {
-  ArrayMediaInfo tracks;
-  for (size_t first = 0; first < ids.size(); first += kIdsPerRead) {
-    const std::vector<int> chunk(ids.begin() + static_cast<std::ptrdiff_t>(first),
-                                 ids.begin() + static_cast<std::ptrdiff_t>(
-                                                   std::min(ids.size(), first + kIdsPerRead)));
-    ArrayMediaInfo read;
-    LibraryQueries::read(gmediaprovider, LibraryQueries::tracksById(chunk), read);
-    std::unordered_map<int, int> byId;
-    for (int i = 0; i < read.getCount(); ++i) byId.emplace(read.getMediaInfo(i)->id, i);
-    for (const int id : chunk) {  // in the list's order; a row gone since is left out
-      const auto found = byId.find(id);
-      if (found == byId.end()) continue;
-      mediainfo copy;
-      copyMediaInfo(copy, *read.getMediaInfo(found->second));
-      tracks.addMediaInfo(&copy);
-    }
-  }
-  playTracks(tracks, start);
+  playInNewList(start, [&] { gPlaylist->addTrackIds(ids); });
 }
 
 void playTrackInItsFolder(const mediainfo& track) {

@@ -394,6 +394,7 @@ int PlayingView::onTimer(uint32_t id) {
   if (id != kTimerId) return 0;
   stepLongPress();
   Playlist& list = playlist();
+  list.saveChanges();
   if (list.isPlaying() == 1) {
     resetAutoPowerOff();
     if (passedCueEnd()) {

@@ -331,3 +331,41 @@ TEST_F(PlaylistStoreTest, TracksByIdReadTheirRecordsAndSurviveARescan) {
 
 }  // namespace
 }  // namespace zelio
+
+namespace zelio {
+namespace {
+
+// What the list saves as it goes: a process killed at any moment (nothing saved at power-
+// off) comes back with its list, its track and the position at most 30 s behind.
+TEST_F(PlaylistStoreTest, KilledDuringPlaybackComesBackWithTheListAndThePosition) {
+  Time::setSource(&test::fakeClock);
+  library(6);
+  for (int id : {5, 2, 6}) listRow(id);
+  list->moveToPosition(1);
+  list->startPlay();
+  list->saveChanges();  // the new list and its track
+  EXPECT_EQ(column(5, "inplay"), 1);
+  EXPECT_EQ(column(6, "inplay"), 3);
+  EXPECT_EQ(host.settings[7].second, "MD5-/mnt/firstsd/lib/2.flac");
+  // Playing on: the position every 30 s, nothing in between.
+  const uint64_t start = test::gFakeMicroseconds;
+  for (int second = 1; second <= 75; ++second) {
+    test::gFakeMicroseconds = start + static_cast<uint64_t>(second) * 1000000u;
+    player.position = second * 1000;
+    list->saveChanges();
+  }
+  EXPECT_EQ(column(2, "add_time"), 60000);
+  // The next track: saved at once, with its position later on.
+  list->playNext(true);
+  list->saveChanges();
+  auto back = restored();
+  ASSERT_EQ(back->getCount(), 3);
+  EXPECT_EQ(back->getItem(0)->id, 5);
+  EXPECT_EQ(back->getItem(1)->id, 2);
+  EXPECT_EQ(back->getPlayingItem()->id, 6);
+  EXPECT_EQ(back->getItem(1)->add_time, 60000) << "the position of the track left";
+  Time::setSource(nullptr);
+}
+
+}  // namespace
+}  // namespace zelio
