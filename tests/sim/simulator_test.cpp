@@ -289,6 +289,7 @@ TEST_F(SimulatorTest, TheProgramEndsWithTheSimulatorWhateverKillsIt) {
   std::vector<std::string> command{PLAYER_SIM, "--root",     mRoot,    "--script",
                                    scriptPath, "--shots",    mShots,   "--log",
                                    logPath(),  "--headless", "--exec", SIM_TESTAPP};
+  command = zelio::test::emulatedCommand(std::move(command));
   std::vector<char*> argv;
   for (std::string& word : command) argv.push_back(word.data());
   argv.push_back(nullptr);

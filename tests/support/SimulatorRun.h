@@ -95,9 +95,9 @@ inline std::string readText(const std::string& path) {
 // Runs the command (no shell) with its standard output in `outputPath` and its standard
 // error there too, or in `errorPath` when one is given; returns its exit code, 128 + the
 // signal when it was killed, -1 when it could not start.
-inline int runCommand(std::vector<std::string> command, const std::string& outputPath,
-                      const std::string& errorPath = "") {
-  // Under an emulator, player-sim and the program it runs after --exec start through it.
+// `command` as it starts under an emulator: player-sim and the program it runs after
+// --exec through it, when they are programs of this build (unchanged otherwise).
+inline std::vector<std::string> emulatedCommand(std::vector<std::string> command) {
   for (size_t i = 1; i + 1 < command.size(); ++i) {
     if (command[i] != "--exec" || !needsEmulator(command[i + 1])) continue;
     const std::vector<std::string> emulator = emulatorCommand();
@@ -105,7 +105,12 @@ inline int runCommand(std::vector<std::string> command, const std::string& outpu
                    emulator.end());
     break;
   }
-  command = underEmulator(std::move(command));
+  return underEmulator(std::move(command));
+}
+
+inline int runCommand(std::vector<std::string> command, const std::string& outputPath,
+                      const std::string& errorPath = "") {
+  command = emulatedCommand(std::move(command));
   std::vector<char*> argv;
   for (std::string& word : command) argv.push_back(word.data());
   argv.push_back(nullptr);

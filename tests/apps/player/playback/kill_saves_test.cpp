@@ -20,6 +20,7 @@
 
 #include "../PlaybackFakes.h"
 #include "DeviceRootFixture.h"
+#include "Emulator.h"
 #include "party/DeviceRoot.h"
 #include "party/FaultPoint.h"
 #include "player/library/mediaprovider.h"
@@ -152,13 +153,17 @@ class KillSavesTest : public test::DeviceRootTest {
     envp.push_back(nullptr);
     std::string filter = kChildFilter;
     std::string disabled = "--gtest_also_run_disabled_tests";
-    std::string self = fs::read_symlink("/proc/self/exe").string();
-    char* argv[] = {self.data(), filter.data(), disabled.data(), nullptr};
+    // Under an emulator the child starts through it (tests/support/Emulator.h).
+    std::vector<std::string> command = test::underEmulator(
+        {fs::read_symlink("/proc/self/exe").string(), filter, disabled});
+    std::vector<char*> argv;
+    for (std::string& word : command) argv.push_back(word.data());
+    argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     pid_t pid = -1;
-    const int rc = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv, envp.data());
+    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) {
       ADD_FAILURE() << "cannot start the child: " << rc;
