@@ -362,18 +362,9 @@ int Player::deviceChange(uint32_t code, uint32_t value) {
   ZLOGI("deviceChange id=%d", static_cast<int>(code));
   int* slots = mDeviceManager.mHotplugDeviceStatus;
   switch (code) {
-    case DBT_SDCARD_ARRIVAL: {
-      Thread::sleep(100);
-      const int first = slots[HOTPLUG_DEVICE_SDCARD1];
-      const int second = slots[HOTPLUG_DEVICE_SDCARD2];
-      mDeviceManager.initHotplugDeviceStatus();
-      if (first == slots[HOTPLUG_DEVICE_SDCARD1] && second == slots[HOTPLUG_DEVICE_SDCARD2]) break;
-      ZLOGI("sdcard arrive");
-      broadcast(code, value);
-      mSDinsertViewShow = true;
-      showSDInsertView(cardOf(value));
+    case DBT_SDCARD_ARRIVAL:
+      cardArrived(code, value);
       break;
-    }
     case DBT_SDCARD_REMOVE:
       ZLOGI("##################################");
       ZLOGI("Time::getMillisecond()=%d mStartTime=%d", static_cast<int>(Time::getMillisecond()),
@@ -383,17 +374,9 @@ int Player::deviceChange(uint32_t code, uint32_t value) {
     case DBT_COMPUTER_ARRIVAL:
     case DBT_COMPUTER_REMOVE:
       break;
-    case DBT_CHANGE_HEADSET: {
-      const int jack = mDeviceManager.getHeadsetState();
-      ZLOGI("DBT_CHANGE_HEADSET paramter2=%d\n", jack);
-      if (jack == 2 || jack == 3) {
-        mDeviceManager.setLineOutVolume(255);
-      } else {
-        mDeviceManager._setVolume();
-      }
-      broadcast(code, static_cast<uint32_t>(jack));
+    case DBT_CHANGE_HEADSET:
+      headsetChanged(code);
       break;
-    }
     case DBT_OTG_STORAGE_ARRIVAL:
       if (mDeviceManager.mountUsbStorage()) broadcast(code, value);
       break;
@@ -407,21 +390,9 @@ int Player::deviceChange(uint32_t code, uint32_t value) {
       ZLOGI("DBT_BATTERY_CHANGE");
       broadcast(code, value);
       break;
-    case DBT_ANDROID_USB_CHANGE: {
-      const int connected = mDeviceManager.getUsbComputerConnectState();
-      const int mode = mDeviceManager.getUSBComputerConnectionMode();
-      ZLOGI("DBT_ANDROID_USB_CHANGE=%d", connected);
-      if (connected != 0 && mode != USB_COMPUTER_CONNECTION_AS_CHARGE) {
-        if (gPlaylist != nullptr) gPlaylist->stopPlayer();
-        showUSBView();
-        if (mode == USB_COMPUTER_CONNECTION_AS_STORAGE) lendCardsToComputer();
-      } else {
-        ZLOGI("DBT_ANDROID_USB_CHANGE");
-        if (mode == USB_COMPUTER_CONNECTION_AS_STORAGE) takeCardsBack();
-      }
-      broadcast(code, value);
+    case DBT_ANDROID_USB_CHANGE:
+      computerChanged(code, value);
       break;
-    }
     case DBT_OTG_AUDIO_ARRIVAL:
       ZLOGI("***************88DBT_OTG_AUDIO_ARRIVAL");
       slots[HOTPLUG_DEVICE_OTG_AUDIO] = 1;
@@ -434,17 +405,59 @@ int Player::deviceChange(uint32_t code, uint32_t value) {
       mDeviceManager.setCpuFreqRange(CPU_FREQ_MIN, CPU_FREQ_MUSIC_MAX);
       break;
     case DBT_SPIF_ARRIVAL:
-      slots[HOTPLUG_DEVICE_SPIF] = 1;
-      broadcast(code, value);
-      break;
     case DBT_SPIF_REMOVE:
-      slots[HOTPLUG_DEVICE_SPIF] = 0;
+      slots[HOTPLUG_DEVICE_SPIF] = code == DBT_SPIF_ARRIVAL ? 1 : 0;
       broadcast(code, value);
       break;
     default:
       break;
   }
   return 0;
+}
+
+// A card event: the slots are read again; a card that really came is announced and asked
+// about.
+void Player::cardArrived(uint32_t code, uint32_t value) {
+  int* slots = mDeviceManager.mHotplugDeviceStatus;
+  Thread::sleep(100);
+  const int first = slots[HOTPLUG_DEVICE_SDCARD1];
+  const int second = slots[HOTPLUG_DEVICE_SDCARD2];
+  mDeviceManager.initHotplugDeviceStatus();
+  if (first == slots[HOTPLUG_DEVICE_SDCARD1] && second == slots[HOTPLUG_DEVICE_SDCARD2]) return;
+  ZLOGI("sdcard arrive");
+  broadcast(code, value);
+  mSDinsertViewShow = true;
+  showSDInsertView(cardOf(value));
+}
+
+// Headphones or a line cable in or out: a line output gets its fixed level, headphones the
+// volume.
+void Player::headsetChanged(uint32_t code) {
+  const int jack = mDeviceManager.getHeadsetState();
+  ZLOGI("DBT_CHANGE_HEADSET paramter2=%d\n", jack);
+  if (jack == 2 || jack == 3) {
+    mDeviceManager.setLineOutVolume(255);
+  } else {
+    mDeviceManager._setVolume();
+  }
+  broadcast(code, static_cast<uint32_t>(jack));
+}
+
+// A computer connected or gone: playback stops for a connection that is more than charging,
+// and in card-reader mode the cards go to the computer and come back afterwards.
+void Player::computerChanged(uint32_t code, uint32_t value) {
+  const int connected = mDeviceManager.getUsbComputerConnectState();
+  const int mode = mDeviceManager.getUSBComputerConnectionMode();
+  ZLOGI("DBT_ANDROID_USB_CHANGE=%d", connected);
+  if (connected != 0 && mode != USB_COMPUTER_CONNECTION_AS_CHARGE) {
+    if (gPlaylist != nullptr) gPlaylist->stopPlayer();
+    showUSBView();
+    if (mode == USB_COMPUTER_CONNECTION_AS_STORAGE) lendCardsToComputer();
+  } else {
+    ZLOGI("DBT_ANDROID_USB_CHANGE");
+    if (mode == USB_COMPUTER_CONNECTION_AS_STORAGE) takeCardsBack();
+  }
+  broadcast(code, value);
 }
 
 void Player::cardRemoved(int card) {

@@ -155,7 +155,10 @@ class Player : public Party {
   T* raise(T*& screen, const WCHAR* title, const Rect* rect, uint32_t style, bool& created);
   static void lower(View* screen);
   void skipOrSeek(uint32_t flags, void (PlayingView::*skip)(), void (Playlist::*seek)());
+  void cardArrived(uint32_t code, uint32_t value);
   void cardRemoved(int card);
+  void headsetChanged(uint32_t code);
+  void computerChanged(uint32_t code, uint32_t value);
   // A computer connected as card reader takes the cards, and gives them back.
   void lendCardsToComputer();
   void takeCardsBack();
