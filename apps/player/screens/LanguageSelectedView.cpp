@@ -1,6 +1,7 @@
 #include "player/screens/LanguageSelectedView.h"
 
 #include "player/shell/Player.h"
+#include "player/widgets/ScreenDraw.h"
 #include "party/Log.h"
 #include "player/widgets/titleView.h"
 #include "view/ListView.h"
@@ -10,7 +11,6 @@ namespace zelio {
 namespace {
 
 constexpr int kTitleText = 31;
-constexpr int kTitleHeight = 72;
 // The language names in the order of the language ids 0 to 13.
 constexpr int kLanguageNames[] = {48, 47, 49, 50, 51, 52, 53, 54, 55, 110, 111, 117, 127, 129};
 
@@ -63,14 +63,6 @@ int LanguageSelectedView::onNotify(View* fromView, uint32_t code, uint32_t param
   return 0;
 }
 
-int LanguageSelectedView::onDraw() {
-  Bitmap* bitmap = beginDraw();
-  if (bitmap == nullptr) return 0;
-  mCanvas.clear(0xff000000);
-  mTexture.create(*bitmap);
-  return 0;
-}
-
-int LanguageSelectedView::onRender() { return View::onRender(); }
+int LanguageSelectedView::onDraw() { return drawBlackScreen(*this); }
 
 }  // namespace zelio

@@ -20,7 +20,6 @@ class LanguageSelectedView : public View {
   int onCreate() override;
   int onNotify(View* fromView, uint32_t code, uint32_t parameter) override;
   int onDraw() override;
-  int onRender() override;
 
   ListView* mListView = nullptr;
   TitleView* mTitleView = nullptr;

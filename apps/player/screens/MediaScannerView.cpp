@@ -25,7 +25,6 @@ constexpr COLORREF kBackground = 0xff000000;
 constexpr COLORREF kTextColor = 0xffffff;
 constexpr int kCentred = 1;
 
-constexpr int kTitleHeight = 72;
 const Rect kProgressRect(0, 266, 480, 266 + 55);
 constexpr int kProgressTextSize = 50;
 const Rect kLineRect(0, 652, 480, 652 + 40);
@@ -151,6 +150,4 @@ int MediaScannerView::onDraw() {
 }
 
 // Redraws when invalid, then draws the texture at the corner, as every plain view.
-int MediaScannerView::onRender() { return View::onRender(); }
-
 }  // namespace zelio

@@ -37,7 +37,6 @@ class MediaScannerView : public View {
   int onTouchMove(int x, int y, uint32_t flags) override;
   int onTouchUp(int x, int y, uint32_t flags) override;
   int onDraw() override;
-  int onRender() override;
 
   Trackbar* mPlayingTrackbar = nullptr;
   TextView* mScannerButton = nullptr;

@@ -8,25 +8,10 @@
 
 namespace zelio {
 
-namespace {
-
-FrameItemData MusicOptionItems[] = {
-    {MUSICGROUP_PLAY, 76, 236, 156, 328, 2056, 2055, 88},
-    {MUSICGROUP_ADD, 248, 236, 156, 156, 2029, 2030, 105},
-    {MUSICGROUP_DEL, 248, 408, 156, 156, 2037, 2038, 91},
-};
-
-constexpr int kDeleteQuestion = 109;
-
-}  // namespace
-
 MusicGroupOption::MusicGroupOption(const WCHAR* title, View* parent, const Rect* rect,
                                    uint32_t style, int show)
     : FramePopupView(title, parent, rect, style, show) {
-  mItems = MusicOptionItems;
-  mItemCount = static_cast<int>(std::size(MusicOptionItems));
-  mTallTileId = MUSICGROUP_PLAY;
-  mCaptionBelowImage = 75;
+  setOptionTiles(MUSICGROUP_PLAY, {MUSICGROUP_ADD, 0, 0, 0, 0, 2029, 2030, 105}, MUSICGROUP_DEL);
 }
 
 void MusicGroupOption::hide() { gPlayer.hideMusicGroupOptionView(); }

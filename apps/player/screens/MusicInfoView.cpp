@@ -15,7 +15,6 @@ namespace zelio {
 
 namespace {
 
-constexpr int kTitleHeight = 72;
 constexpr int kTitleText = 11;
 constexpr int kCoverSize = 139;
 constexpr int kNoCoverImage = 2033;
@@ -168,13 +167,7 @@ int MusicInfoView::onCommand(uint32_t, uint32_t, View*) { return 0; }
 
 int MusicInfoView::onDraw() {
   ZLOGI("MediaViewinfo onDraw");
-  Bitmap* bitmap = beginDraw();
-  if (bitmap == nullptr) return 0;
-  mCanvas.clear(0xff000000);
-  mTexture.create(*bitmap);
-  return 0;
+  return drawBlackScreen(*this);
 }
-
-int MusicInfoView::onRender() { return View::onRender(); }
 
 }  // namespace zelio

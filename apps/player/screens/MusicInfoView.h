@@ -27,7 +27,6 @@ class MusicInfoView : public View {
   int onNotify(View* fromView, uint32_t code, uint32_t data) override;
   int onCommand(uint32_t id, uint32_t code, View* fromView) override;
   int onDraw() override;
-  int onRender() override;
 
   // Keeps a deep copy of the track.
   void setMusicInfo(const mediainfo* info);

@@ -19,8 +19,6 @@ FrameItemData MusicOptionViewItems[] = {
     {MUSICGROUP_DEL, 248, 408, 156, 156, 2037, 2038, 91},
 };
 
-constexpr int kDeleteQuestion = 109;
-
 }  // namespace
 
 MusicOptionView::MusicOptionView(const WCHAR* title, View* parent, const Rect* rect,

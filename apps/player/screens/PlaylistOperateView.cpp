@@ -7,25 +7,10 @@
 
 namespace zelio {
 
-namespace {
-
-FrameItemData PlaylistOptionItems[] = {
-    {PlAYLIST_PLAY, 76, 236, 156, 328, 2056, 2055, 88},
-    {PLAYLIST_ADD, 248, 236, 156, 156, 2039, 2040, 131},
-    {PLAYLIST_DEL, 248, 408, 156, 156, 2037, 2038, 91},
-};
-
-constexpr int kDeleteQuestion = 109;
-
-}  // namespace
-
 PlaylistOperateView::PlaylistOperateView(const WCHAR* title, View* parent, const Rect* rect,
                                          uint32_t style, int show)
     : FramePopupView(title, parent, rect, style, show) {
-  mItems = PlaylistOptionItems;
-  mItemCount = static_cast<int>(std::size(PlaylistOptionItems));
-  mTallTileId = PlAYLIST_PLAY;
-  mCaptionBelowImage = 75;
+  setOptionTiles(PlAYLIST_PLAY, {PLAYLIST_ADD, 0, 0, 0, 0, 2039, 2040, 131}, PLAYLIST_DEL);
 }
 
 void PlaylistOperateView::hide() { gPlayer.hidePlaylistOperateView(); }

@@ -12,7 +12,6 @@
 namespace zelio {
 
 namespace {
-constexpr int kTitleHeight = 72;
 constexpr uint32_t kListStyle = 3;
 constexpr int kTitleText = 5;
 constexpr int kPlaylistsTitle = 105;
@@ -116,13 +115,7 @@ int PlaylistViewHome::onNotify(View* fromView, uint32_t code, uint32_t data) {
 
 int PlaylistViewHome::onDraw() {
   ZLOGI("MediaViewinfo onDraw");
-  Bitmap* bitmap = beginDraw();
-  if (bitmap == nullptr) return 0;
-  mCanvas.clear(0xff000000);
-  mTexture.create(*bitmap);
-  return 0;
+  return drawBlackScreen(*this);
 }
-
-int PlaylistViewHome::onRender() { return View::onRender(); }
 
 }  // namespace zelio

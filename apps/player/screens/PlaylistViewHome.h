@@ -27,7 +27,6 @@ class PlaylistViewHome : public View {
   int onDelete(View* view, uint32_t flags) override;
   int onNotify(View* fromView, uint32_t code, uint32_t data) override;
   int onDraw() override;
-  int onRender() override;
 
   void initPlayList();
   void setMusicInfo(const mediainfo* info);

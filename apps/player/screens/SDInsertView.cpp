@@ -68,6 +68,4 @@ int SDInsertView::onDraw() {
 }
 
 // Redraws when invalid, then draws the texture at the corner, as every plain view.
-int SDInsertView::onRender() { return View::onRender(); }
-
 }  // namespace zelio

@@ -23,7 +23,6 @@ class SDInsertView : public View {
   // Yes (40) starts a scan of the card; every command closes the question.
   int onCommand(uint32_t id, uint32_t code, View* fromView) override;
   int onDraw() override;
-  int onRender() override;
 
   Button* mButton[2] = {nullptr, nullptr};
   int mTitleId = 0;

@@ -10,7 +10,6 @@ namespace zelio {
 
 namespace {
 
-constexpr int kTitleHeight = 72;
 constexpr int kTitleText = 128;
 constexpr int kRange = 10;
 constexpr COLORREF kLeftColour = 0xFFAA00;
@@ -117,7 +116,5 @@ int BalanceView::onDraw() {
   mTexture.create(*bitmap);
   return 0;
 }
-
-int BalanceView::onRender() { return View::onRender(); }
 
 }  // namespace zelio

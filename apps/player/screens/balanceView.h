@@ -33,7 +33,6 @@ class BalanceView : public View {
   int onDestroy() override;
   int onDelete(View* view, uint32_t flags) override;
   int onDraw() override;
-  int onRender() override;
 
   BalanceTrackbar* mTrackbar = nullptr;
   TitleView* mTitleView = nullptr;

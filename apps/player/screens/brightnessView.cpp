@@ -18,7 +18,6 @@ namespace zelio {
 
 namespace {
 
-constexpr int kTitleHeight = 72;
 constexpr int kTitleText = 32;
 constexpr const char* kUserWallpaper = "/mnt/external_sd/wallpaper.png";
 constexpr int kPreviewSize = 200;
@@ -174,7 +173,5 @@ int BrightnessView::onDraw() {
   mTexture.create(*bitmap);
   return 0;
 }
-
-int BrightnessView::onRender() { return View::onRender(); }
 
 }  // namespace zelio

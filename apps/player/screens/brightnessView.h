@@ -49,7 +49,6 @@ class BrightnessView : public View {
   int onDelete(View* view, uint32_t flags) override;
   int onNotify(View* fromView, uint32_t code, uint32_t parameter) override;
   int onDraw() override;
-  int onRender() override;
 
   Trackbar* mTrackbar = nullptr;
   TitleView* mTitleView = nullptr;

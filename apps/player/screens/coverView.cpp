@@ -62,8 +62,6 @@ int CoverView::onDraw() {
   return 0;
 }
 
-int CoverView::onRender() { return View::onRender(); }
-
 int CoverView::onTouchDown(int x, int y, uint32_t) {
   mTouchDownPoint.set(x, y);
   return 0;

@@ -21,7 +21,6 @@ class CoverView : public View {
   void setMSkBitmap(MSkBitmap* bitmap);
 
   int onDraw() override;
-  int onRender() override;
   int onTouchDown(int x, int y, uint32_t flags) override;
   int onTouchMove(int x, int y, uint32_t flags) override;
   int onTouchUp(int x, int y, uint32_t flags) override;

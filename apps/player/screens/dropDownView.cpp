@@ -211,8 +211,6 @@ int DropDownView::onDraw() {
   return 0;
 }
 
-int DropDownView::onRender() { return View::onRender(); }
-
 int DropDownView::hitTest(int x, int y) {
   ZLOGI("count=%d", kDropDownItemCount);
   for (int i = 0; i < kDropDownItemCount; ++i) {

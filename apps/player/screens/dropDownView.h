@@ -45,7 +45,6 @@ class DropDownView : public View {
 
   int onCreate() override;
   int onDraw() override;
-  int onRender() override;
   int onTouchDown(int x, int y, uint32_t flags) override;
   int onTouchMove(int x, int y, uint32_t flags) override;
   int onTouchUp(int x, int y, uint32_t flags) override;

@@ -17,7 +17,6 @@ namespace zelio {
 
 namespace {
 
-constexpr int kTitleHeight = 72;
 constexpr int kTitleText = 8;
 constexpr int kButtonWidth = 110;
 constexpr int kButtonHeight = 56;
@@ -254,7 +253,5 @@ int EqView::onDraw() {
   mTexture.create(*bitmap);
   return 0;
 }
-
-int EqView::onRender() { return View::onRender(); }
 
 }  // namespace zelio

@@ -31,7 +31,6 @@ class EqView : public View {
   int onTouchDown(int x, int y, uint32_t flags) override;
   int onTouchUp(int x, int y, uint32_t flags) override;
   int onDraw() override;
-  int onRender() override;
   int setTitle(int resourceId);
   using View::setTitle;
 

@@ -21,7 +21,6 @@ namespace zelio {
 
 namespace {
 
-constexpr int kTitleHeight = 72;
 constexpr uint32_t kListStyle = 3;
 constexpr uint32_t kEntryMask = LVIF_TEXT | LVIF_IMAGE | LVIF_PARAM;
 constexpr int kFolderImage = 2000;
@@ -127,8 +126,6 @@ int FinderView::onDelete(View* view, uint32_t) {
 int FinderView::onDraw() {
   return drawWallpaperScreen(*this, gPlayer.WallPaperID);
 }
-
-int FinderView::onRender() { return View::onRender(); }
 
 void FinderView::insertEntry(const WCHAR* text, int image, uint32_t parameter) {
   ListViewItem item;

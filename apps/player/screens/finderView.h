@@ -43,7 +43,6 @@ class FinderView : public View {
   int onDestroy() override;
   int onDelete(View* view, uint32_t flags) override;
   int onDraw() override;
-  int onRender() override;
   int onNotify(View* fromView, uint32_t code, uint32_t parameter) override;
   int onCommand(uint32_t id, uint32_t code, View* fromView) override;
   int onDeviceChange(uint32_t code, uint32_t value) override;

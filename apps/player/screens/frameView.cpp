@@ -1,5 +1,7 @@
 #include "player/screens/frameView.h"
 
+#include <iterator>
+
 #include "player/Protocol.h"
 #include "player/shell/Player.h"
 #include "player/widgets/ScreenDraw.h"
@@ -103,8 +105,6 @@ int FrameView::onDraw() {
   return 0;
 }
 
-int FrameView::onRender() { return View::onRender(); }
-
 FrameItemData* FrameView::itemAt(int x, int y) const {
   for (int i = 0; i < mItemCount; ++i) {
     FrameItemData& item = mItems[i];
@@ -157,6 +157,17 @@ int FrameView::onTouchUp(int x, int y, uint32_t flags) {
 }
 
 // ---- pop-ups ----
+
+void FramePopupView::setOptionTiles(int playId, const FrameItemData& action, int deleteId) {
+  mOptionTiles[0] = {playId, 76, 236, 156, 328, 2056, 2055, 88};
+  mOptionTiles[1] = {action.id, 248, 236, 156, 156, action.imageId, action.selectedImageId,
+                     action.textId};
+  mOptionTiles[2] = {deleteId, 248, 408, 156, 156, 2037, 2038, 91};
+  mItems = mOptionTiles;
+  mItemCount = static_cast<int>(std::size(mOptionTiles));
+  mTallTileId = playId;
+  mCaptionBelowImage = 75;
+}
 
 int FramePopupView::onCommand(uint32_t id, uint32_t, View*) {
   if (id == kSwipeCommand) close();

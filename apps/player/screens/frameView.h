@@ -30,7 +30,6 @@ class FrameView : public View {
   virtual int onFunction(FrameItemData* item);
   int onCommand(uint32_t id, uint32_t code, View* fromView) override;
   int onDraw() override;
-  int onRender() override;
   int onTouchDown(int x, int y, uint32_t flags) override;
   int onTouchMove(int x, int y, uint32_t flags) override;
   int onTouchUp(int x, int y, uint32_t flags) override;
@@ -76,7 +75,16 @@ class FramePopupView : public FrameView {
   void drawBackground() override;
   Point imagePosition(const FrameItemData& item, const Rect& inner) const override;
 
+  // The three tiles of an options pop-up (a group's, a saved playlist's): a tall play tile
+  // at the left, the pop-up's own action above the delete tile at the right; `action` holds
+  // the action's id, images and caption (its place is set here).
+  void setOptionTiles(int playId, const FrameItemData& action, int deleteId);
+
   int mTallTileId = -1;  // the image of this (tall) tile sits 90 pixels lower
+  FrameItemData mOptionTiles[3] = {};
+
+  // The question before a delete tile deletes.
+  static constexpr int kDeleteQuestion = 109;
 };
 
 // The horizontal speed a touch-up carries in the low byte of its flags (0 when the flags

@@ -21,7 +21,6 @@ namespace zelio {
 
 namespace {
 
-constexpr int kTitleHeight = 72;
 constexpr uint32_t kListStyle = 3;
 constexpr int kMaxPlaylistEntries = 8;  // the new-playlist entry works up to this many entries
 constexpr int kFastBarThreshold = 30;
@@ -120,8 +119,6 @@ int MediaView::onDraw() {
   ZLOGI("MediaView onDraw");
   return drawWallpaperScreen(*this, gPlayer.WallPaperID);
 }
-
-int MediaView::onRender() { return View::onRender(); }
 
 // ---- showing a list ----
 

@@ -62,7 +62,6 @@ class MediaView : public View {
   int onDestroy() override;
   int onDelete(View* view, uint32_t flags) override;
   int onDraw() override;
-  int onRender() override;
   int onNotify(View* fromView, uint32_t code, uint32_t parameter) override;
   int onCommand(uint32_t id, uint32_t code, View* fromView) override;
 

@@ -97,6 +97,4 @@ int MessageView::onDraw() {
   return 0;
 }
 
-int MessageView::onRender() { return View::onRender(); }
-
 }  // namespace zelio

@@ -31,7 +31,6 @@ class MessageView : public View {
   int onCommand(uint32_t id, uint32_t code, View* fromView) override;
   int onDestroy() override;
   int onDraw() override;
-  int onRender() override;
 
   SurfaceTexture mBkTextures;
   int mType = 0;

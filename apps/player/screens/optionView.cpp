@@ -17,7 +17,6 @@ namespace {
 
 constexpr int kChoice = 1;
 constexpr int kPlain = 0;
-constexpr int kTitleHeight = 72;
 constexpr uint32_t kListStyle = 3;
 constexpr uint32_t kRowMask = LVIF_TEXTID | LVIF_PARAM;
 constexpr int kGaplessOnTime = 5000;
@@ -309,8 +308,6 @@ int OptionView::onDelete(View* view, uint32_t) {
 int OptionView::onDraw() {
   return drawWallpaperScreen(*this, gPlayer.WallPaperID);
 }
-
-int OptionView::onRender() { return View::onRender(); }
 
 void OptionView::openSubView(View* subView) {
   delete mSubView;

@@ -73,7 +73,6 @@ class OptionView : public View {
   int onDestroy() override;
   int onDelete(View* view, uint32_t flags) override;
   int onDraw() override;
-  int onRender() override;
   int onNotify(View* fromView, uint32_t code, uint32_t data) override;
 
   void setHead(const OptionHead* head);

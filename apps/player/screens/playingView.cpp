@@ -249,8 +249,6 @@ int PlayingView::onCreate() {
 
 int PlayingView::onDraw() { return drawWallpaperScreen(*this, gPlayer.WallPaperID); }
 
-int PlayingView::onRender() { return View::onRender(); }
-
 int PlayingView::onActivate() {
   ViewInit();
   updateViewParameter();

@@ -46,7 +46,6 @@ class PlayingView : public View {
 
   int onCreate() override;
   int onDraw() override;
-  int onRender() override;
   int onActivate() override;
   int onCommand(uint32_t id, uint32_t code, View* fromView) override;
   int onNotify(View* fromView, uint32_t code, uint32_t data) override;

@@ -21,6 +21,4 @@ int PowerOffView::onDraw() {
   return 0;
 }
 
-int PowerOffView::onRender() { return View::onRender(); }
-
 }  // namespace zelio

@@ -11,7 +11,6 @@ class PowerOffView : public View {
                int show = VIEW_SHOW_NORMAL);
 
   int onDraw() override;
-  int onRender() override;
 };
 
 }  // namespace zelio

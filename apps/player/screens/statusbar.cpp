@@ -142,6 +142,4 @@ int Statusbar::onDraw() {
   return 0;
 }
 
-int Statusbar::onRender() { return View::onRender(); }
-
 }  // namespace zelio

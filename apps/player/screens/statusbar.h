@@ -22,7 +22,6 @@ class Statusbar : public View {
 
   int onCreate() override;
   int onDraw() override;
-  int onRender() override;
   int onTimer(uint32_t id) override;
   int onDeviceChange(uint32_t code, uint32_t value) override;
 

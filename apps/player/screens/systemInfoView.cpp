@@ -12,7 +12,6 @@ namespace zelio {
 
 namespace {
 
-constexpr int kTitleHeight = 72;
 constexpr int kTitleText = 34;
 
 struct Line {
@@ -94,14 +93,6 @@ int SystemInfoView::onNotify(View* fromView, uint32_t code, uint32_t) {
   return 0;
 }
 
-int SystemInfoView::onDraw() {
-  Bitmap* bitmap = beginDraw();
-  if (bitmap == nullptr) return 0;
-  mCanvas.clear(0xff000000);
-  mTexture.create(*bitmap);
-  return 0;
-}
-
-int SystemInfoView::onRender() { return View::onRender(); }
+int SystemInfoView::onDraw() { return drawBlackScreen(*this); }
 
 }  // namespace zelio

@@ -22,7 +22,6 @@ class SystemInfoView : public View {
   int onDelete(View* view, uint32_t flags) override;
   int onNotify(View* fromView, uint32_t code, uint32_t parameter) override;
   int onDraw() override;
-  int onRender() override;
 
   // "<available> left/<total>" of the file system at the device path.
   static std::string spaceText(const char* path);

@@ -74,8 +74,6 @@ int USBView::onDraw() {
   return 0;
 }
 
-int USBView::onRender() { return View::onRender(); }
-
 int USBView::onTouchDown(int x, int y, uint32_t) {
   mTouchDownPoint.set(x, y);
   return 0;

@@ -17,7 +17,6 @@ class USBView : public View {
   int onActivate() override;
   int onInactivate() override;
   int onDraw() override;
-  int onRender() override;
   int onTouchDown(int x, int y, uint32_t flags) override;
   int onTouchUp(int x, int y, uint32_t flags) override;
   int onTimer(uint32_t id) override;

@@ -207,6 +207,4 @@ int VolumeView::onDraw() {
 }
 
 // Redraws when invalid, then draws the texture at the corner, as every plain view.
-int VolumeView::onRender() { return View::onRender(); }
-
 }  // namespace zelio

@@ -24,7 +24,6 @@ class VolumeView : public View {
   // and 115, 1 for any other key.
   int onKey(uint32_t keyCode, uint32_t flag) override;
   int onDraw() override;
-  int onRender() override;
 
   int mIndex = 0;
   int mvolume = 0;

@@ -25,6 +25,14 @@ int drawWallpaperScreen(View& view, int wallpaperId) {
   return 0;
 }
 
+int drawBlackScreen(View& view) {
+  Bitmap* bitmap = view.beginDraw();
+  if (bitmap == nullptr) return 0;
+  view.mCanvas.clear(0xff000000);
+  view.mTexture.create(*bitmap);
+  return 0;
+}
+
 void frameRectColor(Canvas& canvas, const Rect& rect, COLORREF colour) {
   Brush brush;
   brush.set(0, colour, 0);

@@ -17,6 +17,17 @@ void drawScreenWallpaper(Canvas& canvas, int wallpaperId);
 // view's bitmap cleared to opaque black, the wallpaper, the texture. Returns 0.
 int drawWallpaperScreen(View& view, int wallpaperId);
 
+// The whole drawing of a screen whose children cover it: the view's bitmap cleared to
+// opaque black, the texture. Returns 0.
+int drawBlackScreen(View& view);
+
+// Sets `field`, a property `view` draws, and asks for a redraw.
+template <typename T, typename V>
+void setDrawn(View& view, T& field, V value) {
+  field = value;
+  view.invalidateRect(nullptr);
+}
+
 // A one-pixel frame of `colour` along the inside of `rect`.
 void frameRectColor(Canvas& canvas, const Rect& rect, COLORREF colour);
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 
+#include "player/widgets/ScreenDraw.h"
 #include "canvas/Canvas.h"
 #include "party/Charset.h"
 #include "party/Log.h"
@@ -50,15 +51,9 @@ void TextView::setTextResoure(int id) {
   invalidateRect(nullptr);
 }
 
-void TextView::setTextColor(COLORREF color) {
-  mColor = color;
-  invalidateRect(nullptr);
-}
+void TextView::setTextColor(COLORREF color) { setDrawn(*this, mColor, color); }
 
-void TextView::setTextSize(int size) {
-  mSize = size;
-  invalidateRect(nullptr);
-}
+void TextView::setTextSize(int size) { setDrawn(*this, mSize, size); }
 
 void TextView::setTextLayoutType(int type) {
   if (type == mLayoutType) return;
@@ -73,15 +68,9 @@ void TextView::setBackground(int normalId, int selectId, int selectDisabledId) {
   invalidateRect(nullptr);
 }
 
-void TextView::setSelect(int select) {
-  mSelect = select;
-  invalidateRect(nullptr);
-}
+void TextView::setSelect(int select) { setDrawn(*this, mSelect, select); }
 
-void TextView::setEnable(int enable) {
-  mEnable = enable;
-  invalidateRect(nullptr);
-}
+void TextView::setEnable(int enable) { setDrawn(*this, mEnable, enable); }
 
 void TextView::setIcon(int res, bool show) {
   mIconRes = res;
@@ -89,10 +78,7 @@ void TextView::setIcon(int res, bool show) {
   invalidateRect(nullptr);
 }
 
-void TextView::setVisiable(bool visible) {
-  mVisiable = visible;
-  invalidateRect(nullptr);
-}
+void TextView::setVisiable(bool visible) { setDrawn(*this, mVisiable, visible); }
 
 int TextView::onTouchDown(int, int, uint32_t) {
   if (!mEnable) return 0;

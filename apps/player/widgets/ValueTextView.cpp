@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "player/widgets/ScreenDraw.h"
 #include "canvas/Canvas.h"
 #include "party/Charset.h"
 #include "party/Log.h"
@@ -45,10 +46,7 @@ void ValueTextView::setTextColor(COLORREF keyColor, COLORREF valueColor) {
   invalidateRect(nullptr);
 }
 
-void ValueTextView::setTextSize(int size) {
-  mSize = size;
-  invalidateRect(nullptr);
-}
+void ValueTextView::setTextSize(int size) { setDrawn(*this, mSize, size); }
 
 int ValueTextView::onTouchDown(int, int, uint32_t) {
   mPress = 1;

@@ -88,6 +88,4 @@ int TitleView::onDraw() {
 }
 
 // Redraws when invalid, then draws the texture at the corner, as every plain view.
-int TitleView::onRender() { return View::onRender(); }
-
 }  // namespace zelio

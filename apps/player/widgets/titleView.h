@@ -6,6 +6,9 @@
 
 namespace zelio {
 
+// Height of the title bar along the top of a screen; the screen's content starts below it.
+constexpr int kTitleHeight = 72;
+
 // The title bar of the browsers, menus and settings screens: the screen's title from the
 // resource file, a back button at the left end and a menu button at the right end. Taps on
 // the buttons reach the parent as onNotify(this, 1, 0) (back) and onNotify(this, 2, 0)
@@ -31,7 +34,6 @@ class TitleView : public View {
   int onTouchMove(int x, int y, uint32_t flags) override { return 0; }
   int onTouchUp(int x, int y, uint32_t flags) override;
   int onDraw() override;
-  int onRender() override;
 
   int mTitleResourceId = 0;
   int mMenuImageResId = 0;
