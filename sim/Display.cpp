@@ -48,6 +48,22 @@ std::string trimmed(std::string text) {
   return text;
 }
 
+// Panel lines longer than the panel is wide go on in the next line, indented, broken at a
+// blank where there is one ("BATTERY 80" above "  DISCHARGING", not "BATTERY 80 DISCHARGI").
+std::vector<std::string> wrapped(const std::vector<std::string>& lines) {
+  std::vector<std::string> out;
+  for (std::string line : lines) {
+    while (line.size() > kPanelColumns) {
+      size_t cut = line.rfind(' ', kPanelColumns);
+      if (cut == std::string::npos || cut <= 2) cut = kPanelColumns;
+      out.push_back(line.substr(0, cut));
+      line = "  " + line.substr(line[cut] == ' ' ? cut + 1 : cut);
+    }
+    out.push_back(line);
+  }
+  return out;
+}
+
 }  // namespace
 
 int deviceKeyFor(int sdlKey) {
@@ -265,9 +281,7 @@ void Display::Impl::readState() {
   lines.push_back("SPACE PLAY");
   lines.push_back("RIGHT NEXT");
   lines.push_back("1 2 CARD OUT/IN");
-  for (std::string& line : lines) {
-    if (line.size() > kPanelColumns) line.resize(kPanelColumns);
-  }
+  lines = wrapped(lines);
   if (lines != panel) {
     panel.swap(lines);
     dirty = true;

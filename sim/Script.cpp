@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -144,7 +146,7 @@ bool splitWords(const std::string& line, std::vector<std::string>& words, std::s
 bool loadScript(const std::string& path, std::vector<ScriptLine>& lines, std::string& error) {
   std::ifstream in(path);
   if (!in) {
-    error = "cannot read the script " + path;
+    error = "cannot read the script " + path + ": " + strerror(errno);
     return false;
   }
   std::string text;

@@ -56,9 +56,35 @@ constexpr const char* kUsage =
     "  --card N DIR        card N (1 internal, 2 external) is in its slot from power-on\n"
     "  --card-later N DIR  card N lies beside its slot: the window's key N inserts it\n"
     "  --exec PROGRAM      the program to run (default: the player of this build)\n"
-    "  --help              prints this text\n";
+    "  --help              prints this text\n"
+    "  --version           prints the version\n";
 
-enum class Parsed { Run, Help, Wrong };
+enum class Parsed { Run, Help, Version, Wrong };
+
+// The root and the script named on the command line: a root is made only inside a folder
+// that exists (a mistyped path builds no image somewhere new), a script must be readable.
+bool checkFiles(const Options& options, std::string& error) {
+  if (options.root.empty()) {
+    error = "--root DIR is missing";
+    return false;
+  }
+  std::error_code code;
+  const fs::path root = fs::absolute(options.root, code).lexically_normal();
+  const fs::path parent = root.has_filename() ? root.parent_path() : root.parent_path().parent_path();
+  if (!fs::is_directory(root, code) && !fs::is_directory(parent, code)) {
+    error = "--root " + options.root + ": " + parent.string() + " does not exist";
+    return false;
+  }
+  if (!options.script.empty()) {
+    FILE* script = fopen(options.script.c_str(), "r");
+    if (script == nullptr) {
+      error = "cannot read the script " + options.script + ": " + strerror(errno);
+      return false;
+    }
+    fclose(script);
+  }
+  return true;
+}
 
 // Reads the command line; for a wrong one `error` says what is wrong in one line.
 Parsed parse(int argc, char** argv, Options& options, std::string& error) {
@@ -72,7 +98,17 @@ Parsed parse(int argc, char** argv, Options& options, std::string& error) {
       error = arg + ": no card slot \"" + slot + "\" (1 internal, 2 external)";
       return false;
     }
-    options.cards.push_back({std::stoi(slot), argv[++i], later});
+    const std::string folder = argv[++i];
+    if (folder.starts_with("--")) {
+      error = arg + " " + slot + " needs a folder, not the option \"" + folder + "\"";
+      return false;
+    }
+    std::error_code code;
+    if (!fs::is_directory(folder, code)) {
+      error = arg + " " + slot + ": " + folder + " is not a folder";
+      return false;
+    }
+    options.cards.push_back({std::stoi(slot), folder, later});
     return true;
   };
   for (int i = 1; i < argc; ++i) {
@@ -84,6 +120,7 @@ Parsed parse(int argc, char** argv, Options& options, std::string& error) {
                          : arg == "--log"    ? &options.log
                                              : nullptr;
     if (arg == "--help" || arg == "-h") return Parsed::Help;
+    if (arg == "--version") return Parsed::Version;
     if (value != nullptr) {
       if (!hasValue) {
         error = arg + " needs a value";
@@ -107,11 +144,7 @@ Parsed parse(int argc, char** argv, Options& options, std::string& error) {
       return Parsed::Wrong;
     }
   }
-  if (options.root.empty()) {
-    error = "--root DIR is missing";
-    return Parsed::Wrong;
-  }
-  return Parsed::Run;
+  return checkFiles(options, error) ? Parsed::Run : Parsed::Wrong;
 }
 
 bool isFifo(const std::string& path) {
@@ -173,33 +206,20 @@ bool isPoweredOff(const Hardware& hardware, const Program& program) {
          power.rfind("poweroff", 0) == 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  Options options;
-  std::string error;
-  switch (parse(argc, argv, options, error)) {
-    case Parsed::Help:
-      fputs(kUsage, stdout);
-      return 0;
-    case Parsed::Wrong:
-      fprintf(stderr, "player-sim: %s\nplayer-sim --help prints the usage\n", error.c_str());
-      return 2;
-    case Parsed::Run:
-      break;
-  }
+// What a run needs once the command line is read: the root made whole, the script read, the
+// program found, the output folders. Returns the exit code of a failure, or 0.
+int prepare(Options& options, std::string& cleanRoot, std::vector<ScriptLine>& lines) {
   std::error_code code;
   fs::create_directories(options.root, code);
   const std::string root = fs::absolute(options.root).lexically_normal().string();
-  const std::string cleanRoot =
-      root.size() > 1 && root.back() == '/' ? root.substr(0, root.size() - 1) : root;
-  if (!prepareRoot(cleanRoot)) {
-    fprintf(stderr, "player-sim: the device image could not be made in %s\n", cleanRoot.c_str());
-    return 1;
-  }
-  std::vector<ScriptLine> lines;
+  cleanRoot = root.size() > 1 && root.back() == '/' ? root.substr(0, root.size() - 1) : root;
+  std::string error;
   if (!options.script.empty() && !loadScript(options.script, lines, error)) {
     fprintf(stderr, "player-sim: %s\n", error.c_str());
+    return 1;
+  }
+  if (!prepareRoot(cleanRoot)) {
+    fprintf(stderr, "player-sim: the device image could not be made in %s\n", cleanRoot.c_str());
     return 1;
   }
   if (options.program.empty()) options.program = defaultProgram();
@@ -212,11 +232,16 @@ int main(int argc, char** argv) {
   if (options.shots.empty()) options.shots = cleanRoot + "/sim/shots";
   if (options.log.empty()) options.log = cleanRoot + "/sim/player.log";
   fs::create_directories(options.shots, code);
+  return 0;
+}
 
-  Hardware hardware(cleanRoot);
+// Power on: the inputs, the cards of the command line, the program.
+bool powerOn(const Options& options, const std::string& root, Hardware& hardware,
+             Program& program) {
+  std::string error;
   if (!hardware.openInputs(error)) {
     fprintf(stderr, "player-sim: %s\n", error.c_str());
-    return 1;
+    return false;
   }
   hardware.powerOn();
   for (const Options::Card& card : options.cards) {
@@ -224,38 +249,134 @@ int main(int argc, char** argv) {
       hardware.placeCardBeside(card.slot, card.folder);
     } else if (!hardware.insertCard(card.slot, card.folder, false, error)) {
       fprintf(stderr, "player-sim: %s\n", error.c_str());
-      return 1;
+      return false;
     }
   }
-
-  Program program;
-  if (!program.start(options.program, options.args, cleanRoot, options.log, error)) {
+  if (!program.start(options.program, options.args, root, options.log, error)) {
     fprintf(stderr, "player-sim: %s\n", error.c_str());
-    return 1;
+    return false;
   }
   hardware.setListenerPid(program.pid());
   fprintf(stderr, "player-sim: running %s (pid %d), root %s, log %s\n", options.program.c_str(),
-          static_cast<int>(program.pid()), cleanRoot.c_str(), options.log.c_str());
+          static_cast<int>(program.pid()), root.c_str(), options.log.c_str());
+  return true;
+}
+
+// The script's commands, in the window when there is one; the script's result.
+int runScript(const Options& options, const std::vector<ScriptLine>& lines, Hardware& hardware,
+              Program& program, Display* display) {
+  ScriptContext context{options.script, options.shots, &hardware, &program};
+  ScriptRunner runner(context);
+  int result = 0;
+  std::atomic<bool> done{false};
+  std::thread player([&] {
+    result = runner.run(lines);
+    done = true;
+  });
+  if (display != nullptr && display->run(done)) {
+    fprintf(stderr, "player-sim: the window was closed\n");
+    program.stop();
+  }
+  player.join();
+  return result;
+}
+
+// Without a script. Headless: until the program ends. In a window: until the window is
+// closed, so a powered-off device stays on screen (dark) with its last state.
+void runFree(Hardware& hardware, Program& program, Display* display) {
+  const bool windowed = display != nullptr;
+  std::atomic<bool> done{false};
+  std::thread watcher([&] {
+    bool told = false;
+    while (!done) {
+      if (gInterrupted || (!windowed && program.hasEnded())) break;
+      if (windowed && program.hasEnded() && !told) {
+        told = true;
+        const bool off = isPoweredOff(hardware, program);
+        fprintf(stderr, "player-sim: %s; close the window to end%s\n",
+                off ? "powered off" : "the program ended",
+                off ? " (P powers the device on again)" : "");
+      }
+      if (!program.hasEnded()) told = false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    done = true;
+  });
+  if (windowed) {
+    display->run(done);
+  } else {
+    while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  done = true;
+  watcher.join();
+}
+
+// How the run ended, said on standard error; the exit code.
+int finish(Hardware& hardware, Program& program, bool scripted, int result) {
+  const bool endedByItself = program.hasEnded();
+  program.stop();
+  if (isPoweredOff(hardware, program)) {
+    fprintf(stderr, "player-sim: powered off\n");
+  } else if (endedByItself) {
+    fprintf(stderr, "player-sim: the program ended (%s)\n", program.describeEnd().c_str());
+    if (!scripted && !(WIFEXITED(program.status()) && WEXITSTATUS(program.status()) == 0)) {
+      return 1;
+    }
+  }
+  return result;
+}
+
+// The hardware that follows what the player writes, on its own thread while it lives.
+class HardwareFollower {
+ public:
+  explicit HardwareFollower(Hardware& hardware)
+      : mThread([this, &hardware] {
+          while (!mStop) {
+            hardware.followMux();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+          }
+        }) {}
+  ~HardwareFollower() {
+    mStop = true;
+    mThread.join();
+  }
+  HardwareFollower(const HardwareFollower&) = delete;
+  HardwareFollower& operator=(const HardwareFollower&) = delete;
+
+ private:
+  std::atomic<bool> mStop{false};
+  std::thread mThread;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  std::string error;
+  switch (parse(argc, argv, options, error)) {
+    case Parsed::Help:
+      fputs(kUsage, stdout);
+      return 0;
+    case Parsed::Version:
+      printf("player-sim %s\n", ZELIO_VERSION);
+      return 0;
+    case Parsed::Wrong:
+      fprintf(stderr, "player-sim: %s\nplayer-sim --help prints the usage\n", error.c_str());
+      return 2;
+    case Parsed::Run:
+      break;
+  }
+  std::string root;
+  std::vector<ScriptLine> lines;
+  if (const int failed = prepare(options, root, lines); failed != 0) return failed;
+
+  Hardware hardware(root);
+  Program program;
+  if (!powerOn(options, root, hardware, program)) return 1;
   signal(SIGINT, onSignal);
   signal(SIGTERM, onSignal);
   signal(SIGPIPE, SIG_IGN);
-
-  // The hardware that follows what the player writes.
-  std::atomic<bool> stopHardware{false};
-  std::thread hardwareLoop([&] {
-    while (!stopHardware) {
-      hardware.followMux();
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-  });
-  struct JoinAtEnd {
-    std::atomic<bool>& stop;
-    std::thread& thread;
-    ~JoinAtEnd() {
-      stop = true;
-      thread.join();
-    }
-  } joinHardware{stopHardware, hardwareLoop};
+  HardwareFollower follower(hardware);
 
   std::unique_ptr<Display> display;
   if (!options.headless) {
@@ -267,61 +388,12 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-
+  const bool scripted = !options.script.empty();
   int result = 0;
-  bool scripted = !options.script.empty();
   if (scripted) {
-    ScriptContext context{options.script, options.shots, &hardware, &program};
-    ScriptRunner runner(context);
-    std::atomic<bool> done{false};
-    std::thread player([&] {
-      result = runner.run(lines);
-      done = true;
-    });
-    if (display && display->run(done)) {
-      fprintf(stderr, "player-sim: the window was closed\n");
-      program.stop();
-    }
-    player.join();
+    result = runScript(options, lines, hardware, program, display.get());
   } else {
-    // Headless: until the program ends. In a window: until the window is closed, so a
-    // powered-off device stays on screen (dark) with its last state.
-    const bool windowed = display != nullptr;
-    std::atomic<bool> done{false};
-    std::thread watcher([&] {
-      bool told = false;
-      while (!done) {
-        if (gInterrupted || (!windowed && program.hasEnded())) break;
-        if (windowed && program.hasEnded() && !told) {
-          told = true;
-          const bool off = isPoweredOff(hardware, program);
-          fprintf(stderr, "player-sim: %s; close the window to end%s\n",
-                  off ? "powered off" : "the program ended",
-                  off ? " (P powers the device on again)" : "");
-        }
-        if (!program.hasEnded()) told = false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      }
-      done = true;
-    });
-    if (windowed) {
-      display->run(done);
-    } else {
-      while (!done) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    done = true;
-    watcher.join();
+    runFree(hardware, program, display.get());
   }
-
-  const bool endedByItself = program.hasEnded();
-  program.stop();
-  if (isPoweredOff(hardware, program)) {
-    fprintf(stderr, "player-sim: powered off\n");
-  } else if (endedByItself) {
-    fprintf(stderr, "player-sim: the program ended (%s)\n", program.describeEnd().c_str());
-    if (!scripted && !(WIFEXITED(program.status()) && WEXITSTATUS(program.status()) == 0)) {
-      result = 1;
-    }
-  }
-  return result;
+  return finish(hardware, program, scripted, result);
 }

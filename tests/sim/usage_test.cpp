@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -58,6 +61,38 @@ TEST_P(UsageTest, WrongCommandLinesExitTwoWithOneLineAndTheHint) {
     EXPECT_EQ(problem.rfind(name + ": ", 0), 0u) << problem;
     EXPECT_EQ(problem.find('\n'), problem.size() - 1) << "one line: " << problem;
   }
+}
+
+// player-sim's own wrong command lines: each exits 2 with its reason in one line, before
+// anything is made on disk.
+TEST(PlayerSimUsageTest, WrongCardsRootsAndScriptsExitTwoWithTheirReason) {
+  zelio::test::TempDir temp;
+  const std::string ok = temp.path() + "/ok.sim";
+  const std::string root = temp.path() + "/root";
+  { FILE* f = fopen(ok.c_str(), "w"); ASSERT_NE(f, nullptr); fclose(f); }
+  struct Case {
+    std::vector<std::string> args;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {{"--root", root, "--card", "2", "--script", ok}, "needs a folder, not the option \"--script\""},
+      {{"--root", root, "--card", "2", "/does/not/exist"}, "/does/not/exist is not a folder"},
+      {{"--root", "/nonexistent/dir"}, "/nonexistent does not exist"},
+      {{"--root", root, "--script", temp.path() + "/missing.sim"},
+       "missing.sim: No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.reason);
+    std::vector<std::string> command{PLAYER_SIM};
+    command.insert(command.end(), c.args.begin(), c.args.end());
+    EXPECT_EQ(runCommand(command, temp.path() + "/out", temp.path() + "/err"), 2);
+    const std::string err = readText(temp.path() + "/err");
+    EXPECT_NE(err.find(c.reason), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 2) << err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(root)) << "nothing made for a wrong command line";
+  EXPECT_EQ(runCommand({PLAYER_SIM, "--version"}, temp.path() + "/out", temp.path() + "/err"), 0);
+  EXPECT_EQ(readText(temp.path() + "/out").rfind("player-sim ", 0), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -345,8 +345,20 @@ bool DeviceManager::mountUsbStorage() {
 }
 
 void DeviceManager::initUsbComputerLun() {
-  Party::callShell("umount /mnt/firstsd");
-  Party::callShell("umount /mnt/external_sd");
+  // Both slots are unmounted whether they hold a card or not; for an empty slot the shell's
+  // "run shell script fail" that follows is expected, and said so first in the log.
+  const struct {
+    const char* command;
+    int status;
+  } unmounts[] = {{"umount /mnt/firstsd", mHotplugDeviceStatus[HOTPLUG_DEVICE_SDCARD1]},
+                  {"umount /mnt/external_sd", mHotplugDeviceStatus[HOTPLUG_DEVICE_SDCARD2]}};
+  for (const auto& unmount : unmounts) {
+    if (unmount.status == 0) {
+      log(LOG_INFO, nullptr, __FILE__, "initUsbComputerLun", __LINE__,
+          "%s: no card mounted there, its failure is harmless", unmount.command + 7);
+    }
+    Party::callShell(unmount.command);
+  }
   struct Export {
     const char* node;
     const char* toInternal;
