@@ -66,9 +66,11 @@ const int kIndexCount = static_cast<int>(std::size(kIndexes));
 
 LibraryQuery allTracks(TrackOrder order) {
   static constexpr const char* kKeys[] = {"name_key", "album_key", "artist_key", "times"};
-  LibraryQuery query = select(std::string(" order by ") + kKeys[static_cast<int>(order)] + " ");
+  const std::string rest = std::string(" order by ") + kKeys[static_cast<int>(order)] + " ";
+  LibraryQuery query = select(rest);
   query.indexOrdered = true;
   query.countSql = "select count(*) from music";
+  query.idSql = "select _id from music " + rest;  // the same index walk, without the records
   return query;
 }
 
