@@ -28,8 +28,13 @@ namespace {
 namespace fs = std::filesystem;
 using zelio::mediaprovider;
 
-constexpr int kFiles = 2000;
-constexpr int kFolders = 200;
+// The generated card's size: ZELIO_BENCH_SCAN_FILES files (default 2,000; hard links of
+// one file per format from 20,000 on), ten a folder.
+int benchFiles() {
+  const char* text = getenv("ZELIO_BENCH_SCAN_FILES");
+  const int files = text != nullptr ? atoi(text) : 0;
+  return files > 0 ? files : 2000;
+}
 // The scan's fixed pause before the card copy is written back; not part of the per-file
 // cost the rescan is measured by.
 constexpr double kFixedPause = 0.1;
@@ -48,15 +53,20 @@ struct Library {
       fs::create_directory_symlink(card, root + "/mnt/firstsd");
     } else {
       card = root + "/mnt/firstsd";
-      if (!fs::exists(card + "/.complete")) {
+      const int files = benchFiles();
+      const std::string stamp = std::to_string(files);
+      if (!fs::exists(card + "/.complete") || zelio::corpus::readFile(card + "/.complete") != stamp) {
         fs::remove_all(root);
-        zelio::corpus::makeLibrary(card, kFiles, kFolders);
-        zelio::corpus::writeFile(card + "/.complete", "");
+        zelio::corpus::makeLibrary(card, files, files / 10, files >= 20000);
+        zelio::corpus::writeFile(card + "/.complete", stamp);
       }
     }
     fs::create_directories(root + "/data");
     fs::create_directories(root + "/dev/block");
     zelio::corpus::writeFile(root + "/dev/block/mmcblk0p1", "");
+    // The card is mounted, so that its copy is read and written back as on the device.
+    fs::create_directories(root + "/proc");
+    zelio::corpus::writeFile(root + "/proc/mounts", "/dev/block/mmcblk0p1 /mnt/firstsd vfat rw 0 0\n");
     for (const auto& entry : fs::recursive_directory_iterator(card)) {
       const std::string path = entry.path().string();
       if (entry.is_regular_file() && path.find("/.") == std::string::npos &&

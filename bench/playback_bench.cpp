@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <malloc.h>
+#include <vector>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -139,6 +141,34 @@ void BM_RestorePlayingList(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_RestorePlayingList)->Arg(500)->Arg(3000)->Unit(benchmark::kMillisecond);
+
+// The heap the playing list holds with the whole library in it (the list a tap on a track
+// of All Music hands over, by ids), the current track's record read; `list_mb` against
+// the 2 MB it may cost at 100,000 tracks.
+void BM_PlayingListOfTheLibrary(benchmark::State& state) {
+  const int rows = static_cast<int>(state.range(0));
+  Library library(rows, 0);
+  std::vector<int> ids(static_cast<size_t>(rows));
+  for (int i = 0; i < rows; ++i) ids[static_cast<size_t>(i)] = i + 1;
+  double bytes = 0;
+  for (auto _ : state) {
+    malloc_trim(0);
+    const struct mallinfo2 start = mallinfo2();
+    const size_t before = start.uordblks + start.hblkhd;
+    {
+      Playlist list(&library.host, &library.media);
+      list.addTrackIds(ids);
+      list.moveToPosition(rows / 2);
+      benchmark::DoNotOptimize(list.getPlayingItem());
+      const struct mallinfo2 end = mallinfo2();
+      bytes = static_cast<double>(end.uordblks + end.hblkhd - before);
+      if (list.getCount() != rows) state.SkipWithError("not every track was handed over");
+    }
+  }
+  state.counters["list_mb"] = bytes / (1024.0 * 1024.0);
+  state.counters["bytes_per_track"] = bytes / rows;
+}
+BENCHMARK(BM_PlayingListOfTheLibrary)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_SilentFileProbe(benchmark::State& state) {
   Root root;

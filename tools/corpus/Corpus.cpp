@@ -298,7 +298,7 @@ bool makeSparse(const std::string& path, int64_t size) {
   return ok;
 }
 
-int makeLibrary(const std::string& root, int files, int folders) {
+int makeLibrary(const std::string& root, int files, int folders, bool hardLinks) {
   const std::string templates = root + "/.templates";
   static const char* const kFormats[] = {"mp3", "flac16", "ogg", "m4a", "wav16"};
   static const char* const kExtensions[] = {"mp3", "flac", "ogg", "m4a", "wav"};
@@ -327,8 +327,12 @@ int makeLibrary(const std::string& root, int files, int folders) {
     const int f = i % 5;
     const std::string target = dir + "/track" + std::to_string(i) + "." + kExtensions[f];
     std::error_code error;
-    fs::copy_file(templates + "/t." + kExtensions[f], target, fs::copy_options::overwrite_existing,
-                  error);
+    if (hardLinks) {
+      fs::create_hard_link(templates + "/t." + kExtensions[f], target, error);
+    } else {
+      fs::copy_file(templates + "/t." + kExtensions[f], target,
+                    fs::copy_options::overwrite_existing, error);
+    }
     if (!error) ++written;
   }
   fs::remove_all(templates);

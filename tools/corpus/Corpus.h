@@ -58,8 +58,9 @@ std::string rawMp3Frames(double seconds = 1.0);
 bool makeSparse(const std::string& path, int64_t size);
 
 // A library of `files` audio files spread over `folders` folders below `root`, made by
-// copying one template per format (so it is fast); every third folder has a cover.jpg.
+// copying (or, with `hardLinks`, hard-linking) one template per format (so it is fast);
+// every third folder has a cover.jpg.
 // Returns the number of audio files written.
-int makeLibrary(const std::string& root, int files, int folders);
+int makeLibrary(const std::string& root, int files, int folders, bool hardLinks = false);
 
 }  // namespace zelio::corpus

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -580,22 +581,52 @@ void Playlist::addArrayItem(const ArrayMediaInfo& array) {
 
 void Playlist::addTrackIds(const std::vector<int>& ids) {
   Present present = presentIds();
+  // The rows' keys: one pass over the library for a long list, else a row per id.
+  constexpr size_t kOnePassFrom = 256;
+  std::vector<uint64_t> keyOf;  // by id
+  std::vector<bool> inLibrary;
+  if (ids.size() >= kOnePassFrom) {
+    int highest = 0;
+    for (const int id : ids) highest = std::max(highest, id);
+    keyOf.assign(static_cast<size_t>(highest) + 1, 0);
+    inLibrary.assign(keyOf.size(), false);
+    mMedia->forEachTrackPath([&](int id, const char* path, int cueStart) {
+      if (id < 1 || id > highest) return;
+      keyOf[static_cast<size_t>(id)] = trackKey(path, cueStart);
+      inLibrary[static_cast<size_t>(id)] = true;
+    });
+  }
   mTracks.reserve(mTracks.size() + ids.size());
   mKeys.reserve(mKeys.size() + ids.size());
   for (const int id : ids) {
     if (id < 1 || present.has(id)) continue;
-    mediainfo row;
-    if (!mMedia->queryTrack(id, row)) {
+    uint64_t key = 0;
+    bool appended = false;
+    if (!keyOf.empty()) {
+      key = keyOf[static_cast<size_t>(id)];
+      appended = inLibrary[static_cast<size_t>(id)] && (!present.ownByPath || !samePathOwn(id));
+    } else {
+      mediainfo row;
+      if (mMedia->queryTrack(id, row)) {
+        key = trackKey(row.path, row.cueStart);
+        appended = !present.ownByPath || isItemExsit(row) < 0;
+      }
       freeMediaInfo(row);
-      continue;
     }
-    if (!present.ownByPath || isItemExsit(row) < 0) {
+    if (appended) {
       mAddTimes.erase(id);
-      appendTrack(id, trackKey(row.path, row.cueStart));
+      appendTrack(id, key);
     }
-    freeMediaInfo(row);
     present.mark(id);
   }
+}
+
+// Whether an own record with id -1 has the path of the library's row `id`.
+bool Playlist::samePathOwn(int id) {
+  mediainfo row;
+  const bool found = mMedia->queryTrack(id, row) && isItemExsit(row) >= 0;
+  freeMediaInfo(row);
+  return found;
 }
 
 int Playlist::playMediaInfo(const mediainfo& info) {

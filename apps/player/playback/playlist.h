@@ -329,6 +329,7 @@ class Playlist : public Object {
   bool findMovedRows();
   void forgetCached(int index);
   bool samePathAt(int index, const char* path);
+  bool samePathOwn(int id);
   void setPlayed(int index, bool played);
   // The phases of play.
   int restartSameTrack(mediainfo& record);
