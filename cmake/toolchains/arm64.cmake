@@ -4,6 +4,6 @@
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 set(ZELIO_TRIPLET aarch64-linux-gnu)
-set(ZELIO_TARGET_OPTIONS -march=armv8-a)
+set(ZELIO_TARGET_OPTIONS -march=armv8-a -ffp-contract=off)
 set(ZELIO_EMULATOR qemu-aarch64)
 include(${CMAKE_CURRENT_LIST_DIR}/debian-cross.cmake)

@@ -1,3 +1,7 @@
+# ZELIO_TARGET_OPTIONS of an ARM target end with -ffp-contract=off: GCC fuses a multiply
+# and an add into one instruction wherever the CPU has one (arm64 always), which rounds
+# once instead of twice; without it the project's floating point (the equaliser's design
+# and its 32-bit path) gives the same bits as on x86-64, whose baseline has no such fusing.
 # What the Debian cross toolchain files share: the compilers named by ZELIO_TRIPLET, the
 # libraries of that multiarch triplet found through pkg-config, and the emulator that
 # runs the programs (tests, the device image's check, the tour) on the build machine.
