@@ -16,6 +16,7 @@
 #include "player/library/Mstring.h"
 #include "player/shell/Player.h"
 #include "player/widgets/ScreenDraw.h"
+#include "player/widgets/ScreenKit.h"
 #include "player/screens/mediaView.h"
 #include "player/screens/myMusiceFrameView.h"
 #include "player/widgets/TextView.h"
@@ -47,51 +48,12 @@ constexpr int kDefaultCover = 2310;
 constexpr int kEmptyListText = 92;
 constexpr int kMaxPathChars = 1024;
 
-struct ImagePair {
-  int normal;
-  int pressed;
-};
 constexpr ImagePair kPlayIcon{2097, 2098};
 constexpr ImagePair kPauseIcon{2105, 2106};
 // Play-mode icons by MODE_PLAY_ORDER, _LOOP, _RANDOM, MDOE_PLAY_REPEAT.
 constexpr int kPlayModeIcon[] = {2083, 2084, 2081, 2082};
 
-// A rectangle as the layout gives it: origin and size.
-struct Box {
-  int x, y, w, h;
-  Rect rect() const { return Rect(x, y, x + w, y + h); }
-};
-
-struct ButtonPlace {
-  uint32_t id;
-  const WCHAR* title;
-  Box box;
-  bool shown;
-  ImagePair images;
-  int alpha;
-  int originX;
-  int originY;
-};
-
-struct TextPlace {
-  uint32_t id;
-  const WCHAR* title;
-  Box box;
-  bool shown;
-  int alpha;
-  int size;
-  int layout;  // 0 left, 1 centred, 2 right
-};
-
-struct LabelPlace {
-  const WCHAR* title;
-  Box box;
-  COLORREF color;
-  int size;
-};
-
 constexpr uint32_t kNoTextId = static_cast<uint32_t>(-1);
-constexpr COLORREF kWhite = 0xffffff;
 
 // The layout, in the order the children are stacked (later ones on top).
 constexpr Box kCoverBox{0, 0, 480, 480};
@@ -121,12 +83,6 @@ constexpr ButtonPlace kPlayButton{PLAYING_IDB_PLAY, L"mPlayButton", {190, 698, 1
 constexpr ButtonPlace kNextButton{PLAYING_IDB_NEXT, L"mNextButton", {345, 698, 93, 93}, true,
                                  {2095, 2096}, 0, 0, 0};
 
-int showState(bool shown) { return shown ? VIEW_SHOW_NORMAL : VIEW_SHOW_HIDE; }
-
-void show(View* view, bool shown) {
-  if (view != nullptr && view->isShown() != shown) view->onShow(showState(shown));
-}
-
 // A text field of a record that holds something ("(null)" is how the library writes none).
 bool hasText(const char* text) {
   return text != nullptr && text[0] != '\0' && std::strcmp(text, "(null)") != 0;
@@ -138,35 +94,6 @@ void setTimeText(TextView* view, int ms) {
   Mstring text;
   text.setPlayTime(ms);
   view->setTextString(text.c_str());
-}
-
-Button* makeButton(View* parent, const ButtonPlace& place) {
-  const Rect rect = place.box.rect();
-  auto* button =
-      new Button(place.id, place.title, parent, &rect, Button::kStyleNoFrame, showState(place.shown));
-  button->setNormalImageId(place.images.normal);
-  button->setPressedImageId(place.images.pressed);
-  button->setAlphaValue(place.alpha);
-  button->setStartPostion(place.originX, place.originY);
-  return button;
-}
-
-TextView* makeText(View* parent, const TextPlace& place) {
-  const Rect rect = place.box.rect();
-  auto* text = new TextView(place.id, place.title, parent, &rect, 0, showState(place.shown));
-  text->setAlpa(place.alpha);
-  text->setTextColor(kWhite);
-  text->setTextSize(place.size);
-  text->setTextLayoutType(place.layout);
-  return text;
-}
-
-StaticView* makeLabel(View* parent, const LabelPlace& place) {
-  const Rect rect = place.box.rect();
-  auto* label = new StaticView(place.title, parent, &rect, 0);
-  label->setTextColor(place.color);
-  label->setTextSize(place.size);
-  return label;
 }
 
 // The seek bar, in seconds.
