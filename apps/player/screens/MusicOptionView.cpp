@@ -24,8 +24,7 @@ FrameItemData MusicOptionViewItems[] = {
 MusicOptionView::MusicOptionView(const WCHAR* title, View* parent, const Rect* rect,
                                  uint32_t style, int show)
     : FramePopupView(title, parent, rect, style, show) {
-  mItems = MusicOptionViewItems;
-  mItemCount = static_cast<int>(std::size(MusicOptionViewItems));
+  setTiles(MusicOptionViewItems);
   mCaptionBelowImage = 75;
   mCaptionTextSize = 24;
 }

@@ -1,7 +1,5 @@
 #include "player/screens/frameView.h"
 
-#include <iterator>
-
 #include "player/Protocol.h"
 #include "player/shell/Player.h"
 #include "player/widgets/ScreenDraw.h"
@@ -163,8 +161,7 @@ void FramePopupView::setOptionTiles(int playId, const FrameItemData& action, int
   mOptionTiles[1] = {action.id, 248, 236, 156, 156, action.imageId, action.selectedImageId,
                      action.textId};
   mOptionTiles[2] = {deleteId, 248, 408, 156, 156, 2037, 2038, 91};
-  mItems = mOptionTiles;
-  mItemCount = static_cast<int>(std::size(mOptionTiles));
+  setTiles(mOptionTiles);
   mTallTileId = playId;
   mCaptionBelowImage = 75;
 }

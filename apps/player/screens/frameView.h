@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "party/GestureDetector.h"
@@ -33,6 +34,13 @@ class FrameView : public View {
   int onTouchDown(int x, int y, uint32_t flags) override;
   int onTouchMove(int x, int y, uint32_t flags) override;
   int onTouchUp(int x, int y, uint32_t flags) override;
+
+  // The tiles the grid shows (a table that outlives the view).
+  template <size_t N>
+  void setTiles(FrameItemData (&items)[N]) {
+    mItems = items;
+    mItemCount = static_cast<int>(N);
+  }
 
   FrameItemData* mSelectedItem = nullptr;
   int mItemCount = 0;

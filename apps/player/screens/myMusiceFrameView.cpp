@@ -35,8 +35,7 @@ void present(View* view) {
 MyMusiceFrameView::MyMusiceFrameView(const WCHAR* title, View* parent, const Rect* rect,
                                      uint32_t style, int show)
     : FrameView(title, parent, rect, style, show) {
-  mItems = myMusicItems;
-  mItemCount = static_cast<int>(std::size(myMusicItems));
+  setTiles(myMusicItems);
   mIitleImageId = 2064;
   mBackGroundImageId = 2071;
   mTitleTextId = 2;

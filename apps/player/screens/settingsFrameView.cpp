@@ -39,8 +39,7 @@ bool updateImageExists() { return ::access(rootPath(kUpdateImage).c_str(), F_OK)
 SettingsFrameView::SettingsFrameView(const WCHAR* title, View* parent, const Rect* rect,
                                      uint32_t style, int show)
     : FrameView(title, parent, rect, style, show) {
-  mItems = settingsItems;
-  mItemCount = static_cast<int>(std::size(settingsItems));
+  setTiles(settingsItems);
   mIitleImageId = 2111;
   mBackGroundImageId = 2071;
   mTitleTextId = 1;
