@@ -61,8 +61,8 @@ class DialogsSimTest : public test::SimulatorRunTest {
     const std::string card = mTemp.path() + "/" + name;
     const std::string first = card + "/album/0.flac";
     EXPECT_TRUE(corpus::makeFormat(first, "flac16"));
-    for (int i = 1; i < files; ++i) {
-      std::filesystem::copy_file(first, card + "/album/" + std::to_string(i) + ".flac");
+    for (int i = 1; i < files; ++i) {  // links: a large card costs no disk
+      std::filesystem::create_hard_link(first, card + "/album/" + std::to_string(i) + ".flac");
     }
     return card;
   }
@@ -164,13 +164,14 @@ int lit(const test::ShotPixels& shot, int top, int bottom) {
 }
 
 // The progress shows over the now-playing screen while the scan runs and goes at its end;
-// its back button stops a second scan (300 files leave time for a screenshot and a tap).
+// its back button stops a second scan (4,000 files leave time for a screenshot and a tap:
+// the dialog goes as soon as the scan ends, and 300 files took 0.14 s).
 TEST_F(DialogsSimTest, ProgressDuringTheScanAndStoppingIt) {
   // Emulated, the screen draws each progress step many times slower than the scanner makes
   // them, so the tap waits behind the queued steps until the scan has ended.
   if (!test::emulatorCommand().empty()) GTEST_SKIP() << "the tap races the scan under an emulator";
-  const std::string first = makeCard(300, "first");
-  const std::string second = makeCard(300, "second");
+  const std::string first = makeCard(4000, "first");
+  const std::string second = makeCard(4000, "second");
   ASSERT_EQ(run("card insert 2 " + first + R"(
 expect-log "sdcard arrive" 5000
 wait 800
@@ -200,7 +201,7 @@ screenshot stopped
   // While scanning: the black progress screen with the percentage centred under the title
   // bar and the scanning line near the bottom.
   const test::ShotPixels scanning = shot("scanning");
-  EXPECT_EQ(lit(scanning, 80, 260), 0) << mOutput;
+  EXPECT_EQ(lit(scanning, 80, 260), 0);
   const Rect percent = whiteInk(scanning, 266, 321);
   EXPECT_GT(percent.width(), 30);
   EXPECT_LE(std::abs(percent.left + percent.right - 480), 8);
