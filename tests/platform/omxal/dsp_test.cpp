@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <complex>
 #include <cstring>
 #include <fstream>
+#include <vector>
 
 #include "DeviceRootFixture.h"
 #include "EngineTestSupport.h"
@@ -87,13 +89,31 @@ TEST_F(DspTest, EqualiserShapesWhiteNoiseInItsBands) {
   }
 }
 
-// Averages the engine's spectrum over a second of playing.
-std::vector<double> averageSpectrum(TestPlayer& p) {
+std::vector<int> spectrumNow(const TestPlayer& p) {
+  std::vector<int> bands(XA_SPECTRUM_BANDS);
+  for (int b = 0; b < XA_SPECTRUM_BANDS; ++b) bands[static_cast<size_t>(b)] = p.spectrum(b);
+  return bands;
+}
+
+// Averages `reads` of the engine's spectrum snapshots, about 100 ms apart while it plays. Each
+// read waits for a snapshot other than the last one read (the first for one at all), so a
+// machine too busy to make them at the usual rate gives the same average, only later; a
+// steady sound whose snapshots do not change is read again after 2 s.
+std::vector<double> averageSpectrum(TestPlayer& p, int reads = 10) {
+  using Clock = std::chrono::steady_clock;
   std::vector<double> sum(XA_SPECTRUM_BANDS, 0.0);
-  const int reads = 10;
+  std::vector<int> last(XA_SPECTRUM_BANDS, 0);
   for (int i = 0; i < reads; ++i) {
     sleepMs(100);
-    for (int b = 0; b < XA_SPECTRUM_BANDS; ++b) sum[b] += p.spectrum(b);
+    const auto deadline = Clock::now() + std::chrono::seconds(i == 0 ? 60 : 2);
+    std::vector<int> bands = spectrumNow(p);
+    while (bands == last && Clock::now() < deadline) {
+      sleepMs(5);
+      bands = spectrumNow(p);
+    }
+    for (int b = 0; b < XA_SPECTRUM_BANDS; ++b)
+      sum[static_cast<size_t>(b)] += bands[static_cast<size_t>(b)];
+    last = std::move(bands);
   }
   for (double& v : sum) v /= reads;
   return sum;
@@ -126,7 +146,7 @@ TEST_F(DspTest, SpectrumFollowsTheSoundAndTheEqualiser) {
     p.player()->enableEqualizer(eq ? XA_BOOLEAN_TRUE : XA_BOOLEAN_FALSE);
     p.player()->setBandLevel(5, 12);
     p.play();
-    (eq ? boosted : flat) = averageSpectrum(p);
+    (eq ? boosted : flat) = averageSpectrum(p, 40);  // noise: many snapshots
   }
   // 12 dB of headroom lowers everything; the 1 kHz band stands 12 dB above the rest.
   EXPECT_NEAR(boosted[28] - flat[28], -12, 2);

@@ -329,7 +329,9 @@ TEST_F(GaplessTest, WithoutGaplessDurationTheTrackJustEnds) {
 }
 
 TEST_F(GaplessTest, ASeekAfterTheCrossingRepeatsTheFirstTrack) {
-  SinkEnvironment env("null", "8");
+  // At the sound's own pace: the seek must come while the second track (1.1 s) plays, and
+  // a busy machine may hold this thread back for a good part of a faster pace's window.
+  SinkEnvironment env("null", "1");
   TestPlayer p(mFirst);
   ASSERT_EQ(p.realize(), XA_RESULT_SUCCESS);
   p.play();

@@ -23,6 +23,7 @@
 #include "Emulator.h"
 #include "party/DeviceRoot.h"
 #include "party/FaultPoint.h"
+#include "player/device/SettingProvider.h"
 #include "player/library/mediaprovider.h"
 #include "player/playback/playlist.h"
 
@@ -67,6 +68,17 @@ void runSave(const std::string& save, mediaprovider& media, Playlist& list,
   } else if (save == "m3u import") {
     arm();
     media.ReadDataFromFileLBLIntoChar("/mnt/firstsd/Mix.m3u");
+  } else if (save == "playing list") {
+    ArrayMediaInfo tracks;  // rows 3 to 5: up to half the library, so kept in order
+    media.queryMusicArray("where _id>=3 and _id<=5 order by _id", &tracks);
+    list.addArrayItem(tracks);
+    arm();
+    list.savePlayintList();
+  } else if (save == "settings defaults") {
+    SettingProvider settings;
+    arm();
+    settings.initialize();
+    settings.uninitialize();
   }
 }
 
@@ -223,6 +235,65 @@ TEST_F(KillSavesTest, AnImportedPlaylistIsStoredWholeOrNotAtAll) {
         << playlists << " playlists, " << members << " members";
   });
   EXPECT_GE(kills, kTracks);
+}
+
+// The playing list saved at power-off (and while it plays): the positions written over the
+// old list's all go, or none.
+TEST_F(KillSavesTest, APlayingListIsSavedWholeOrTheOldOneStays) {
+  for (int id = 1; id <= 2; ++id) {
+    media.querySqlCursor("update music set inplay=? where _id=?", nullptr,
+                         {std::to_string(id), std::to_string(id)});
+  }
+  const std::string old = "1:1 2:2 ";
+  const std::string saved = "3:1 4:2 5:3 ";
+  const int kills = killAtEveryStatement("playing list", [&](bool done) {
+    Cursor rows;
+    media.querySqlCursor("select _id,inplay from music where inplay>0 order by _id", &rows);
+    std::string list;
+    for (int i = 0; i < rows.getCount(); ++i) {
+      CString id, position;
+      rows.getValueCstring(i, "_id", id);
+      rows.getValueCstring(i, "inplay", position);
+      list += std::string(id.getString()) + ":" + position.getString() + " ";
+    }
+    if (done) {
+      EXPECT_EQ(list, saved);
+    } else {
+      EXPECT_TRUE(list == old || list == saved) << list;
+    }
+  });
+  EXPECT_GE(kills, 4);
+}
+
+// The settings database's first start: its rows and presets all, or nothing (the next
+// start then makes them), never a part that the next start would take for whole.
+TEST_F(KillSavesTest, TheSettingsDefaultsAreStoredWholeOrNotAtAll) {
+  const std::string file = hostPath("/data/zeliosetting.db");
+  auto rowsOf = [&](const char* table) {
+    sqlite3* db = nullptr;
+    int count = 0;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+      sqlite3_stmt* statement = nullptr;
+      const std::string sql = std::string("select count(*) from ") + table;
+      if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
+          sqlite3_step(statement) == SQLITE_ROW) {
+        count = sqlite3_column_int(statement, 0);
+      }
+      sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return count;
+  };
+  const int kills = killAtEveryStatement("settings defaults", [&](bool done) {
+    const int settings = rowsOf("settings");
+    const int presets = rowsOf("eqdata");
+    if (done) {
+      EXPECT_EQ(settings, 18);
+    }
+    EXPECT_TRUE((settings == 0 && presets == 0) || (settings == 18 && presets == 6))
+        << settings << " settings, " << presets << " presets";
+  });
+  EXPECT_GE(kills, 18);
 }
 
 }  // namespace
