@@ -483,7 +483,7 @@ void mediaprovider::postProgress(int percent) {
   // Only the newest value counts: one still waiting in the queue is replaced, never queued
   // behind (a large card lists thousands of thumbnails, each a post).
   gMessageQueue.replaceOrPost(targetOf(&Hooks::scannerView), VM_NOTIFY, kNotifyScanProgress,
-                     static_cast<uint32_t>(percent));
+                              static_cast<uint32_t>(percent));
 }
 
 // ---- requests and workers ----
@@ -622,183 +622,229 @@ struct ReadAhead {
   int times = 0;
 };
 
-void mediaprovider::mediascanner(const char* path, bool recursion) {
-  if (path == nullptr) return;
-  AutoLock lock(mMutex);
-  SdcardAudioData card(path);
-  ZLOGI("path=%s##############", path);
-  scannerStop = false;
+// One folder-tree scan of mediascanner, in its phases: the walk with the card copy, the
+// read-ahead of the files the copy cannot give, one row per file in the walk's order, and
+// the end with the card copy's write-back. The scanner thread's alone, under mMutex.
+class FolderScan {
+ public:
+  FolderScan(mediaprovider& media, const char* path, bool recursion)
+      : mMedia(media), mPath(path), mRecursion(recursion), mCard(path), mFiles(&media) {}
 
-  // A whole card with a copy: the copy is read by a worker while this thread walks the
-  // folders; its lines are written after the walk's, where a serial read writes them.
-  std::vector<CapturedLog> loadLog;
-  std::unique_ptr<ScanPool> loader;
-  if (recursion && card.existBack && scanWorkerCount() > 1) {
-    loader = std::make_unique<ScanPool>(1, 1, 1, [&](int) {
-      LogDiversion diversion(loadLog);
-      card.loadRows();
-    });
-  }
-  checkfile(path, false);
-  IntegerArray highest;
-  queryIntegers("select times from music order by times desc limit 1", &highest);
-  mCurrentTimes = highest.getCount() > 0 ? highest.getItem(0) + 1 : 0;
-
-  AudioFileArray files(this);
-  files.listFile(path, recursion);
-  const int count = files.getCount();
-  // Many files: the card copy is read once instead of once per file.
-  const bool loadCopy = count >= gLoadCardCopyFiles.load();
-  if (loader) {
-    if (loader->take(0)) {
-      replayLog(loadLog);
-      if (!loadCopy) card.forgetRows();
-    } else if (loadCopy) {
-      card.loadRows();
+  void run() {
+    ZLOGI("path=%s##############", mPath);
+    mMedia.scannerStop = false;
+    walk();
+    startReadAhead();
+    openWriter();
+    for (int i = 0; i < mCount; ++i) {
+      storeFile(i);
+      const int progress = (i + 1) * 100 / (mCount + mCard.getBackupCount() / 5);
+      if (progress > mLastProgress) {
+        mLastProgress = progress;
+        mediaprovider::postProgress(progress);
+      }
+      if (mMedia.scannerStop) break;
     }
-    loader.reset();
-  } else if (loadCopy) {
-    card.loadRows();
+    finish();
   }
-  card.setScanFileNum(count);
-  card.setBackupsFixed();
+
+ private:
+  using Loaded = SdcardAudioData::Loaded;
+
+  // The stale rows go, the generation is chosen, the folders walked; a whole card with a
+  // copy has the copy read by a worker meanwhile (its lines written after the walk's,
+  // where a serial read writes them).
+  void walk() {
+    std::vector<CapturedLog> loadLog;
+    std::unique_ptr<ScanPool> loader;
+    if (mRecursion && mCard.existBack && scanWorkerCount() > 1) {
+      loader = std::make_unique<ScanPool>(1, 1, 1, [&](int) {
+        LogDiversion diversion(loadLog);
+        mCard.loadRows();
+      });
+    }
+    mMedia.checkfile(mPath, false);
+    IntegerArray highest;
+    mMedia.queryIntegers("select times from music order by times desc limit 1", &highest);
+    mMedia.mCurrentTimes = highest.getCount() > 0 ? highest.getItem(0) + 1 : 0;
+    mGeneration = std::to_string(mMedia.mCurrentTimes);
+
+    mFiles.listFile(mPath, mRecursion);
+    mCount = mFiles.getCount();
+    // Many files: the card copy is read once instead of once per file.
+    const bool loadCopy = mCount >= gLoadCardCopyFiles.load();
+    if (loader) {
+      if (loader->take(0)) {
+        replayLog(loadLog);
+        if (!loadCopy) mCard.forgetRows();
+      } else if (loadCopy) {
+        mCard.loadRows();
+      }
+      loader.reset();
+    } else if (loadCopy) {
+      mCard.loadRows();
+    }
+    mCard.setScanFileNum(mCount);
+    mCard.setBackupsFixed();
+  }
 
   // Files the card copy cannot give are read ahead by the workers; the rows are written
   // here, in the walk's order, exactly as a serial scan writes them. The workers only see
-  // the files they have to read (slot k is ahead->files[k]), so a rescan of a known card
+  // the files they have to read (slot k is mAhead->files[k]), so a rescan of a known card
   // starts none. No file is read on this thread: one whose read never returns is left out
   // after the time limit.
-  const int workers = count > 1 ? scanWorkerCount() : 1;
-  auto ahead = std::make_shared<ReadAhead>();
-  ahead->times = mCurrentTimes;
-  std::vector<int> slotOf(static_cast<size_t>(count), -1);
-  {
+  void startReadAhead() {
+    mWorkers = mCount > 1 ? scanWorkerCount() : 1;
+    mAhead->times = mMedia.mCurrentTimes;
+    mSlotOf.assign(static_cast<size_t>(mCount), -1);
     std::unordered_set<std::string> known;
-    if (!card.loaded()) known = card.knownFiles();
-    for (int i = 0; i < count; ++i) {
-      const std::string& md5 = files.get(i)->md5;
-      if (card.loaded() ? card.hasLoadedRow(md5) : known.count(md5) != 0) continue;
-      slotOf[static_cast<size_t>(i)] = static_cast<int>(ahead->files.size());
-      ahead->files.push_back(*files.get(i));
+    if (!mCard.loaded()) known = mCard.knownFiles();
+    for (int i = 0; i < mCount; ++i) {
+      const std::string& md5 = mFiles.get(i)->md5;
+      if (mCard.loaded() ? mCard.hasLoadedRow(md5) : known.count(md5) != 0) continue;
+      mSlotOf[static_cast<size_t>(i)] = static_cast<int>(mAhead->files.size());
+      mAhead->files.push_back(*mFiles.get(i));
     }
-  }
-  ahead->prepared.resize(ahead->files.size());
-  std::unique_ptr<ScanPool> pool;
-  if (!ahead->files.empty()) {
-    const int slots = static_cast<int>(ahead->files.size());
-    const int threads = workers < slots ? workers : slots;
-    pool = std::make_unique<ScanPool>(
+    mAhead->prepared.resize(mAhead->files.size());
+    if (mAhead->files.empty()) return;
+    const int slots = static_cast<int>(mAhead->files.size());
+    const int threads = mWorkers < slots ? mWorkers : slots;
+    std::shared_ptr<ReadAhead> ahead = mAhead;
+    mPool = std::make_unique<ScanPool>(
         threads, slots, kScanWindow * threads,
         [ahead](int slot) {
           auto analysis = std::make_unique<FileAnalysis>();
           const auto at = static_cast<size_t>(slot);
-          prepareAnalysis(*analysis, ahead->files[at], &ahead->covers, ahead->times);
+          mediaprovider::prepareAnalysis(*analysis, ahead->files[at], &ahead->covers, ahead->times);
           ahead->prepared[at] = std::move(analysis);
         },
         analysisLimit());
   }
 
-  std::optional<ScanWriter> writer;
-  if (db != nullptr) writer.emplace(rootPath(kLibraryPath));
-  if (writer && writer->connection() != nullptr) {
-    mScanThreadId = pthread_self();
-    mScanWriter = &*writer;
+  void openWriter() {
+    if (mMedia.db != nullptr) mWriter.emplace(rootPath(mediaprovider::kLibraryPath));
+    if (!mWriter || mWriter->connection() == nullptr) return;
+    mMedia.mScanThreadId = pthread_self();
+    mMedia.mScanWriter = &*mWriter;
     // Rows from the loaded card copy are written by a worker of the writer while this
     // thread checks the next files (their texts live as long as the card object).
-    if (card.loaded() && workers > 1) writer->startWorker();
+    if (mCard.loaded() && mWorkers > 1) mWriter->startWorker();
   }
-  auto commit = [&] {
-    if (writer) writer->commit();
-  };
-  const std::string generation = std::to_string(mCurrentTimes);
-  FolderLookup folders;
-  std::vector<const char*> keys;
-  std::vector<const char*> values;
-  int lastProgress = -1;
-  for (int i = 0; i < count; ++i) {
-    const AudioFileInfo& info = *files.get(i);
-    const int slot = slotOf[static_cast<size_t>(i)];
-    std::unique_ptr<FileAnalysis> read;
-    bool leftOut = false;
-    if (pool && slot >= 0) {
-      if (!pool->ready(slot)) commit();  // the library stays unlocked while we wait
-      switch (pool->takeWithin(slot, scannerStop)) {
-        case ScanPool::Turn::PREPARED:
-          read = std::move(ahead->prepared[static_cast<size_t>(slot)]);
-          break;
-        case ScanPool::Turn::MINE:  // no worker left: read below
-          break;
-        case ScanPool::Turn::TIMED_OUT:
-          logLeftOut(info.path);
-          leftOut = true;
-          break;
-        case ScanPool::Turn::STOPPED:
-          pool->abandon();
-          leftOut = true;
-          break;
-      }
+
+  void commit() {
+    if (mWriter) mWriter->commit();
+  }
+
+  // The read-ahead analysis of file i, if it has one: null when it is to be read here;
+  // false when the file is left out (its read did not return, or the scan stopped).
+  bool takeReadAhead(int i, std::unique_ptr<FileAnalysis>& read) {
+    const int slot = mSlotOf[static_cast<size_t>(i)];
+    if (!mPool || slot < 0) return true;
+    if (!mPool->ready(slot)) commit();  // the library stays unlocked while we wait
+    switch (mPool->takeWithin(slot, mMedia.scannerStop)) {
+      case ScanPool::Turn::PREPARED:
+        read = std::move(mAhead->prepared[static_cast<size_t>(slot)]);
+        return true;
+      case ScanPool::Turn::MINE:  // no worker left: read here
+        return true;
+      case ScanPool::Turn::TIMED_OUT:
+        logLeftOut(mFiles.get(i)->path);
+        return false;
+      case ScanPool::Turn::STOPPED:
+        mPool->abandon();
+        return false;
     }
+    return true;
+  }
+
+  void storeFile(int i) {
+    const AudioFileInfo& info = *mFiles.get(i);
+    std::unique_ptr<FileAnalysis> read;
+    if (!takeReadAhead(i, read)) return;  // not stored: the next scan tries it again
     // A file the walk has just listed and the card copy gives is not opened: it is not
     // looked up again either. Any other file is, in case it went since the walk.
-    using Loaded = SdcardAudioData::Loaded;
-    const bool copied = !info.sheetBeside && card.givesLoadedRow(info.md5);
-    const Loaded loaded = copied ? card.loadedRow(info, keys, values) : Loaded::ASK;
-    if (leftOut) {
-      // not stored: the next scan tries it again
-    } else if ((!copied || loaded != Loaded::FOUND) && !folders.exists(info.path)) {
+    const bool copied = !info.sheetBeside && mCard.givesLoadedRow(info.md5);
+    const Loaded loaded = copied ? mCard.loadedRow(info, mKeys, mValues) : Loaded::ASK;
+    if ((!copied || loaded != Loaded::FOUND) && !mFolders.exists(info.path)) {
       ZLOGE("file is gone, skipped: %s", info.path.c_str());
+    } else if (loaded == Loaded::FOUND) {
+      storeCopiedRow();
     } else {
-      if (loaded == Loaded::FOUND) {
-        // The card copy's row as it stands, with this scan's generation: the steps below
-        // without building the row.
-        for (size_t k = 0; k < keys.size(); ++k) {
-          if (strcmp(keys[k], "times") == 0) {
-            values[k] = generation.c_str();
-            break;
-          }
-        }
-        if (card.isSdcard) card.checkAlbumImage(imgOf(keys, values));
-        const int columns = static_cast<int>(keys.size());
-        if (mScanWriter == nullptr || !mScanWriter->later(keys.data(), values.data(), columns)) {
-          insertScannedRow(keys.data(), values.data(), columns);
-        }
-      } else {
-        CursorItem row;
-        const bool cached = loaded == Loaded::ASK && card.queryFile(row, info, path);
-        bool analysed = true;
-        if (cached) {
-          row.setValue("times", mCurrentTimes);
-        } else if (read) {
-          finishAnalysis(row, info, *read, &ahead->covers);
-        } else {
-          commit();
-          analysed = analyzeWithin(row, info);
-        }
-        if (analysed && card.isSdcard) card.checkAlbumImage(row, path);
-        if (analysed && !(info.sheetBeside && cueCheckCursor(row, info.path.c_str()))) {
-          insertCursorItem(row);
-          if (!cached) card.insertCursor(row);
-        }
+      storeRow(info, loaded, read.get());
+    }
+  }
+
+  // The card copy's row as it stands, with this scan's generation: the steps of storeRow
+  // without building the row.
+  void storeCopiedRow() {
+    for (size_t k = 0; k < mKeys.size(); ++k) {
+      if (strcmp(mKeys[k], "times") == 0) {
+        mValues[k] = mGeneration.c_str();
+        break;
       }
     }
-    const int progress = (i + 1) * 100 / (count + card.getBackupCount() / 5);
-    if (progress > lastProgress) {
-      lastProgress = progress;
-      postProgress(progress);
+    if (mCard.isSdcard) mCard.checkAlbumImage(imgOf(mKeys, mValues));
+    const int columns = static_cast<int>(mKeys.size());
+    ScanWriter* writer = mMedia.mScanWriter;
+    if (writer == nullptr || !writer->later(mKeys.data(), mValues.data(), columns)) {
+      mMedia.insertScannedRow(mKeys.data(), mValues.data(), columns);
     }
-    if (scannerStop) break;
   }
-  folders.reset();
-  mScanWriter = nullptr;
-  writer.reset();  // commits the last rows
-  // After a stop nobody waits for the workers: they end with the files they are at.
-  if (pool && scannerStop) pool->abandon();
-  pool.reset();
-  if (count == 0) postProgress(100);
 
-  Thread::sleep(100);
-  card.closeDb();
-  card.copyData(path);
+  void storeRow(const AudioFileInfo& info, Loaded loaded, FileAnalysis* read) {
+    CursorItem row;
+    const bool cached = loaded == Loaded::ASK && mCard.queryFile(row, info, mPath);
+    if (cached) {
+      row.setValue("times", mMedia.mCurrentTimes);
+    } else if (read != nullptr) {
+      mMedia.finishAnalysis(row, info, *read, &mAhead->covers);
+    } else {
+      commit();
+      if (!mMedia.analyzeWithin(row, info)) return;
+    }
+    if (mCard.isSdcard) mCard.checkAlbumImage(row, mPath);
+    if (!(info.sheetBeside && mMedia.cueCheckCursor(row, info.path.c_str()))) {
+      mMedia.insertCursorItem(row);
+      if (!cached) mCard.insertCursor(row);
+    }
+  }
+
+  void finish() {
+    mFolders.reset();
+    mMedia.mScanWriter = nullptr;
+    mWriter.reset();  // commits the last rows
+    // After a stop nobody waits for the workers: they end with the files they are at.
+    if (mPool && mMedia.scannerStop) mPool->abandon();
+    mPool.reset();
+    if (mCount == 0) mediaprovider::postProgress(100);
+
+    Thread::sleep(100);
+    mCard.closeDb();
+    mCard.copyData(mPath);
+  }
+
+  mediaprovider& mMedia;
+  const char* mPath;
+  bool mRecursion;
+  SdcardAudioData mCard;
+  AudioFileArray mFiles;
+  int mCount = 0;
+  int mWorkers = 1;
+  std::string mGeneration;  // mCurrentTimes as text, for the card copy's rows
+  std::shared_ptr<ReadAhead> mAhead = std::make_shared<ReadAhead>();
+  std::vector<int> mSlotOf;  // each file's read-ahead slot, -1 for none
+  std::unique_ptr<ScanPool> mPool;
+  std::optional<ScanWriter> mWriter;
+  FolderLookup mFolders;
+  std::vector<const char*> mKeys;  // the card copy's row being stored
+  std::vector<const char*> mValues;
+  int mLastProgress = -1;
+};
+
+void mediaprovider::mediascanner(const char* path, bool recursion) {
+  if (path == nullptr) return;
+  AutoLock lock(mMutex);
+  FolderScan(*this, path, recursion).run();
 }
 
 void mediaprovider::prepareAnalysis(FileAnalysis& out, const AudioFileInfo& info,

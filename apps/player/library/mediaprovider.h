@@ -415,6 +415,7 @@ class mediaprovider {
   friend class SdcardAudioData;
   friend class ScanWriter;
   friend class LibraryTransaction;
+  friend class FolderScan;
   struct Row;
   using RowFn = std::function<void(int argc, char** values, char** names)>;
   // Prepares `sql`, binds `args` as texts and hands every row to `row`. Failures are
