@@ -155,7 +155,7 @@ void Player::startUp(bool startSessionThreads) {
   // What the framework needs to reach the screens; every hook reads the screen pointer
   // when it is used, so a screen created later is found.
   mediaprovider::setNotifyTargets([this]() -> View* { return mPlayingView; },
-                                  [this]() -> View* { return mMediaScannerView; });
+                                  [this]() -> View* { return mScanDialogTarget.load(); });
   mediaprovider::setWakeLockHandlers([this](const char* name) { return wakeLock(name); },
                                      [this](const char* name) { return wakeUnlock(name); });
   mPlaylistHost = std::make_unique<DevicePlaylistHost>(&mDeviceManager, &gSettingProvider);
@@ -213,6 +213,7 @@ void Player::shutDownForTest() {
   deleteScreen(mVolumeView);
   deleteScreen(mUSBView);
   deleteScreen(mSDInsertView);
+  mScanDialogTarget.store(nullptr);
   deleteScreen(mMediaScannerView);
   deleteScreen(mLanguageSelectedView);
   mMessageView = nullptr;
@@ -665,6 +666,7 @@ void Player::showUSBView() {
 void Player::showMediaScannerView() {
   bool created = false;
   raise(mMediaScannerView, L"MediaScannerView", nullptr, 0, created);
+  mScanDialogTarget.store(mMediaScannerView);
   if (!created) ZLOGI("showMediaScannerView");
   present(mMediaScannerView);
 }

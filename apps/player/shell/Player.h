@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -135,6 +136,9 @@ class Player : public Party {
   SDInsertView* mSDInsertView = nullptr;
   View* mMediaScanChooser = nullptr;
   MediaScannerView* mMediaScannerView = nullptr;
+  // The scanning dialog as the scanner's progress reaches it (the scanner thread reads it
+  // while the main thread makes the dialog).
+  std::atomic<View*> mScanDialogTarget{nullptr};
   PlaylistOperateView* mPlaylistOperateView = nullptr;
   LanguageSelectedView* mLanguageSelectedView = nullptr;
 

@@ -192,14 +192,23 @@ TEST_F(PlayerDialogsTest, ScanOfTheCardShowsItsProgressUntilTheEnd) {
   ASSERT_NO_FATAL_FAILURE(insertExternalCard(3));
   std::atomic<int> lookups{0};
   std::atomic<bool> looked{false};
+  // The first progress waits for the dialog (made when the now-playing screen handles the
+  // scan's start: on a busy machine the first file may be read before), the second until
+  // the test has looked at the first.
   mediaprovider::setNotifyTargets([]() -> View* { return gPlayer.mPlayingView; },
                                   [&]() -> View* {
-                                    if (++lookups == 2) {
-                                      const auto until = std::chrono::steady_clock::now() +
-                                                         std::chrono::seconds(120);
-                                      while (!looked && std::chrono::steady_clock::now() < until) {
+                                    const int lookup = ++lookups;
+                                    const auto until = std::chrono::steady_clock::now() +
+                                                       std::chrono::seconds(120);
+                                    auto waiting = [&](const auto& done) {
+                                      while (!done() && std::chrono::steady_clock::now() < until) {
                                         std::this_thread::sleep_for(std::chrono::milliseconds(1));
                                       }
+                                    };
+                                    if (lookup == 1) {
+                                      waiting([] { return gPlayer.mMediaScannerView != nullptr; });
+                                    } else if (lookup == 2) {
+                                      waiting([&] { return looked.load(); });
                                     }
                                     return gPlayer.mMediaScannerView;
                                   });
