@@ -7,6 +7,8 @@ set(CMAKE_SYSTEM_PROCESSOR armv7l)
 set(ZELIO_TRIPLET arm-linux-gnueabihf)
 # The instruction set goes through ZELIO_TARGET_OPTIONS, which the project adds to every
 # compile, so that a CMAKE_CXX_FLAGS given on the command line cannot drop it.
-set(ZELIO_TARGET_OPTIONS -march=armv7-a -mfpu=neon -mfloat-abi=hard -ffp-contract=off)
+# -Wno-psabi: GCC notes every std::vector iterator passed by value that GCC 7.1 passed
+# differently; every part of the program is built by the one compiler.
+set(ZELIO_TARGET_OPTIONS -march=armv7-a -mfpu=neon -mfloat-abi=hard -ffp-contract=off -Wno-psabi)
 set(ZELIO_EMULATOR qemu-arm)
 include(${CMAKE_CURRENT_LIST_DIR}/debian-cross.cmake)

@@ -39,10 +39,12 @@ inline std::vector<std::string> splitTabs(const std::string& line) {
   }
 }
 
-inline std::string assetsDir() { return std::string(ZELIO_SOURCE_DIR) + "/assets"; }
+// Paths joined by std::filesystem: GCC 12 at -O2 takes a std::string built by operator+ for
+// a write past its small buffer (a false -Warray-bounds on 32-bit ARM).
+inline std::filesystem::path assetsDir() { return ZELIO_SOURCE_DIR "/assets"; }
 
 inline std::vector<CatalogueRow> readCatalogue() {
-  std::ifstream in(assetsDir() + "/catalogue.tsv");
+  std::ifstream in(assetsDir() / "catalogue.tsv");
   std::vector<CatalogueRow> rows;
   std::string line;
   std::getline(in, line);  // header
@@ -107,7 +109,7 @@ constexpr int kLanguages = 14;
 // texts[language][id] from assets/texts/NN-*.tsv.
 inline std::vector<std::map<int, std::u32string>> readTexts() {
   std::vector<std::map<int, std::u32string>> texts(kLanguages);
-  for (const auto& entry : std::filesystem::directory_iterator(assetsDir() + "/texts")) {
+  for (const auto& entry : std::filesystem::directory_iterator(assetsDir() / "texts")) {
     std::string name = entry.path().filename().string();
     if (entry.path().extension() != ".tsv") continue;
     int lang = std::stoi(name.substr(0, 2));

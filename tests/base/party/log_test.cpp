@@ -200,8 +200,10 @@ TEST_F(LogTest, ConcurrentLinesNeverMix) {
     const char letter = line.text[start];
     ASSERT_TRUE(letter == 'x' || letter == 'y') << line.text;
     const int expected = counts[letter - 'x']++;
-    EXPECT_EQ(line.text.substr(start),
-              std::string(200, letter) + " " + std::to_string(expected) + " ---[ (linux thread)]");
+    // Appended rather than operator+: GCC 12 at -O2 warns falsely (-Warray-bounds) there.
+    std::string want(200, letter);
+    want.append(" ").append(std::to_string(expected)).append(" ---[ (linux thread)]");
+    EXPECT_EQ(line.text.substr(start), want);
   }
   EXPECT_EQ(counts[0], kLines);
   EXPECT_EQ(counts[1], kLines);

@@ -274,7 +274,9 @@ TEST_F(KillSavesTest, TheSettingsDefaultsAreStoredWholeOrNotAtAll) {
     int count = 0;
     if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
       sqlite3_stmt* statement = nullptr;
-      const std::string sql = std::string("select count(*) from ") + table;
+      // Appended rather than operator+: GCC 12 at -O2 warns falsely (-Warray-bounds) there.
+      std::string sql = "select count(*) from ";
+      sql += table;
       if (sqlite3_prepare_v2(db, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK &&
           sqlite3_step(statement) == SQLITE_ROW) {
         count = sqlite3_column_int(statement, 0);

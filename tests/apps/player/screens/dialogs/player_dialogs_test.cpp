@@ -68,7 +68,10 @@ class PlayerDialogsTest : public test::PlayerTest {
   }
   static int rows(const char* card) {
     ArrayMediaInfo array;
-    return gmediaprovider.queryMusicArray("where path like ?", &array, {std::string(card) + "/%"});
+    // Appended rather than operator+: GCC 12 at -O2 warns falsely (-Warray-bounds) there.
+    std::string pattern = card;
+    pattern += "/%";
+    return gmediaprovider.queryMusicArray("where path like ?", &array, {pattern});
   }
   // Handles the answer, waits for a scan it started, then handles the scanner's messages.
   void finishScan() {
