@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "FloorRatio.h"
+#include "InsnMarks.h"
 #include "canvas/Canvas.h"
 #include "canvas/CanvasPixel.h"
 #include "core/Simd.h"
@@ -164,6 +165,7 @@ void alphaOverBitBlt(benchmark::State& state, uint32_t background) {
   zelio::bench::againstFloor(
       state,
       [&] {
+        const zelio::bench::CountedRegion counted;
         bitBlt_32(floor.dst.data(), kWidth, 0, 0, kWidth, kHeight,
                   const_cast<uint32_t*>(src.data()), kWidth, 0, 0, zelio::RASTER_ALPHA_OVER, 0,
                   nullptr);

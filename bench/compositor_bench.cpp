@@ -14,6 +14,7 @@
 #include "Blend.h"
 #include "CompositorFloor.h"
 #include "FloorRatio.h"
+#include "InsnMarks.h"
 #include "SurfaceEngine.h"
 #include "core/Simd.h"
 
@@ -54,8 +55,14 @@ void BM_ComposeEngine(benchmark::State& state) {
   MemcpyFloor floor;
   const double goal = simd::active() == simd::baseline() ? kGoalBaseline : kGoalBest;
   state.SetLabel(simd::name(simd::withoutAvx512(simd::active())));  // no AVX-512 kernels
+  const bench::FloorScene& layers = scene();  // made before the first frame is measured
   bench::againstFloor(
-      state, [&] { bench::composeFloorFrame(engine, scene()); }, floor, goal);
+      state,
+      [&] {
+        const bench::CountedRegion counted;
+        bench::composeFloorFrame(engine, layers);
+      },
+      floor, goal);
 }
 BENCHMARK(BM_ComposeEngine)->Unit(benchmark::kMillisecond);
 

@@ -12,6 +12,7 @@
 #include "Dsp.h"
 #include "EqKernels.h"
 #include "FloorRatio.h"
+#include "InsnMarks.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ void equaliser(benchmark::State& state, int bits, int64_t frames) {
       state,
       [&] {
         std::memcpy(pcm.data(), source.data(), source.size() * sizeof(Sample));
+        const zelio::bench::CountedRegion counted;
         eq.process(reinterpret_cast<uint8_t*>(pcm.data()), frames, bits);
         benchmark::DoNotOptimize(pcm.data());
       },

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "FloorRatio.h"
+#include "InsnMarks.h"
 #include "SurfaceEngine.h"
 #include "party/DeviceRoot.h"
 #include "party/Log.h"
@@ -264,7 +265,10 @@ void BM_TapToFirstFrame(benchmark::State& state, ListKind kind) {
     for (int i = 0; i < kTapsPerIteration; ++i) {
       scene.close();
       const auto t0 = Clock::now();
-      scene.open(kind);
+      {
+        const bench::CountedRegion counted;
+        scene.open(kind);
+      }
       const auto t1 = Clock::now();
       if (scene.browser() == nullptr) {
         state.SkipWithError("the tile opened no list");
