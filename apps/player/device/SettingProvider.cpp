@@ -96,9 +96,11 @@ int SettingProvider::sql_callback(void* use, int argc, char** argv, char** /*szC
 
 void SettingProvider::initialize() {
   uninitialize();
-  // A damaged file is moved aside and made anew: the defaults below fill it.
-  if (mediaprovider::openChecked(kDatabasePath, &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) !=
-      SQLITE_OK) {
+  // A damaged file is moved aside and made anew: the defaults below fill it. The main
+  // thread and the playing list's writer thread share the connection (serialized).
+  if (mediaprovider::openChecked(kDatabasePath, &db,
+                                 SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
+                                     SQLITE_OPEN_FULLMUTEX) != SQLITE_OK) {
     ZLOGE("sqlite3_exec open error path: %s\n", kDatabasePath);
     db = nullptr;
     return;

@@ -1273,7 +1273,10 @@ void Playlist::setEqBandLevel(int index, int val) {
 
 // ---- saved playlists ----
 
-void Playlist::createTable(mediaprovider& media) { LibraryQueries::createPlaylistTables(media); }
+void Playlist::createTable(mediaprovider& media) {
+  LibraryQueries::createPlaylistTables(media);
+  media.querySqlCursor(PlayingListWriter::kCreateTable, nullptr);
+}
 
 bool Playlist::playlistExists(const char* name) {
   return LibraryQueries::playlistIdByName(*mMedia, name) >= 0;
@@ -1434,83 +1437,57 @@ void PlayListAdapter::PaintView(Canvas& canvas, ListViewItem& lvitem, int isSec,
 
 // ---- the playing list across restarts ----
 
-// Positions in `music`'s inplay column: all 1 (order not kept) when the list holds more
-// than half of the `rows` the library has, else 1 to len in the list's order.
-void Playlist::saveInPlay(int rows) {
-  std::vector<bool> member;
-  std::vector<int> ids(static_cast<size_t>(len));
-  for (int i = 0; i < len; ++i) {
-    const int32_t ref = mTracks[static_cast<size_t>(i)];
-    const int id = ref > 0 ? ref : mOwn.at(ref)->id;
-    ids[static_cast<size_t>(i)] = id;
-    if (id < 1) continue;
-    if (static_cast<size_t>(id) >= member.size()) member.resize(static_cast<size_t>(id) + 1);
-    member[static_cast<size_t>(id)] = true;
-  }
-  if (rows / 2 < len) {
-    mMedia->updateInPlay(1, -1);
-    IntegerArray all;
-    mMedia->queryAllMusicId(&all);
-    for (int i = 0; i < all.getCount(); ++i) {
-      const int id = all.getItem(i);
-      if (id < 0 || static_cast<size_t>(id) >= member.size() || !member[static_cast<size_t>(id)]) {
-        mMedia->updateInPlay(0, id);
-      }
-    }
-    return;
-  }
-  mMedia->updateInPlay(0, -1);
-  for (int i = 0; i < len; ++i) {
-    if (ids[static_cast<size_t>(i)] >= 1) mMedia->updateInPlay(i + 1, ids[static_cast<size_t>(i)]);
-  }
-}
-
 void Playlist::savePlayintList() {
   ZLOGI("--------------------savePlayintList-----------count=%d", len);
   saveList();
+  // At power-off nothing may be left unwritten.
+  mWriter.wait();
 }
 
-void Playlist::saveList() {
-  const int rows = mMedia->queryMusicNum();
-  // The list's positions and the resume position go together: a process killed in the
-  // middle leaves the list saved before, whole.
-  const bool transaction = mMedia->execute("BEGIN IMMEDIATE") == SQLITE_OK;
-  saveInPlay(rows);
-  mediainfo* current = getPlayingItem();
-  if (len > 0 && current != nullptr && (isPlaying() == 1 || inPause == 1)) {
-    const int position = getCurrentPosition();
-    if (current->id >= 1) {
-      // The record keeps the resume position it had; the row's is for the next start.
-      mAddTimes.emplace(current->id, current->add_time);
-      mMedia->updateAddTime(position < 0 ? 0 : position, current->id);
-    }
-  }
-  if (transaction) mMedia->execute("COMMIT");
-  if (len > 0 && current != nullptr) {
-    mHost->updateSDcard(mCurrent, current->md5 != nullptr ? current->md5 : "", 7);
-  }
-  mHost->updateSetting(PLAYLIST_SETTING_ORDER_BY, mOrderBy);
-  mSavedEdits = mEdits;
-  mSavedCurrent = mCurrent;
-  mSavedId = current != nullptr ? current->id : 0;
-  mPositionSavedAt = nowMs();
-}
+void Playlist::waitForSaves() { mWriter.wait(); }
 
-void Playlist::saveTrack() {
+PlayingListSave Playlist::trackSave() {
+  PlayingListSave save;
+  save.libraryFile = mMedia->db != nullptr ? sqlite3_db_filename(mMedia->db, "main") : "";
+  save.orderBy = mOrderBy;
   mediainfo* current = getPlayingItem();
-  if (current == nullptr) return;
+  if (len == 0 || current == nullptr) return save;
   if ((isPlaying() == 1 || inPause == 1) && current->id >= 1) {
     const int position = getCurrentPosition();
+    // The record keeps the resume position it had; the row's is for the next start.
     mAddTimes.emplace(current->id, current->add_time);
-    mMedia->updateAddTime(position < 0 ? 0 : position, current->id);
+    save.addTimes.emplace_back(current->id, position < 0 ? 0 : position);
   }
-  mHost->updateSDcard(mCurrent, current->md5 != nullptr ? current->md5 : "", 7);
+  save.hasTrack = true;
+  save.current = mCurrent;
+  save.md5 = current->md5 != nullptr ? current->md5 : "";
   mSavedCurrent = mCurrent;
   mSavedId = current->id;
   mPositionSavedAt = nowMs();
+  return save;
 }
 
+void Playlist::saveList() {
+  PlayingListSave save = trackSave();
+  save.hasList = true;
+  save.ids.resize(static_cast<size_t>(len));
+  for (int i = 0; i < len; ++i) {
+    const int32_t ref = mTracks[static_cast<size_t>(i)];
+    save.ids[static_cast<size_t>(i)] = ref > 0 ? ref : mOwn.at(ref)->id;
+  }
+  if (!save.hasTrack) {
+    mSavedCurrent = mCurrent;
+    mSavedId = 0;
+    mPositionSavedAt = nowMs();
+  }
+  mSavedEdits = mEdits;
+  mWriter.post(std::move(save));
+}
+
+void Playlist::saveTrack() { mWriter.post(trackSave()); }
+
 void Playlist::saveChanges() {
+  if (mWriter.takeFailure()) mSavedEdits = mEdits + 1;  // the whole again
   const mediainfo* current = getPlayingItem();
   const int currentId = current != nullptr ? current->id : 0;
   if (mEdits != mSavedEdits) {
@@ -1523,10 +1500,17 @@ void Playlist::saveChanges() {
   }
 }
 
+// One saved row: the library's, saved with the list; the settings database's when the
+// library has none (a database of an older player).
+bool Playlist::savedRow(int row, int& value, std::string& name) {
+  return PlayingListWriter::queryState(*mMedia, row, value, name) ||
+         mHost->querySetting(row, value, name);
+}
+
 void Playlist::cursorInit() {
   int orderBy = mOrderBy;
   std::string unused;
-  if (mHost->querySetting(PLAYLIST_SETTING_ORDER_BY, orderBy, unused)) mOrderBy = orderBy;
+  if (savedRow(PLAYLIST_SETTING_ORDER_BY, orderBy, unused)) mOrderBy = orderBy;
   const char* where = "where inplay>0 order by inplay";
   ZLOGI("where=%s", where);
   // The saved rows come back as the library holds them: by id, no record read.
@@ -1535,7 +1519,7 @@ void Playlist::cursorInit() {
       where);
   int index = 0;
   std::string md5;
-  if (!mHost->querySetting(PLAYLIST_SETTING_POSITION, index, md5)) return;
+  if (!savedRow(PLAYLIST_SETTING_POSITION, index, md5)) return;
   // The first track of that file (its CUE tracks share the md5).
   std::vector<bool> ofFile;
   Cursor rows;

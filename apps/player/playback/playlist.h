@@ -13,6 +13,7 @@
 #include "party/String.h"
 #include "player/Protocol.h"
 #include "player/playback/MediaPlayerInterface.h"
+#include "player/playback/PlaylistWriter.h"
 #include "player/library/mediaprovider.h"
 #include "view/BaseAdapter.h"
 
@@ -280,6 +281,9 @@ class Playlist : public Object {
   // the resume position every 30 seconds while a track plays. Called by the now-playing
   // screen's timer (main thread).
   void saveChanges();
+  // Blocks until what the saves above handed to the writer thread is written (tests; the
+  // power-off save waits by itself).
+  void waitForSaves();
   static constexpr int64_t kPositionSaveMs = 30000;
 
   // The card root of a track path: up to its third "/", lower-cased.
@@ -335,9 +339,11 @@ class Playlist : public Object {
   int restartSameTrack(mediainfo& record);
   void gaplessHandOver(const mediainfo& record, const char* playPath);
   void freshStart(mediainfo& record, const WCHAR* path, const char* playPath);
-  void saveInPlay(int rows);
-  void saveList();   // savePlayintList's work
-  void saveTrack();  // the current track (settings row 7) and its resume position
+  // The current track (row 7) and its resume position, taken for a save.
+  PlayingListSave trackSave();
+  void saveList();   // the list with its track, handed to the writer
+  void saveTrack();  // the track alone
+  bool savedRow(int row, int& value, std::string& name);
 
   void setWakeLock();
   void releaseWakeLock();
@@ -379,6 +385,8 @@ class Playlist : public Object {
   int mSavedCurrent = -1;
   int mSavedId = 0;
   int64_t mPositionSavedAt = 0;
+  // Last: its destructor writes a save still pending while the list's host still lives.
+  PlayingListWriter mWriter{*mHost};
 };
 
 // The application's playing list (created at start-up).

@@ -72,6 +72,8 @@ void runSave(const std::string& save, mediaprovider& media, Playlist& list,
     ArrayMediaInfo tracks;  // rows 3 to 5: up to half the library, so kept in order
     media.queryMusicArray("where _id>=3 and _id<=5 order by _id", &tracks);
     list.addArrayItem(tracks);
+    list.moveToPosition(1);
+    list.mOrderBy = 6;
     arm();
     list.savePlayintList();
   } else if (save == "settings defaults") {
@@ -91,7 +93,12 @@ TEST(KillChild, DISABLED_RunsOneSave) {
   mediaprovider media;
   ASSERT_EQ(media.initialize(), SQLITE_OK);
   test::FakeHost host;
-  Playlist list(&host, &media);
+  // The playing list's track and order go to a settings database as on the device.
+  SettingProvider settings;
+  DevicePlaylistHost settingsHost(nullptr, &settings);
+  const bool withSettings = std::string(save) == "playing list";
+  if (withSettings) settings.initialize();
+  Playlist list(withSettings ? static_cast<PlaylistHost*>(&settingsHost) : &host, &media);
   gKillAt = std::atoi(at);
   runSave(save, media, list, [] { setFaultHandler(killAtStatement); });
   setFaultHandler(nullptr);
@@ -237,32 +244,58 @@ TEST_F(KillSavesTest, AnImportedPlaylistIsStoredWholeOrNotAtAll) {
   EXPECT_GE(kills, kTracks);
 }
 
-// The playing list saved at power-off (and while it plays): the positions written over the
-// old list's all go, or none.
-TEST_F(KillSavesTest, APlayingListIsSavedWholeOrTheOldOneStays) {
-  for (int id = 1; id <= 2; ++id) {
-    media.querySqlCursor("update music set inplay=? where _id=?", nullptr,
-                         {std::to_string(id), std::to_string(id)});
+// What a start finds of the playing list: its tracks by id, the current track's id and the
+// order, as the restore gives them back.
+std::string restoredList(mediaprovider& media) {
+  SettingProvider settings;
+  settings.initialize();
+  DevicePlaylistHost host(nullptr, &settings);
+  Playlist list(&host, &media);
+  list.cursorInit();
+  std::string text;
+  for (int i = 0; i < list.getCount(); ++i) text += std::to_string(list.getItem(i)->id) + " ";
+  const mediainfo* current = list.getPlayingItem();
+  text += "current " + std::to_string(current != nullptr ? current->id : 0);
+  text += " order " + std::to_string(list.mOrderBy);
+  settings.uninitialize();
+  return text;
+}
+
+// The playing list saved at power-off (and while it plays), with its track and order in
+// the settings database: a start after a kill at any statement finds the old list with its
+// track or the new one with its own, never the new list with the old track. Also from a
+// database of an older player, which kept the track in the settings database alone.
+TEST_F(KillSavesTest, APlayingListIsSavedWholeWithItsTrackOrTheOldOneStays) {
+  const std::string old = "1 2 current 2 order 5";
+  const std::string saved = "3 4 5 current 4 order 6";
+  for (const bool olderDatabase : {false, true}) {
+    SCOPED_TRACE(olderDatabase ? "an older database" : "a database of this player");
+    {  // the list saved before: rows 1 and 2, the second one playing
+      SettingProvider settings;
+      settings.initialize();
+      DevicePlaylistHost settingsHost(nullptr, &settings);
+      Playlist before(&settingsHost, &media);
+      ArrayMediaInfo tracks;
+      media.queryMusicArray("where _id<=2 order by _id", &tracks);
+      before.addArrayItem(tracks);
+      before.moveToPosition(1);
+      before.mOrderBy = 5;
+      before.savePlayintList();
+      settings.uninitialize();
+    }
+    if (olderDatabase) media.querySqlCursor("drop table playingstate", nullptr);
+    ASSERT_EQ(restoredList(media), old);
+    const int kills = killAtEveryStatement("playing list", [&](bool done) {
+      const std::string list = restoredList(media);
+      if (done) {
+        EXPECT_EQ(list, saved);
+      } else {
+        EXPECT_TRUE(list == old || list == saved) << list;
+      }
+    });
+    EXPECT_GE(kills, 6);
+    fs::remove_all(hostPath("/data.before"));
   }
-  const std::string old = "1:1 2:2 ";
-  const std::string saved = "3:1 4:2 5:3 ";
-  const int kills = killAtEveryStatement("playing list", [&](bool done) {
-    Cursor rows;
-    media.querySqlCursor("select _id,inplay from music where inplay>0 order by _id", &rows);
-    std::string list;
-    for (int i = 0; i < rows.getCount(); ++i) {
-      CString id, position;
-      rows.getValueCstring(i, "_id", id);
-      rows.getValueCstring(i, "inplay", position);
-      list += std::string(id.getString()) + ":" + position.getString() + " ";
-    }
-    if (done) {
-      EXPECT_EQ(list, saved);
-    } else {
-      EXPECT_TRUE(list == old || list == saved) << list;
-    }
-  });
-  EXPECT_GE(kills, 4);
 }
 
 // The settings database's first start: its rows and presets all, or nothing (the next

@@ -74,6 +74,7 @@ class PlaylistStoreTest : public test::DeviceRootTest {
     return rows.getCount();
   }
   std::unique_ptr<Playlist> restored() {
+    list->waitForSaves();
     auto fresh = std::make_unique<Playlist>(&host, &media);
     fresh->cursorInit();
     return fresh;
@@ -344,6 +345,7 @@ TEST_F(PlaylistStoreTest, KilledDuringPlaybackComesBackWithTheListAndThePosition
   list->moveToPosition(1);
   list->startPlay();
   list->saveChanges();  // the new list and its track
+  list->waitForSaves();
   EXPECT_EQ(column(5, "inplay"), 1);
   EXPECT_EQ(column(6, "inplay"), 3);
   EXPECT_EQ(host.settings[7].second, "MD5-/mnt/firstsd/lib/2.flac");
@@ -354,6 +356,7 @@ TEST_F(PlaylistStoreTest, KilledDuringPlaybackComesBackWithTheListAndThePosition
     player.position = second * 1000;
     list->saveChanges();
   }
+  list->waitForSaves();
   EXPECT_EQ(column(2, "add_time"), 60000);
   // The next track: saved at once, with its position later on.
   list->playNext(true);
@@ -365,6 +368,72 @@ TEST_F(PlaylistStoreTest, KilledDuringPlaybackComesBackWithTheListAndThePosition
   EXPECT_EQ(back->getPlayingItem()->id, 6);
   EXPECT_EQ(back->getItem(1)->add_time, 60000) << "the position of the track left";
   Time::setSource(nullptr);
+}
+
+}  // namespace
+}  // namespace zelio
+
+namespace zelio {
+namespace {
+
+// The track and the order are kept with the list in the library database, committed with
+// it; the settings rows are written after and read only where the library has none.
+TEST_F(PlaylistStoreTest, TheTrackComesBackFromTheLibraryOrFromAnOlderDatabasesSettings) {
+  struct Case {
+    const char* name;
+    bool olderDatabase;  // no saved state in the library: the settings rows hold it
+    int currentId;
+    int orderBy;
+  };
+  const Case cases[] = {
+      {"settings written after the list", false, 3, 4},
+      {"killed between the list and the settings", false, 3, 4},
+      {"a database of an older player", true, 2, 9},
+  };
+  library(4);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    list->clearAllSong();
+    for (int id : {1, 2, 3}) listRow(id);
+    list->moveToPosition(2);
+    list->mOrderBy = 4;
+    list->savePlayintList();
+    ASSERT_EQ(host.settings[PLAYLIST_SETTING_POSITION].second, "MD5-/mnt/firstsd/lib/3.flac");
+    if (std::string(c.name) != "settings written after the list") {
+      host.settings[PLAYLIST_SETTING_POSITION] = {1, "MD5-/mnt/firstsd/lib/2.flac"};
+      host.settings[PLAYLIST_SETTING_ORDER_BY] = {9, ""};
+    }
+    if (c.olderDatabase) media.querySqlCursor("drop table playingstate", nullptr);
+    auto back = restored();
+    ASSERT_EQ(back->getCount(), 3);
+    EXPECT_EQ(back->getPlayingItem()->id, c.currentId);
+    EXPECT_EQ(back->mOrderBy, c.orderBy);
+  }
+}
+
+// The save is written by a thread of its own: with the library locked by another writer
+// the main thread goes on, and the save lands once the lock is gone.
+TEST_F(PlaylistStoreTest, ASaveWhileTheLibraryIsLockedIsWrittenWhenTheLockGoes) {
+  library(4);
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(hostPath("/data/zelio.db").c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  for (int id : {4, 2}) listRow(id);
+  list->moveToPosition(1);
+  list->saveChanges();  // returns with the lock still held
+  sqlite3_stmt* read = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(other, "select count(*) from music where inplay>0", -1, &read,
+                               nullptr),
+            SQLITE_OK);
+  ASSERT_EQ(sqlite3_step(read), SQLITE_ROW);
+  EXPECT_EQ(sqlite3_column_int(read, 0), 0) << "nothing written while the lock is held";
+  sqlite3_finalize(read);
+  ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(other);
+  list->waitForSaves();
+  EXPECT_EQ(column(4, "inplay"), 1);
+  EXPECT_EQ(column(2, "inplay"), 2);
+  EXPECT_EQ(host.settings[PLAYLIST_SETTING_POSITION].second, "MD5-/mnt/firstsd/lib/2.flac");
 }
 
 }  // namespace
