@@ -5,11 +5,18 @@
 // corpus of real music that scripts/bench-scan builds). Each figure is the median of
 // several runs; items per second are files per second.
 #include <benchmark/benchmark.h>
+#include <pthread.h>
+#include <sqlite3.h>
+#include <time.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 extern "C" {
@@ -55,7 +62,8 @@ struct Library {
       card = root + "/mnt/firstsd";
       const int files = benchFiles();
       const std::string stamp = std::to_string(files);
-      if (!fs::exists(card + "/.complete") || zelio::corpus::readFile(card + "/.complete") != stamp) {
+      if (!fs::exists(card + "/.complete") ||
+          zelio::corpus::readFile(card + "/.complete") != stamp) {
         fs::remove_all(root);
         zelio::corpus::makeLibrary(card, files, files / 10, files >= 20000);
         zelio::corpus::writeFile(card + "/.complete", stamp);
@@ -66,7 +74,8 @@ struct Library {
     zelio::corpus::writeFile(root + "/dev/block/mmcblk0p1", "");
     // The card is mounted, so that its copy is read and written back as on the device.
     fs::create_directories(root + "/proc");
-    zelio::corpus::writeFile(root + "/proc/mounts", "/dev/block/mmcblk0p1 /mnt/firstsd vfat rw 0 0\n");
+    zelio::corpus::writeFile(root + "/proc/mounts",
+                             "/dev/block/mmcblk0p1 /mnt/firstsd vfat rw 0 0\n");
     for (const auto& entry : fs::recursive_directory_iterator(card)) {
       const std::string path = entry.path().string();
       if (entry.is_regular_file() && path.find("/.") == std::string::npos &&
@@ -96,6 +105,12 @@ const Library& library() {
 
 double seconds(std::chrono::steady_clock::duration d) {
   return std::chrono::duration<double>(d).count();
+}
+
+double cpuSeconds(clockid_t clock) {
+  timespec now{};
+  clock_gettime(clock, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
 }
 
 // Argument: analysis workers (0: as many as the hardware gives, 1: serial).
@@ -129,6 +144,122 @@ BENCHMARK(BM_FirstScan)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true)
     ->UseManualTime();
+
+// When the rows committed so far crossed each tenth of the card, read on a connection of
+// its own every few milliseconds while the scan runs (the scan commits in short batches).
+class RowClock {
+ public:
+  RowClock(const std::string& library, int files) : mFiles(files) {
+    pthread_getcpuclockid(pthread_self(), &mScannerClock);  // the scan runs on this thread
+    mThread = std::thread([this, library] { watch(library); });
+  }
+  ~RowClock() { stop(); }
+  void stop() {
+    mStop = true;
+    if (mThread.joinable()) mThread.join();
+  }
+  // Seconds at which the first row and then each tenth of the files were committed, and
+  // the CPU seconds the process had used by then (every thread's: the analysis workers'
+  // too), which the machine's other load changes less.
+  const std::vector<double>& marks() const { return mMarks; }
+  const std::vector<double>& cpuMarks() const { return mCpuMarks; }
+  const std::vector<double>& scannerMarks() const { return mScannerMarks; }
+
+ private:
+  void watch(const std::string& library) {
+    const auto start = std::chrono::steady_clock::now();
+    sqlite3* db = nullptr;
+    sqlite3_stmt* rows = nullptr;
+    size_t next = 0;  // 0: the first row, k: k tenths
+    while (!mStop && next <= 10) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      if (db == nullptr &&
+          sqlite3_open_v2(library.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        db = nullptr;
+        continue;
+      }
+      if (rows == nullptr &&
+          sqlite3_prepare_v2(db, "select max(_id) from music", -1, &rows, nullptr) != SQLITE_OK) {
+        continue;  // the table is not made yet
+      }
+      const int64_t stored = sqlite3_step(rows) == SQLITE_ROW ? sqlite3_column_int64(rows, 0) : 0;
+      sqlite3_reset(rows);
+      const double now = seconds(std::chrono::steady_clock::now() - start);
+      while (next <= 10 &&
+             stored >= (next == 0 ? 1 : int64_t{mFiles} * static_cast<int64_t>(next) / 10)) {
+        mMarks.push_back(now);
+        mCpuMarks.push_back(cpuSeconds(CLOCK_PROCESS_CPUTIME_ID));
+        mScannerMarks.push_back(cpuSeconds(mScannerClock));
+        ++next;
+      }
+    }
+    sqlite3_finalize(rows);
+    sqlite3_close_v2(db);
+  }
+
+  int mFiles;
+  std::atomic<bool> mStop{false};
+  std::thread mThread;
+  std::vector<double> mMarks;
+  std::vector<double> mCpuMarks;
+  std::vector<double> mScannerMarks;  // the scanner thread's own CPU seconds
+  clockid_t mScannerClock{};
+};
+
+// One first scan with the cost per file of each tenth of it, from the commits: whether a
+// file costs more once the library holds many rows, free of the machine's load changes
+// between runs. Counters: "first_ms" and "last_ms" (per 1,000 files, the first and the
+// last tenth), "ratio" (last / first; goal 1.2), "ms_per_1000" (the whole scan).
+void BM_FirstScanTenths(benchmark::State& state) {
+  const Library& lib = library();
+  const int files = static_cast<int>(lib.files.size());
+  std::vector<double> tenths;
+  std::vector<double> cpuTenths;
+  std::vector<double> scannerTenths;
+  double firstRow = 0;
+  for (auto _ : state) {
+    lib.reset();
+    mediaprovider media;
+    media.initialize();
+    RowClock clock(lib.root + "/data/zelio.db", files);
+    const auto start = std::chrono::steady_clock::now();
+    media.mediascanner("/mnt/firstsd", true);
+    state.SetIterationTime(seconds(std::chrono::steady_clock::now() - start) - kFixedPause);
+    clock.stop();
+    const std::vector<double>& marks = clock.marks();
+    if (marks.size() < 11) {
+      state.SkipWithError("the scan did not store every file");
+      return;
+    }
+    firstRow = marks[0];
+    const std::vector<double>& cpu = clock.cpuMarks();
+    const std::vector<double>& scanner = clock.scannerMarks();
+    for (size_t k = 1; k < marks.size(); ++k) {
+      tenths.push_back(marks[k] - marks[k - 1]);
+      cpuTenths.push_back(cpu[k] - cpu[k - 1]);
+      scannerTenths.push_back(scanner[k] - scanner[k - 1]);
+    }
+  }
+  const double perThousand = 1000.0 / (files / 10.0) * 1000.0;
+  for (size_t k = 0; k < tenths.size() && k < 10; ++k) {
+    char name[8];
+    snprintf(name, sizeof name, "t%zu", k + 1);
+    state.counters[name] = tenths[k] * perThousand;
+  }
+  state.counters["first_row_s"] = firstRow;
+  state.counters["first_ms"] = tenths.front() * perThousand;
+  state.counters["last_ms"] = tenths[9] * perThousand;
+  state.counters["cpu_first_ms"] = cpuTenths.front() * perThousand;
+  state.counters["cpu_last_ms"] = cpuTenths[9] * perThousand;
+  state.counters["cpu_ratio"] = cpuTenths[9] / cpuTenths.front();
+  state.counters["scanner_first_ms"] = scannerTenths.front() * perThousand;
+  state.counters["scanner_last_ms"] = scannerTenths[9] * perThousand;
+  state.counters["scanner_ratio"] = scannerTenths[9] / scannerTenths.front();
+  state.counters["ratio"] = tenths[9] / tenths.front();
+  state.counters["goal"] = 1.2;
+}
+BENCHMARK(BM_FirstScanTenths)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 // The rescan of an unchanged card, as the settings menu asks for it: the card's rows go,
 // then the scan takes every file back from the card copy without opening it.

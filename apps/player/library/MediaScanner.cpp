@@ -21,7 +21,6 @@
 #include <unordered_set>
 #include <vector>
 
-#include "player/library/LibraryQueries.h"
 #include "party/DeviceRoot.h"
 #include "party/Log.h"
 #include "party/MessageQueue.h"
@@ -30,6 +29,7 @@
 #include "player/library/AudioId3.h"
 #include "player/library/BitmapFactory.h"
 #include "player/library/FolderLookup.h"
+#include "player/library/LibraryQueries.h"
 #include "player/library/ScanPool.h"
 #include "player/library/SdcardAudioData.h"
 
@@ -43,6 +43,10 @@ constexpr int kTagBuffer = 1024;
 constexpr int kScanWindow = 4;
 // Paths hashed by a worker at a time when the walk found many files.
 constexpr int kMd5Chunk = 512;
+// From this many files on, a scan into a library holding no more rows than it adds writes
+// its rows without the lists' indexes and makes them at its end.
+constexpr int kBulkFiles = 1000;
+std::atomic<int> gBulkFiles{kBulkFiles};
 // From this many files on, a scan reads the whole card copy at once.
 constexpr int kLoadCardCopyFiles = 64;
 std::atomic<int> gLoadCardCopyFiles{kLoadCardCopyFiles};
@@ -305,6 +309,8 @@ void setAnalysisHook(std::function<void(const std::string& path)> hook) {
 void setCardCopyLoadedFrom(int files) {
   gLoadCardCopyFiles.store(files > 0 ? files : kLoadCardCopyFiles);
 }
+
+void setBulkScanFrom(int files) { gBulkFiles.store(files > 0 ? files : kBulkFiles); }
 
 // ---- file kinds ----
 
@@ -724,6 +730,12 @@ class FolderScan {
   void openWriter() {
     if (mMedia.db != nullptr) mWriter.emplace(rootPath(mediaprovider::kLibraryPath));
     if (!mWriter || mWriter->connection() == nullptr) return;
+    // A first scan of many files: the lists' indexes are made once after its last row.
+    if (mCount >= gBulkFiles.load() && mWriter->storedRows() <= mCount) {
+      mIndexesDropped = mWriter->dropIndexes();
+      if (mIndexesDropped)
+        ZLOGI("library: %d new files, the lists' indexes made after them", mCount);
+    }
     mMedia.mScanThreadId = pthread_self();
     mMedia.mScanWriter = &*mWriter;
     // Rows from the loaded card copy are written by a worker of the writer while this
@@ -812,7 +824,8 @@ class FolderScan {
   void finish() {
     mFolders.reset();
     mMedia.mScanWriter = nullptr;
-    mWriter.reset();  // commits the last rows
+    if (mIndexesDropped) mWriter->makeIndexes();  // a stopped scan's rows too
+    mWriter.reset();                              // commits the last rows
     // After a stop nobody waits for the workers: they end with the files they are at.
     if (mPool && mMedia.scannerStop) mPool->abandon();
     mPool.reset();
@@ -835,6 +848,7 @@ class FolderScan {
   std::vector<int> mSlotOf;  // each file's read-ahead slot, -1 for none
   std::unique_ptr<ScanPool> mPool;
   std::optional<ScanWriter> mWriter;
+  bool mIndexesDropped = false;  // by mWriter, which makes them again in finish
   FolderLookup mFolders;
   std::vector<const char*> mKeys;  // the card copy's row being stored
   std::vector<const char*> mValues;

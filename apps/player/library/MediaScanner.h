@@ -29,6 +29,11 @@ struct AudioFileInfo {
 // (tests: compare both ways; 0 returns to the default).
 void setCardCopyLoadedFrom(int files);
 
+// A scan adding at least `files` files to a library that holds no more rows than that
+// writes them without the lists' indexes and makes those at its end (tests: small cards
+// take that way too; 0 returns to the default).
+void setBulkScanFrom(int files);
+
 // How long the analysis of one file may take before it is left out and the scan goes on
 // without it (the reading thread is left to itself: a file on a failing card may never
 // return). Tests may shorten it; 0 returns to the default.

@@ -114,6 +114,10 @@ SdcardAudioData::~SdcardAudioData() {
 void SdcardAudioData::closeDb() {
   mThumbnails.reset();
   mBackups.reset();
+  if (mInTransaction && mediaprovider::run(db, "COMMIT", {}, nullptr) != SQLITE_OK) {
+    ZLOGE("the card copy's %d new rows not committed", insertItemCount);
+  }
+  mInTransaction = false;
   mStatements.clear();
   if (db != nullptr) sqlite3_close_v2(db);
   db = nullptr;
@@ -274,6 +278,9 @@ std::unordered_set<std::string> SdcardAudioData::knownFiles() {
 
 void SdcardAudioData::insertCursor(const CursorItem& item) {
   if (db == nullptr) return;
+  if (!mInTransaction) {
+    mInTransaction = mediaprovider::run(db, "BEGIN", {}, nullptr, &mStatements) == SQLITE_OK;
+  }
   mediaprovider::insertItem(db, item, &mStatements);
   ++insertItemCount;
   CString md5;

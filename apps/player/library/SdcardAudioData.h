@@ -94,6 +94,10 @@ class SdcardAudioData {
   std::string mRoot;
   std::string mCardDevice;     // mounted on mRoot when the scan started, or empty
   StatementCache mStatements;  // the scanner thread's statements on the working copy
+  // The rows added go in one transaction, committed by closeDb: the working copy is a
+  // scratch file, replaced at the start of every card scan, so a scan that dies loses
+  // nothing the card holds.
+  bool mInTransaction = false;
   bool mLoaded = false;
   std::vector<std::string> mColumns;  // of the loaded rows
   std::vector<const char*> mKeys;     // the keys of loadedRow: mColumns without the first _id

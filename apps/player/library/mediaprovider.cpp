@@ -557,6 +557,49 @@ void ScanWriter::commitBatch() {
   }
 }
 
+int ScanWriter::storedRows() {
+  int rows = -1;
+  commit();
+  mediaprovider::run(mDb, "select count(*) from music", {},
+                     [&rows](int argc, char** values, char**) {
+                       if (argc > 0) rows = mediaprovider::str_to_int(values[0]);
+                     });
+  return rows;
+}
+
+bool ScanWriter::dropIndexes() {
+  commit();
+  if (mDb == nullptr || mediaprovider::run(mDb, "BEGIN IMMEDIATE", {}, nullptr) != SQLITE_OK) {
+    return false;
+  }
+  bool dropped = true;
+  for (int i = 0; i < LibraryQueries::kIndexCount && dropped; ++i) {
+    const std::string sql = std::string("DROP INDEX IF EXISTS ") + LibraryQueries::kIndexes[i].name;
+    dropped = mediaprovider::run(mDb, sql.c_str(), {}, nullptr) == SQLITE_OK;
+  }
+  // All or none: the lists keep their indexes when one cannot go.
+  if (dropped && mediaprovider::run(mDb, "COMMIT", {}, nullptr) == SQLITE_OK) return true;
+  mediaprovider::run(mDb, "ROLLBACK", {}, nullptr);
+  return false;
+}
+
+void ScanWriter::makeIndexes() {
+  commit();
+  if (mDb == nullptr) return;
+  const uint32_t start = Time::getMillisecond();
+  // One transaction each: a write of the main thread waits for one index, not for all.
+  for (int i = 0; i < LibraryQueries::kIndexCount; ++i) {
+    const LibraryQueries::Index& index = LibraryQueries::kIndexes[i];
+    bool present = false;
+    mediaprovider::run(mDb, "select 1 from sqlite_master where type='index' and name=?",
+                       {index.name}, [&present](int, char**, char**) { present = true; });
+    if (!present && mediaprovider::run(mDb, index.sql, {}, nullptr) != SQLITE_OK) {
+      ZLOGE("library: index %s not made: the next start makes it", index.name);
+    }
+  }
+  ZLOGI("library: the lists' indexes made in %ums", Time::getMillisecond() - start);
+}
+
 int mediaprovider::run(sqlite3* connection, const char* sql, const SqlArgs& args, const RowFn& row,
                        StatementCache* cache) {
   std::vector<const char*> texts;

@@ -258,6 +258,15 @@ class ScanWriter {
   // the worker kept back (a failed insert's), as the scanner thread.
   void drain();
 
+  // Rows stored in the library, counted on this connection (-1 when that fails).
+  int storedRows();
+  // A bulk write (a first scan of many files): drops the lists' indexes
+  // (LibraryQueries::kIndexes), each kept up row by row costing more the more rows the
+  // library holds, so that makeIndexes sorts each once after the last row. A process
+  // killed in between leaves them to the library's next open (ensureIndexes).
+  bool dropIndexes();
+  void makeIndexes();
+
   // Rows taken from a card copy are written fast enough that the time limit ends a batch:
   // fewer, larger batches rewrite the md5 index's pages fewer times.
   static constexpr int kBatchRows = 8192;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include "LogCapture.h"
 #include "party/MessageQueue.h"
 #include "player/library/BitmapFactory.h"
+#include "player/library/LibraryQueries.h"
 #include "player/library/MediaScanner.h"
 #include "player/library/ScanPool.h"
 #include "player/library/SdcardAudioData.h"
@@ -53,6 +55,21 @@ struct Outcome {
     for (size_t i = 0; i < log.size(); ++i) EXPECT_EQ(log[i], other.log[i]) << "line " << i;
   }
 };
+
+// How many of the lists' indexes the library holds as they are defined.
+int listIndexesOf(mediaprovider& media) {
+  int made = 0;
+  for (int i = 0; i < LibraryQueries::kIndexCount; ++i) {
+    const LibraryQueries::Index& index = LibraryQueries::kIndexes[i];
+    Cursor found;
+    media.querySqlCursor("select sql from sqlite_master where type='index' and name=?", &found,
+                         {index.name});
+    CString sql;
+    made += found.getValueCstring(0, "sql", sql) && sql.getString() != nullptr &&
+            strcmp(sql.getString(), index.sql) == 0;
+  }
+  return made;
+}
 
 class ParallelScanTest : public test::DeviceRootTest {
  protected:
@@ -226,6 +243,12 @@ class ParallelScanTest : public test::DeviceRootTest {
     return result.getItem(0);
   }
 
+  int listIndexes() { return listIndexesOf(media); }
+
+  // Kills a scan of the card once some rows are in; the library opens whole, and a rescan
+  // completes it.
+  void killMidScan(int bulkFrom);
+
   mediaprovider media;
 };
 
@@ -242,6 +265,61 @@ TEST_F(ParallelScanTest, ManyWorkersWriteTheLibraryOfOne) {
     serial[0].expectSame(parallel[0]);
     serial[1].expectSame(parallel[1]);
   }
+}
+
+// A scan adding many files to a library holding fewer writes its rows without the lists'
+// indexes and makes them at its end: the rows are those a scan keeping them writes, the
+// indexes are there again after a whole scan and after a stopped one, and a scan adding
+// fewer files than the library holds keeps them throughout.
+TEST_F(ParallelScanTest, BulkScanMakesTheListsIndexesAtItsEnd) {
+  makeCard("/mnt/firstsd");
+  const std::vector<Outcome> kept = scanTwice(4);
+  ASSERT_EQ(listIndexes(), LibraryQueries::kIndexCount);
+  setBulkScanFrom(1);
+  const std::vector<Outcome> bulk = scanTwice(4);
+  EXPECT_EQ(bulk[0].rows, kept[0].rows);
+  EXPECT_EQ(bulk[1].rows, kept[1].rows);
+  EXPECT_EQ(listIndexes(), LibraryQueries::kIndexCount);
+  auto made = [](const Outcome& outcome) {
+    int lines = 0;
+    for (const std::string& line : outcome.log) lines += line.find("indexes made in") != line.npos;
+    return lines;
+  };
+  EXPECT_EQ(made(bulk[0]), 1);
+  EXPECT_EQ(made(bulk[1]), 1);  // the rescan first deleted the card's rows
+  EXPECT_EQ(made(kept[0]), 0);
+
+  // One new file in a folder of a library of many rows: the indexes stay.
+  ASSERT_TRUE(corpus::makeFormat(hostPath("/mnt/firstsd/New/new.mp3"), "mp3", 0.3));
+  {
+    test::LogCapture log;
+    media.externFileScanner("/mnt/firstsd/New");
+    media.waitForScanners();
+    EXPECT_FALSE(log.contains("indexes made"));
+  }
+  EXPECT_EQ(rowCount("select count(*) from music where path like '%/New/%'"), 1);
+
+  // Stopped while the workers read the 20th file: the indexes are gone then, made at the end.
+  forgetLibrary();
+  fs::remove_all(hostPath("/mnt/firstsd/.audio_data"));
+  static std::atomic<int> analysed;
+  static std::atomic<int> indexesAtStop;
+  static mediaprovider* scanner;
+  analysed = 0;
+  indexesAtStop = -1;
+  scanner = &media;
+  setAnalysisHook([](const std::string&) {
+    if (++analysed != 20) return;
+    indexesAtStop = listIndexesOf(*scanner);
+    scanner->stopMediaScanner();
+  });
+  media.externVolumeScanner("/mnt/firstsd");
+  media.waitForScanners();
+  setAnalysisHook(nullptr);
+  setBulkScanFrom(0);
+  EXPECT_EQ(indexesAtStop, 0);
+  EXPECT_LT(rowCount(), 56);
+  EXPECT_EQ(listIndexes(), LibraryQueries::kIndexCount);
 }
 
 // Workers that cannot be started leave the scan to fewer workers or to the scanner thread
@@ -336,25 +414,63 @@ TEST_F(ParallelScanTest, PowerOffMidScanLeavesAConsistentLibrary) {
     fs::create_directories(fs::path(hostPath(file)).parent_path());
     fs::copy_file(hostPath("/tmp/seed.flac"), hostPath(file));
   }
+  // Killed keeping the lists' indexes, and killed while they are gone until the scan's end.
+  for (const int bulkFrom : {0, 1}) {
+    SCOPED_TRACE(bulkFrom);
+    forgetLibrary();
+    fs::remove_all(hostPath("/mnt/firstsd/.audio_data"));
+    killMidScan(bulkFrom);
+  }
+}
+
+void ParallelScanTest::killMidScan(int bulkFrom) {
   media.close();
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
     mediaprovider scanner;
     setScanWorkers(6);
+    setBulkScanFrom(bulkFrom);
+    // The reads stop returning after the 100th file: the kill comes in the middle.
+    setAnalysisHook([](const std::string&) {
+      static std::atomic<int> read{0};
+      while (++read > 100) std::this_thread::sleep_for(std::chrono::seconds(1));
+    });
     if (scanner.initialize() != 0) _exit(3);
     scanner.mediascanner("/mnt/firstsd", true);
     _exit(0);
   }
-  // Kill it once some rows are in.
-  ASSERT_EQ(media.initialize(), 0);
-  for (int i = 0; i < 20000 && rowCount() < 20; ++i) {
+  // Kill it once some rows are in, watching on a connection that opens nothing anew.
+  sqlite3* watch = nullptr;
+  auto count = [&watch](const char* sql) {
+    sqlite3_stmt* statement = nullptr;
+    int n = -1;
+    if (sqlite3_prepare_v2(watch, sql, -1, &statement, nullptr) == SQLITE_OK &&
+        sqlite3_step(statement) == SQLITE_ROW) {
+      n = sqlite3_column_int(statement, 0);
+    }
+    sqlite3_finalize(statement);
+    return n;
+  };
+  for (int i = 0; i < 20000 && count("select count(*) from music") < 20; ++i) {
+    if (watch == nullptr && sqlite3_open_v2(hostPath("/data/zelio.db").c_str(), &watch,
+                                            SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+      sqlite3_close_v2(watch);
+      watch = nullptr;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   kill(child, SIGKILL);
   int status = 0;
   waitpid(child, &status, 0);
-  media.close();
+  const int killedWith = count("select count(*) from music");
+  const int indexesLeft = count(
+      "select count(*) from sqlite_master where type='index' and name like 'music_%' and "
+      "name <> 'music_md5'");
+  sqlite3_close_v2(watch);
+  EXPECT_GE(killedWith, 20);
+  EXPECT_LE(killedWith, 100);
+  EXPECT_EQ(indexesLeft, bulkFrom > 0 ? 0 : LibraryQueries::kIndexCount);
 
   ASSERT_EQ(media.initialize(), 0);
   Cursor check;
@@ -365,6 +481,7 @@ TEST_F(ParallelScanTest, PowerOffMidScanLeavesAConsistentLibrary) {
   const int stored = rowCount();
   EXPECT_LE(stored, 300);
   EXPECT_EQ(rowCount("select count(distinct md5) from music"), stored);
+  EXPECT_EQ(listIndexes(), LibraryQueries::kIndexCount);  // made again by the open
   setScanWorkers(6);
   media.externVolumeScanner("/mnt/firstsd");
   media.waitForScanners();
@@ -596,8 +713,8 @@ TEST_F(ParallelScanTest, MainThreadWriteDuringAScanSurvivesAPowerOff) {
   close(report[1]);
   pollfd wait{report[0], POLLIN, 0};
   int said[2] = {-1, -1};
-  const bool answered = poll(&wait, 1, 60000) == 1 && read(report[0], said, sizeof said) ==
-                                                         static_cast<ssize_t>(sizeof said);
+  const bool answered = poll(&wait, 1, 60000) == 1 &&
+                        read(report[0], said, sizeof said) == static_cast<ssize_t>(sizeof said);
   kill(child, SIGKILL);
   int status = 0;
   waitpid(child, &status, 0);
