@@ -6,9 +6,10 @@
 //   there a few pixels may differ by a few levels;
 // - glyphs on 32-bit ARM: FreeType's coverage of a hinted face differs by a level or two at
 //   a few edges when `long` is 32 bits (the arial face at 48 and 72 points).
-// Timing is not compared: the scan's live progress (04), the volume dial that hides itself
-// (39), the restart resuming (41) and, in the shots taken while a track plays, the play
-// time and the seek bar, which move with the second the shot fell in.
+// Timing is not compared: the scan's live progress (04) and the play time and seek bar of
+// the shots that show a position the track reached while playing: taken while it plays, or
+// after it was paused (34, 35) or stopped (38, 41: the resume position saved on the first
+// tick of the now-playing timer after 25's start) at a moment a slow screen moves.
 
 #include <gtest/gtest.h>
 
@@ -52,7 +53,7 @@ constexpr int kGlyphPixels = 256;
 
 struct ShotRule {
   std::vector<Area> covers;
-  bool playing = false;  // a track plays while the shot is taken
+  bool playing = false;  // the play time shows a position a track reached while playing
 };
 
 ShotRule ruleFor(const std::string& shot) {
@@ -72,16 +73,7 @@ ShotRule ruleFor(const std::string& shot) {
 // The shots whose content depends on when they were taken, with the reason; null for the
 // others.
 const char* timingShot(int step) {
-  switch (step) {
-    case 4:
-      return "the scan's progress when the shot fell";
-    case 39:
-      return "the volume dial goes 2 s after the last key, a slow screen may be hiding it";
-    case 41:
-      return "the restart's track resumes while the shot is taken";
-    default:
-      return nullptr;
-  }
+  return step == 4 ? "the scan's progress when the shot fell" : nullptr;
 }
 
 int level(uint32_t a, uint32_t b) {
