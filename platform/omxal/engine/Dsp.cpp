@@ -270,7 +270,7 @@ void Equalizer::processStereo(uint8_t* data, int64_t frames, int bits, const int
   const int64_t samples = frames * 2;
   mWork.resize(static_cast<size_t>(samples));
   double* x = mWork.data();
-  const double k = mPreGain / scaleOf(bits);
+  const double k = mPreGain * mInputGain / scaleOf(bits);
   auto* pcm = reinterpret_cast<int32_t*>(data);
   for (int64_t i = 0; i < samples; ++i) x[i] = toUnit(pcm[i], k);
 #if defined(__x86_64__)
@@ -292,7 +292,7 @@ void Equalizer::processStereo(uint8_t* data, int64_t frames, int bits, const int
 }
 
 void Equalizer::processChannels(uint8_t* data, int64_t frames, int bits, const int* used, int n) {
-  const double k = mPreGain / scaleOf(bits);
+  const double k = mPreGain * mInputGain / scaleOf(bits);
   auto* pcm = reinterpret_cast<int32_t*>(data);
   for (int c = 0; c < mChannels; ++c) {
     double z1[kBands], z2[kBands];
@@ -328,9 +328,9 @@ void Equalizer::processFloat(uint8_t* data, int64_t frames, int bits, const int*
   auto* pcm16 = reinterpret_cast<int16_t*>(data);
   auto* pcm32 = reinterpret_cast<int32_t*>(data);
   if (bits == 16) {
-    kernels.toFloat(pcm16, samples, static_cast<float>(mPreGain / 32768.0), x);
+    kernels.toFloat(pcm16, samples, static_cast<float>(mPreGain * mInputGain / 32768.0), x);
   } else {
-    const auto k = static_cast<float>(mPreGain / 2147483648.0);
+    const auto k = static_cast<float>(mPreGain * mInputGain / 2147483648.0);
     for (int64_t i = 0; i < samples; ++i) x[i] = static_cast<float>(pcm32[i]) * k;
   }
   // The bands in use, in order; lane 2 * i + channel for stereo, lane i for one channel.

@@ -44,6 +44,9 @@ class Equalizer {
   double responseDb(double hz) const;
   // The gain applied before the bands, in dB (0 or below).
   double preGainDb() const { return mPreGainDb; }
+  // A gain taken in with the pre-gain (the track's ReplayGain), so the samples are rounded
+  // and dithered once.
+  void setInputGain(double factor) { mInputGain = factor; }
 
  private:
   struct Biquad {
@@ -63,6 +66,7 @@ class Equalizer {
   Biquad mBands[kBands];
   double mPreGainDb = 0;
   double mPreGain = 1;
+  double mInputGain = 1;
   std::vector<double> mState;      // per channel and band: z1, z2 (32-bit output)
   std::vector<float> mFloatState;  // per channel and band: s1, s2 (16-bit output)
   std::vector<double> mWork;

@@ -17,6 +17,7 @@
 #include "Convert.h"
 #include "Dsp.h"
 #include "HeldAudio.h"
+#include "ReplayGain.h"
 #include "Sink.h"
 #include "Source.h"
 
@@ -74,6 +75,7 @@ struct OutputStage {
   PcmFormat sinkFormat;  // what the sink was opened at
   int64_t chunkFrames = 0;
   Equalizer equalizer;
+  GainStage gain;
   Spectrum spectrum;
   FormatConverter converter;
   PcmBuffer converted;
@@ -157,6 +159,8 @@ struct OutputState {
   int64_t heardEnd = -1;    // frames of the heard track handed to the sink, -1 none since a jump
   uint64_t generation = 0;  // of the queue the output takes from
   bool sinkFailed = false;
+  uint64_t gainSerial = 0;  // the track and the ReplayGain last logged
+  double gainDb = 0;
 };
 
 // One step of audio taken off the queue, with the settings it is processed with.
@@ -167,6 +171,7 @@ struct OutputChunk {
   int64_t frames = 0;
   size_t base = 0;  // where its samples start in OutputState::chunk
   bool eqOn = false;
+  double gain = 1;  // ReplayGain's factor
   bool swap = false;
   bool spectrumOn = false;
 };
@@ -253,6 +258,7 @@ class PlayerCore : public std::enable_shared_from_this<PlayerCore> {
   bool mEqEnabled = false;
   int mLevels[XA_EQUALIZER_BANDS] = {};
   bool mLevelsChanged = true;
+  GainSettings mGain;
   int mChannel = XA_CHANNEL_STEREO;
   int mOutputInterface = XA_OUTPUT_INTERFACE_I2S;
   int mMinRate = 0;
@@ -312,6 +318,7 @@ class PlayerCore : public std::enable_shared_from_this<PlayerCore> {
   void endOfTrack(OutputState& out, std::unique_lock<std::mutex>& lock);
   void followTrack(OutputState& out, const Block& front);
   OutputChunk takeChunk(OutputState& out);
+  double replayGainOf(OutputState& out, uint64_t serial);
   OutputWritten processChunk(OutputState& out, const OutputChunk& step);
   void publishChunk(const OutputState& out, const OutputChunk& step, const OutputWritten& written);
   void handleRequest(const std::string& path, int64_t ms);
@@ -946,9 +953,30 @@ OutputChunk PlayerCore::takeChunk(OutputState& out) {
     mLevelsChanged = false;
   }
   step.eqOn = mEqEnabled;
+  step.gain = replayGainOf(out, step.serial);
   step.swap = mChannel == XA_CHANNEL_SWAPPED;
   step.spectrumOn = mSpectrumEnabled;
   return step;
+}
+
+// Output thread, under mMutex: the factor of the heard track's ReplayGain, logged when it
+// changes (a new track, new settings).
+double PlayerCore::replayGainOf(OutputState& out, uint64_t serial) {
+  const AppliedGain applied = trackGain(mHeard.info.gain, mGain);
+  if (serial == out.gainSerial && applied.db == out.gainDb) return applied.factor;
+  const bool first = serial != out.gainSerial;
+  out.gainSerial = serial;
+  out.gainDb = applied.db;
+  if (mGain.mode == XA_REPLAYGAIN_OFF) {
+    if (!first) __android_log_print(ANDROID_LOG_INFO, kTag, "ReplayGain off");
+  } else if (!mHeard.info.gain.any()) {
+    __android_log_print(ANDROID_LOG_INFO, kTag, "%s: no ReplayGain tags, pre-amp %+.2f dB",
+                        mHeard.path.c_str(), applied.db);
+  } else {
+    __android_log_print(ANDROID_LOG_INFO, kTag, "%s: ReplayGain %+.2f dB", mHeard.path.c_str(),
+                        applied.db);
+  }
+  return applied.factor;
 }
 
 // Output thread, without the lock: the step's samples through the channel swap, the
@@ -960,7 +988,15 @@ OutputWritten PlayerCore::processChunk(OutputState& out, const OutputChunk& step
   const bool keep = mSink->takesBack() && !stage.converter.active();
   if (keep) out.held.record(pcm, step.frames, step.start, step.serial, format);
   if (step.swap) swapChannels(pcm, step.frames, format.channels, format.bits);
-  if (step.eqOn) stage.equalizer.process(pcm, step.frames, format.bits);
+  // ReplayGain before the equaliser: taken in with its pre-gain while it shapes the sound,
+  // on its own otherwise.
+  const bool eq = step.eqOn && stage.equalizer.active();
+  stage.equalizer.setInputGain(eq ? step.gain : 1.0);
+  if (eq) {
+    stage.equalizer.process(pcm, step.frames, format.bits);
+  } else {
+    stage.gain.process(pcm, step.frames * format.channels, format.bits, step.gain);
+  }
   OutputWritten written;
   written.spectrumReady = step.spectrumOn && stage.spectrum.feed(pcm, step.frames);
   out.codec.refresh();
@@ -1207,6 +1243,37 @@ XAresult Player::setGaplessDuration(XAmillisecond ms) {
 XAresult Player::setNextSongForGapless(const char* url) { return mCore->setNextSong(url); }
 
 XAresult Player::gaplessPlay(const char* url) { return mCore->gaplessPlay(url); }
+
+XAresult Player::setReplayGainMode(int mode) {
+  if (mode != XA_REPLAYGAIN_OFF && mode != XA_REPLAYGAIN_TRACK && mode != XA_REPLAYGAIN_ALBUM) {
+    return XA_RESULT_PARAMETER_INVALID;
+  }
+  std::lock_guard<std::mutex> lock(mCore->mMutex);
+  mCore->mGain.mode = mode;
+  return XA_RESULT_SUCCESS;
+}
+
+XAresult Player::setReplayGainPreamp(XAmillibel preamp) {
+  const int clamped = std::clamp<int>(preamp, -XA_REPLAYGAIN_MAX_PREAMP, XA_REPLAYGAIN_MAX_PREAMP);
+  std::lock_guard<std::mutex> lock(mCore->mMutex);
+  mCore->mGain.preampDb = clamped / 100.0;
+  return XA_RESULT_SUCCESS;
+}
+
+XAresult Player::setReplayGainClipPrevention(XAboolean prevent) {
+  std::lock_guard<std::mutex> lock(mCore->mMutex);
+  mCore->mGain.preventClipping = prevent != XA_BOOLEAN_FALSE;
+  return XA_RESULT_SUCCESS;
+}
+
+XAresult Player::getReplayGain(XAReplayGain* gain) {
+  if (!gain) return XA_RESULT_PARAMETER_INVALID;
+  std::lock_guard<std::mutex> lock(mCore->mMutex);
+  if (!mCore->mRealized) return XA_RESULT_PRECONDITIONS_VIOLATED;
+  const GainTags& tags = mCore->mHeard.info.gain;
+  *gain = describeGain(tags, trackGain(tags, mCore->mGain).db);
+  return XA_RESULT_SUCCESS;
+}
 
 XAresult Player::selectChannel(int channel) {
   if (channel != XA_CHANNEL_STEREO && channel != XA_CHANNEL_SWAPPED) {

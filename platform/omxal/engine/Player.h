@@ -1,6 +1,7 @@
 // The media player object: a decode thread fills a short queue of PCM blocks, an output
-// thread takes them in steps of the sink's period through channel swap, equaliser, spectrum
-// and the simulated codec level to the sink, tracks the position and reports the play events.
+// thread takes them in steps of the sink's period through channel swap, ReplayGain, equaliser,
+// spectrum and the simulated codec level to the sink, tracks the position and reports the play
+// events.
 #pragma once
 
 #include <memory>
@@ -40,6 +41,10 @@ class Player : public PlayerInterface, public SeekInterface {
   XAresult setGaplessDuration(XAmillisecond ms) override;
   XAresult setNextSongForGapless(const char* url) override;
   XAresult gaplessPlay(const char* url) override;
+  XAresult setReplayGainMode(int mode) override;
+  XAresult setReplayGainPreamp(XAmillibel preamp) override;
+  XAresult setReplayGainClipPrevention(XAboolean prevent) override;
+  XAresult getReplayGain(XAReplayGain* gain) override;
   XAresult selectChannel(int channel) override;
   XAresult selectOutputInterface(int outputInterface) override;
 

@@ -179,6 +179,7 @@ XAresult Source::openFile() {
   const AVCodecParameters* par = stream->codecpar;
   mStartPts = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
   mPrerollMs = prerollMs(par);
+  mInfo.gain = readGainTags(mFormatContext, mStream, par->codec_id == AV_CODEC_ID_OPUS, mPath);
   if (mFormatContext->duration > 0) {
     mDurationMs = mFormatContext->duration / (AV_TIME_BASE / 1000);
   } else if (stream->duration > 0) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ReplayGain.h"
 #include "Sink.h"
 #include "omxal/OMXAL.h"
 
@@ -26,6 +27,7 @@ struct SourceInfo {
   int channels = 0;
   bool integer16 = false;     // the decoder yields 8 or 16-bit integers
   bool floatSamples = false;  // the decoder yields single-precision floats (lossy codecs, DSD)
+  GainTags gain;              // ReplayGain, from the tags
 };
 
 class Source {

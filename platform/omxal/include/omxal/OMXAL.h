@@ -18,6 +18,7 @@ typedef uint32_t XAboolean;
 typedef uint32_t XAmillisecond;
 typedef unsigned char XAchar;
 typedef XAuint32 XAresult;
+typedef int16_t XAmillibel;  // 1/100 dB
 
 constexpr XAboolean XA_BOOLEAN_FALSE = 0;
 constexpr XAboolean XA_BOOLEAN_TRUE = 1;
@@ -117,6 +118,18 @@ constexpr int XA_OUTPUT_INTERFACE_XMOS = 2;
 constexpr int XA_OUTPUT_INTERFACE_OTG = 3;
 constexpr int XA_BITRATEMODE_CONSTANT = 1;
 constexpr int XA_BITRATEMODE_VARIABLE = 2;
+constexpr int XA_REPLAYGAIN_OFF = 0;    // samples as decoded
+constexpr int XA_REPLAYGAIN_TRACK = 1;  // each track's own gain
+constexpr int XA_REPLAYGAIN_ALBUM = 2;  // the album's gain, the track's where it has none
+constexpr XAmillibel XA_REPLAYGAIN_MAX_PREAMP = 1500;  // +/-15 dB
+
+// Vendor: the ReplayGain values read from a track's tags and the gain it plays with.
+struct XAReplayGain {
+  XAboolean hasTrackGain, hasAlbumGain, hasTrackPeak, hasAlbumPeak;
+  XAmillibel trackGain, albumGain;  // as tagged (Opus R128 gains raised to the same reference)
+  XAuint32 trackPeak, albumPeak;    // in millionths of full scale
+  XAmillibel applied;               // what the samples are changed by now (0: untouched)
+};
 
 class PlayerInterface;
 
@@ -191,6 +204,21 @@ class PlayerInterface : public ObjectInterface {
   virtual XAresult setGaplessDuration(XAmillisecond ms) = 0;
   virtual XAresult setNextSongForGapless(const char* url) = 0;
   virtual XAresult gaplessPlay(const char* url) = 0;
+
+  // Vendor, ReplayGain: each track's gains and peaks come from its tags (Vorbis comments,
+  // Opus R128 gains, ID3v2 TXXX frames, APE tags, iTunes freeform atoms); malformed or
+  // absurd values (beyond +/-64 dB) are logged and ignored. The gain is applied before the
+  // equaliser and its dither, from a track's first sample (a gapless successor starts with
+  // its own), and changes take effect at the next step of the output. XA_REPLAYGAIN_OFF
+  // (the default), or a gain of 0 dB, leaves the samples bit-exact. The pre-amplification
+  // (clamped to +/-XA_REPLAYGAIN_MAX_PREAMP) is the gain of tracks without tags; with
+  // clipping prevented (the default) a track's gain is lowered so that its tagged peak stays
+  // at or below full scale. Samples that would still exceed it saturate.
+  virtual XAresult setReplayGainMode(int mode) = 0;
+  virtual XAresult setReplayGainPreamp(XAmillibel preamp) = 0;
+  virtual XAresult setReplayGainClipPrevention(XAboolean prevent) = 0;
+  // The tags of the track being heard and the gain it plays with.
+  virtual XAresult getReplayGain(XAReplayGain* gain) = 0;
 
   // Vendor: XA_CHANNEL_*, applied at once.
   virtual XAresult selectChannel(int channel) = 0;

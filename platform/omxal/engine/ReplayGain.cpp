@@ -1,0 +1,223 @@
+#include "ReplayGain.h"
+
+#include <android/log.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+extern "C" {
+#include <libavformat/avformat.h>
+#include <libavutil/dict.h>
+}
+
+namespace omxal {
+namespace {
+
+constexpr const char* kTag = "OMXAL";
+constexpr double kMaxGainDb = 64;
+// Opus gains are referenced to -23 LUFS (EBU R128), ReplayGain's to -18 LUFS.
+constexpr double kR128ToReplayGainDb = 5;
+
+enum class Verdict { kOk, kMalformed, kAbsurd };
+
+struct Parsed {
+  Verdict verdict = Verdict::kMalformed;
+  double value = 0;
+};
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && isBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && isBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// Takes a leading sign ('+', '-' or U+2212 MINUS SIGN); true when it was a minus.
+bool takeSign(std::string_view& s) {
+  if (s.starts_with('+')) {
+    s.remove_prefix(1);
+  } else if (s.starts_with('-')) {
+    s.remove_prefix(1);
+    return true;
+  } else if (s.starts_with("\xE2\x88\x92")) {
+    s.remove_prefix(3);
+    return true;
+  }
+  return false;
+}
+
+// Digits with an optional fraction ("6", "6.00", ".5"), nothing else.
+std::optional<double> takeDecimal(std::string_view s) {
+  const size_t dot = s.find('.');
+  const std::string_view whole = s.substr(0, dot);
+  const std::string_view fraction = dot == std::string_view::npos ? "" : s.substr(dot + 1);
+  auto digits = [](std::string_view d) {
+    return std::all_of(d.begin(), d.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (whole.empty() && fraction.empty()) return std::nullopt;
+  if (!digits(whole) || !digits(fraction)) return std::nullopt;
+  if (dot != std::string_view::npos && fraction.empty()) return std::nullopt;
+  double value = 0;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+  if (ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+  return value;
+}
+
+Parsed checkGain(std::optional<double> db) {
+  if (!db || !std::isfinite(*db)) return {};
+  if (std::fabs(*db) > kMaxGainDb) return {Verdict::kAbsurd, *db};
+  return {Verdict::kOk, *db};
+}
+
+Parsed gainOf(std::string_view text) {
+  std::string_view s = trim(text);
+  const bool minus = takeSign(s);
+  if (s.size() >= 2) {
+    const std::string_view unit = s.substr(s.size() - 2);
+    if ((unit[0] == 'd' || unit[0] == 'D') && (unit[1] == 'b' || unit[1] == 'B')) {
+      s = trim(s.substr(0, s.size() - 2));
+    }
+  }
+  const std::optional<double> value = takeDecimal(s);
+  if (!value) return {};
+  return checkGain(minus ? -*value : *value);
+}
+
+Parsed peakOf(std::string_view text) {
+  const std::optional<double> value = takeDecimal(trim(text));
+  if (!value || !std::isfinite(*value)) return {};
+  if (*value > std::pow(10.0, kMaxGainDb / 20)) return {Verdict::kAbsurd, *value};
+  return {Verdict::kOk, *value};
+}
+
+Parsed r128Of(std::string_view text) {
+  std::string_view s = trim(text);
+  const bool minus = takeSign(s);
+  if (s.empty() || !std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return {};
+  }
+  int q78 = 0;
+  const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), q78);
+  if (ec != std::errc() || end != s.data() + s.size()) return {};
+  if (minus) q78 = -q78;
+  if (q78 < INT16_MIN || q78 > INT16_MAX) return {Verdict::kAbsurd, static_cast<double>(q78)};
+  return checkGain(q78 / 256.0 + kR128ToReplayGainDb);
+}
+
+std::optional<double> valueOf(const Parsed& p) {
+  return p.verdict == Verdict::kOk ? std::optional<double>(p.value) : std::nullopt;
+}
+
+// The value of `key` in the stream's metadata, else the container's (FFmpeg matches keys
+// without regard to case: "replaygain_track_gain" as some taggers write it is found too).
+const char* lookUp(const AVFormatContext* format, int stream, const char* key) {
+  const AVDictionaryEntry* e = nullptr;
+  if (stream >= 0 && static_cast<unsigned>(stream) < format->nb_streams) {
+    e = av_dict_get(format->streams[stream]->metadata, key, nullptr, 0);
+  }
+  if (!e) e = av_dict_get(format->metadata, key, nullptr, 0);
+  return e ? e->value : nullptr;
+}
+
+// One tag through its parser; what cannot be used is logged.
+std::optional<double> readTag(const AVFormatContext* format, int stream, const char* key,
+                              Parsed (*parse)(std::string_view), const std::string& path) {
+  const char* text = lookUp(format, stream, key);
+  if (!text) return std::nullopt;
+  const Parsed p = parse(text);
+  if (p.verdict == Verdict::kMalformed) {
+    __android_log_print(ANDROID_LOG_WARN, kTag,
+                        "%s: ReplayGain tag %s \"%.40s\" ignored: malformed", path.c_str(), key,
+                        text);
+  } else if (p.verdict == Verdict::kAbsurd) {
+    __android_log_print(ANDROID_LOG_WARN, kTag,
+                        "%s: ReplayGain tag %s \"%.40s\" ignored: beyond +/-64 dB", path.c_str(),
+                        key, text);
+  }
+  return valueOf(p);
+}
+
+XAmillibel toMillibel(double db) {
+  return static_cast<XAmillibel>(std::clamp<long>(std::lround(db * 100), INT16_MIN, INT16_MAX));
+}
+
+XAuint32 toMillionths(double peak) {
+  return static_cast<XAuint32>(std::clamp<double>(std::round(peak * 1e6), 0, UINT32_MAX));
+}
+
+}  // namespace
+
+std::optional<double> parseGainDb(std::string_view text) { return valueOf(gainOf(text)); }
+std::optional<double> parsePeak(std::string_view text) { return valueOf(peakOf(text)); }
+std::optional<double> parseR128Db(std::string_view text) { return valueOf(r128Of(text)); }
+
+GainTags readGainTags(const AVFormatContext* format, int stream, bool opus,
+                      const std::string& path) {
+  GainTags tags;
+  if (opus) {
+    tags.trackGain = readTag(format, stream, "R128_TRACK_GAIN", r128Of, path);
+    tags.albumGain = readTag(format, stream, "R128_ALBUM_GAIN", r128Of, path);
+  }
+  if (!tags.trackGain) {
+    tags.trackGain = readTag(format, stream, "REPLAYGAIN_TRACK_GAIN", gainOf, path);
+  }
+  if (!tags.albumGain) {
+    tags.albumGain = readTag(format, stream, "REPLAYGAIN_ALBUM_GAIN", gainOf, path);
+  }
+  tags.trackPeak = readTag(format, stream, "REPLAYGAIN_TRACK_PEAK", peakOf, path);
+  tags.albumPeak = readTag(format, stream, "REPLAYGAIN_ALBUM_PEAK", peakOf, path);
+  return tags;
+}
+
+AppliedGain trackGain(const GainTags& tags, const GainSettings& settings) {
+  if (settings.mode != XA_REPLAYGAIN_TRACK && settings.mode != XA_REPLAYGAIN_ALBUM) return {};
+  const bool album = settings.mode == XA_REPLAYGAIN_ALBUM ? tags.albumGain.has_value()
+                                                          : !tags.trackGain.has_value();
+  const std::optional<double> gain = album ? tags.albumGain : tags.trackGain;
+  if (!gain) return {settings.preampDb, gainFactor(settings.preampDb)};
+  const std::optional<double> peak = album ? (tags.albumPeak ? tags.albumPeak : tags.trackPeak)
+                                           : (tags.trackPeak ? tags.trackPeak : tags.albumPeak);
+  AppliedGain applied{*gain, gainFactor(*gain)};
+  if (settings.preventClipping && peak && *peak > 0 && applied.factor * *peak > 1.0) {
+    applied.factor = 1.0 / *peak;
+    applied.db = -20 * std::log10(*peak);
+  }
+  return applied;
+}
+
+double gainFactor(double db) { return db == 0 ? 1.0 : std::pow(10.0, db / 20); }
+
+void GainStage::process(uint8_t* data, int64_t samples, int bits, double factor) {
+  if (factor == 1.0 || samples <= 0) return;
+  if (bits == 16) {
+    const eq::Kernels& kernels = eq::activeKernels();
+    mWork.resize(static_cast<size_t>(samples));
+    auto* pcm = reinterpret_cast<int16_t*>(data);
+    kernels.toFloat(pcm, samples, static_cast<float>(factor / 32768.0), mWork.data());
+    kernels.toInt16(mWork.data(), samples, mDither, pcm);
+    return;
+  }
+  auto* pcm = reinterpret_cast<int32_t*>(data);
+  for (int64_t i = 0; i < samples; ++i) {
+    const double v = std::clamp(pcm[i] * factor, -2147483648.0, 2147483647.0);
+    pcm[i] = static_cast<int32_t>(std::llrint(v));
+  }
+}
+
+XAReplayGain describeGain(const GainTags& tags, double appliedDb) {
+  XAReplayGain out{};
+  out.hasTrackGain = tags.trackGain ? XA_BOOLEAN_TRUE : XA_BOOLEAN_FALSE;
+  out.hasAlbumGain = tags.albumGain ? XA_BOOLEAN_TRUE : XA_BOOLEAN_FALSE;
+  out.hasTrackPeak = tags.trackPeak ? XA_BOOLEAN_TRUE : XA_BOOLEAN_FALSE;
+  out.hasAlbumPeak = tags.albumPeak ? XA_BOOLEAN_TRUE : XA_BOOLEAN_FALSE;
+  out.trackGain = toMillibel(tags.trackGain.value_or(0));
+  out.albumGain = toMillibel(tags.albumGain.value_or(0));
+  out.trackPeak = toMillionths(tags.trackPeak.value_or(0));
+  out.albumPeak = toMillionths(tags.albumPeak.value_or(0));
+  out.applied = toMillibel(appliedDb);
+  return out;
+}
+
+}  // namespace omxal
