@@ -713,7 +713,7 @@ TEXTS = {
     14: ("mode_loop", "play mode row", [ROW_ICON]),
     15: ("mode_shuffle", "play mode row", [ROW_ICON]),
     16: ("mode_repeat_one", "play mode row", [ROW_ICON]),
-    17: ("gapless_off", "gapless list row", [ROW_CHOICE]),
+    17: ("gapless_off", "gapless list row; ReplayGain list row", [ROW_CHOICE]),
     18: ("gapless_on", "gapless list row", [ROW_CHOICE]),
     22: ("key_file_name", "track information: key of a value line", [(16, 120)]),
     23: ("key_title", "track information: key", [(16, 120)]),
@@ -813,6 +813,18 @@ TEXTS = {
     139: ("dd_gapless_off", "drop-down choice", [(20, 160)]),
     140: ("gain_low", "drop-down choice; gain list row (gain 0)", [(20, 160), ROW_CHOICE]),
     141: ("gain_high", "drop-down choice; gain list row (gain 1)", [(20, 160), ROW_CHOICE]),
+    # ReplayGain, in ids that were free.
+    19: ("replaygain", "gain list row; option list title", [ROW, TITLE]),
+    20: ("replaygain_track", "ReplayGain list row (track gain)", [ROW_CHOICE]),
+    21: ("replaygain_album", "ReplayGain list row (album gain)", [ROW_CHOICE]),
+    80: ("replaygain_preamp", "ReplayGain list row; option list title", [ROW, TITLE]),
+    81: ("preamp_plus6", "pre-amp list row", [ROW_CHOICE]),
+    82: ("preamp_plus3", "pre-amp list row", [ROW_CHOICE]),
+    84: ("preamp_zero", "pre-amp list row", [ROW_CHOICE]),
+    86: ("preamp_minus3", "pre-amp list row", [ROW_CHOICE]),
+    89: ("preamp_minus6", "pre-amp list row", [ROW_CHOICE]),
+    90: ("key_track_gain", "track information: key", [(16, 120)]),
+    103: ("key_album_gain", "track information: key", [(16, 120)]),
 }
 FIRST_TEXT, LAST_TEXT = 1, 141
 

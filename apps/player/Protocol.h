@@ -65,6 +65,8 @@ enum PlaylistSettingRow {
   PLAYLIST_SETTING_EQ_ENABLE = 6,  // equaliser on or off
   PLAYLIST_SETTING_POSITION = 7,   // value: current index, name: md5 of the current track
   PLAYLIST_SETTING_ORDER_BY = 13,  // library sort order saved with the list
+  PLAYLIST_SETTING_REPLAYGAIN_MODE = 18,    // ReplayGain: 0 off, 1 track, 2 album
+  PLAYLIST_SETTING_REPLAYGAIN_PREAMP = 19,  // its pre-amp for untagged tracks, 1/100 dB
 };
 
 }  // namespace zelio

@@ -9,6 +9,7 @@
 #include "party/DeviceRoot.h"
 #include "party/FaultPoint.h"
 #include "party/Log.h"
+#include "player/Protocol.h"
 #include "player/library/mediaprovider.h"
 
 namespace zelio {
@@ -49,6 +50,13 @@ constexpr DefaultRow kDefaultRows[] = {
     {13, -1, "playlistorder"},  {14, 0, "digitalfilter"},
     {15, 10, "softrlvolume"},   {16, -1, "nowplayingmusic"},
     {17, 0, "delfromstorage"},  {100, 100, "reserve"},
+};
+
+// Rows added since the first databases were made: inserted where they are missing, so an
+// older database opens with them.
+constexpr DefaultRow kLaterRows[] = {
+    {PLAYLIST_SETTING_REPLAYGAIN_MODE, 0, "replaygainmode"},
+    {PLAYLIST_SETTING_REPLAYGAIN_PREAMP, 0, "replaygainpreamp"},
 };
 
 // Appends every result row to a Cursor as column-name and value pairs.
@@ -112,6 +120,9 @@ void SettingProvider::initialize() {
   exec("CREATE TABLE IF NOT EXISTS settings(_id INTEGER PRIMARY KEY,value INTEGER,name TEXT);");
   int value = -1;
   if (query(1, value) == 0) insertDefaults();
+  for (const DefaultRow& row : kLaterRows) {
+    if (query(row.id, value) == 0) insert(row.id, row.value, row.name);
+  }
   exec(
       "CREATE TABLE IF NOT EXISTS eqdata(_id INTEGER PRIMARY KEY,val_0 INTEGER,val_1 "
       "INTEGER,val_2 INTEGER,val_3 INTEGER,val_4 INTEGER,val_5 INTEGER,val_6 INTEGER,val_7 "

@@ -2,6 +2,7 @@
 
 #include <android/log.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -128,6 +129,7 @@ int MediaPlayerService::build() {
   if (mGaplessDuration > 0) mPlayer->setGaplessDuration(mGaplessDuration);
   if (mAudioChunnel != 0) mPlayer->selectChannel(mAudioChunnel);
   mPlayer->selectOutputInterface(mAudioOutputInterface);
+  applyReplayGain();
   if (gMediaServiceData != nullptr) {
     mPlayer->setPlayFlagLocation(&gMediaServiceData->mIsPlaying);
     mPlayer->setPositionLocation(&gMediaServiceData->mCurrentPosition);
@@ -343,6 +345,36 @@ int MediaPlayerService::selectAudioOutputinterface(int iface) {
   const int previous = mAudioOutputInterface;
   mAudioOutputInterface = iface;
   return previous;
+}
+
+void MediaPlayerService::applyReplayGain() {
+  mPlayer->setReplayGainMode(mReplayGainMode);
+  mPlayer->setReplayGainPreamp(static_cast<omxal::XAmillibel>(mReplayGainPreamp));
+}
+
+int MediaPlayerService::setReplayGain(int mode, int preamp) {
+  if (mode != REPLAYGAIN_OFF && mode != REPLAYGAIN_TRACK && mode != REPLAYGAIN_ALBUM) return 0;
+  Locked lock(mMutex);
+  mReplayGainMode = mode;
+  mReplayGainPreamp = std::clamp(preamp, -kReplayGainMaxPreamp, kReplayGainMaxPreamp);
+  VLOGI("ReplayGain mode %d, pre-amp %d", mReplayGainMode, mReplayGainPreamp);
+  if (mPlayer != nullptr) applyReplayGain();
+  return 1;
+}
+
+int MediaPlayerService::getReplayGain(ReplayGainInfo* info) {
+  Locked lock(mMutex);
+  omxal::XAReplayGain gain{};
+  if (info == nullptr || mPlayer == nullptr ||
+      mPlayer->getReplayGain(&gain) != omxal::XA_RESULT_SUCCESS) {
+    return 0;
+  }
+  info->hasTrackGain = gain.hasTrackGain != omxal::XA_BOOLEAN_FALSE;
+  info->hasAlbumGain = gain.hasAlbumGain != omxal::XA_BOOLEAN_FALSE;
+  info->trackGain = gain.trackGain;
+  info->albumGain = gain.albumGain;
+  info->applied = gain.applied;
+  return 1;
 }
 
 void MediaPlayerService::callClient(int eventId, int param0, int param1) {

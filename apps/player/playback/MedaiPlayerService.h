@@ -8,6 +8,11 @@
 
 namespace vantrel {
 
+static_assert(REPLAYGAIN_OFF == omxal::XA_REPLAYGAIN_OFF &&
+              REPLAYGAIN_TRACK == omxal::XA_REPLAYGAIN_TRACK &&
+              REPLAYGAIN_ALBUM == omxal::XA_REPLAYGAIN_ALBUM &&
+              kReplayGainMaxPreamp == omxal::XA_REPLAYGAIN_MAX_PREAMP);
+
 // The player over the platform's media engine. A new engine and player object are built
 // for every track (prepare); the user's settings are remembered here and handed to each
 // new player before it is realised.
@@ -51,6 +56,8 @@ class MediaPlayerService : public MediaPlayerInterface {
   int selectAudioChunnel(int chunnel) override;
   int getAudioChunnel() override;
   int selectAudioOutputinterface(int iface) override;
+  int setReplayGain(int mode, int preamp) override;
+  int getReplayGain(ReplayGainInfo* info) override;
 
   // Remembered settings, for tests and the screens.
   bool spectrumEnabled() const { return mSpectrumEnable; }
@@ -61,6 +68,8 @@ class MediaPlayerService : public MediaPlayerInterface {
   int gaplessDuration() const { return mGaplessDuration; }
   int outMinSampleRate() const { return mOutMinSampleRate; }
   int audioOutputInterface() const { return mAudioOutputInterface; }
+  int replayGainMode() const { return mReplayGainMode; }
+  int replayGainPreamp() const { return mReplayGainPreamp; }
   const char* source() const { return mUri; }
 
  private:
@@ -69,6 +78,7 @@ class MediaPlayerService : public MediaPlayerInterface {
   // Logs when the output runs at another format than the track's (the device refused it).
   static void reportOutputFormat(omxal::PlayerInterface* player);
   bool playing();  // caller holds mMutex
+  void applyReplayGain();  // caller holds mMutex, with a player
   int build();     // caller holds mMutex
   void mediaDeinit();
 
@@ -88,6 +98,8 @@ class MediaPlayerService : public MediaPlayerInterface {
   int mGaplessDuration = 0;
   int mAudioChunnel = 0;
   int mAudioOutputInterface = 0;
+  int mReplayGainMode = REPLAYGAIN_OFF;
+  int mReplayGainPreamp = 0;  // 1/100 dB
   Mutex mMutex;
 };
 

@@ -26,6 +26,23 @@ enum AudioOutputInterface {
   AUDIO_OUTPUT_INTERFACE_OTG = 3,
 };
 
+// Loudness normalisation from the tracks' ReplayGain tags.
+enum ReplayGainMode {
+  REPLAYGAIN_OFF = 0,
+  REPLAYGAIN_TRACK = 1,
+  REPLAYGAIN_ALBUM = 2,  // the track's own where it has no album gain
+};
+constexpr int kReplayGainMaxPreamp = 1500;  // 1/100 dB either way
+
+// The gains the playing track's tags carry, in 1/100 dB, and the gain it plays with.
+struct ReplayGainInfo {
+  bool hasTrackGain = false;
+  bool hasAlbumGain = false;
+  int trackGain = 0;
+  int albumGain = 0;
+  int applied = 0;
+};
+
 // Status the engine writes from its own threads while it plays. Every field is read and
 // written as a relaxed atomic (readStatus, writeStatus), never plainly.
 typedef struct tagMediaServiceData {
@@ -128,6 +145,19 @@ class MediaPlayerInterface {
   virtual int getAudioChunnel() { return 0; }
   virtual int selectAudioOutputinterface(int iface) {
     (void)iface;
+    return 0;
+  }
+  // ReplayGain: the mode (ReplayGainMode) and the pre-amplification of tracks without tags
+  // (1/100 dB, within kReplayGainMaxPreamp), remembered for every player; clipping is
+  // prevented from the tagged peaks.
+  virtual int setReplayGain(int mode, int preamp) {
+    (void)mode;
+    (void)preamp;
+    return 0;
+  }
+  // The playing track's gains; 0 without a player.
+  virtual int getReplayGain(ReplayGainInfo* info) {
+    (void)info;
     return 0;
   }
 };

@@ -292,6 +292,27 @@ Playlist::Playlist(PlaylistHost* host, mediaprovider* media)
   mHost->eqQuery(type, levels);
   gVantrelplayer->audioEqualizerEnable(enable != 0);
   if (!isLineOut()) setEq(levels, 10);
+  loadReplayGain();
+}
+
+// ReplayGain as the user left it; a stored value out of range counts as off, or no pre-amp.
+void Playlist::loadReplayGain() {
+  int mode = vantrel::REPLAYGAIN_OFF;
+  int preamp = 0;
+  std::string unused;
+  mHost->querySetting(PLAYLIST_SETTING_REPLAYGAIN_MODE, mode, unused);
+  mHost->querySetting(PLAYLIST_SETTING_REPLAYGAIN_PREAMP, preamp, unused);
+  if (mode < vantrel::REPLAYGAIN_OFF || mode > vantrel::REPLAYGAIN_ALBUM) {
+    ZLOGE("ReplayGain mode %d in the settings is not a mode: off", mode);
+    mode = vantrel::REPLAYGAIN_OFF;
+  }
+  if (preamp < -vantrel::kReplayGainMaxPreamp || preamp > vantrel::kReplayGainMaxPreamp) {
+    ZLOGE("ReplayGain pre-amp %d in the settings is out of range: none", preamp);
+    preamp = 0;
+  }
+  mReplayGainMode = mode;
+  mReplayGainPreamp = preamp;
+  gVantrelplayer->setReplayGain(mode, preamp);
 }
 
 Playlist::~Playlist() {
@@ -718,6 +739,24 @@ void Playlist::setGaplessTime(int value) {
   mGaplessTime = value;
   if (service() != nullptr) service()->setGaplessDuration(value);
   mHost->setNoteVariable(kNoteGapless, value);
+}
+
+void Playlist::setReplayGainMode(int mode) {
+  if (mode < vantrel::REPLAYGAIN_OFF || mode > vantrel::REPLAYGAIN_ALBUM) return;
+  mReplayGainMode = mode;
+  if (service() != nullptr) service()->setReplayGain(mode, mReplayGainPreamp);
+  mHost->updateSetting(PLAYLIST_SETTING_REPLAYGAIN_MODE, mode);
+}
+
+void Playlist::setReplayGainPreamp(int preamp) {
+  mReplayGainPreamp =
+      std::clamp(preamp, -vantrel::kReplayGainMaxPreamp, vantrel::kReplayGainMaxPreamp);
+  if (service() != nullptr) service()->setReplayGain(mReplayGainMode, mReplayGainPreamp);
+  mHost->updateSetting(PLAYLIST_SETTING_REPLAYGAIN_PREAMP, mReplayGainPreamp);
+}
+
+bool Playlist::getReplayGain(vantrel::ReplayGainInfo& info) {
+  return getPlayingItem() != nullptr && service() != nullptr && service()->getReplayGain(&info) != 0;
 }
 
 // ---- wake lock and stopping ----

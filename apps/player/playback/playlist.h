@@ -220,6 +220,14 @@ class Playlist : public Object {
   void setPlayMode(int mode);
   int getGaplessTime() const { return mGaplessTime; }
   void setGaplessTime(int value);
+  // ReplayGain (vantrel::ReplayGainMode) and its pre-amp for untagged tracks (1/100 dB):
+  // stored in the settings and handed to the service, which applies them from the next step.
+  int getReplayGainMode() const { return mReplayGainMode; }
+  void setReplayGainMode(int mode);
+  int getReplayGainPreamp() const { return mReplayGainPreamp; }
+  void setReplayGainPreamp(int preamp);
+  // The playing track's gains as its tags have them; false when nothing plays.
+  bool getReplayGain(vantrel::ReplayGainInfo& info);
 
   // ---- transport ----
   int play(const WCHAR* path);
@@ -305,6 +313,8 @@ class Playlist : public Object {
   int64_t mLastPlayTime = 0;
   int isWakeLock = 0;
   int mGaplessTime = 0;
+  int mReplayGainMode = vantrel::REPLAYGAIN_OFF;
+  int mReplayGainPreamp = 0;
   int mPlayMode = MODE_PLAY_ORDER;
   bool mIsSilentFile = false;
 
@@ -351,6 +361,7 @@ class Playlist : public Object {
   void clearIdentity();
   int nextIndex();               // successor for the log line and gapless preparation
   int gaplessSuccessor() const;  // -1 when none
+  void loadReplayGain();
   void armGapless();
   bool isLineOut();
   void setLineMute(bool silent);

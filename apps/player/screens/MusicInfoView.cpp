@@ -38,10 +38,19 @@ constexpr Line kLines[] = {
     {&MusicInfoView::mSimpleBit, 1, L"mSimpleBit", 197, 174, 280, 20, 27},
     {&MusicInfoView::mSimpleBps, 28, L"mSimpleBps", 197, 208, 280, 20, 28},
     {&MusicInfoView::mMusicPath, 1, L"mMusicPath", 31, 416, 400, 40, 30},
+    {&MusicInfoView::mTrackGain, 1, L"mTrackGain", 31, 470, 280, 20, 90},
+    {&MusicInfoView::mAlbumGain, 1, L"mAlbumGain", 31, 504, 280, 20, 103},
 };
 
 void setValue(ValueTextView* line, const char* value) {
   if (line != nullptr) line->setTextString(value != nullptr ? value : " ");
+}
+
+// A gain in 1/100 dB as "-6.00 dB", or a dash when the track has no such tag.
+void setGain(ValueTextView* line, bool tagged, int centiDb) {
+  char text[32];
+  snprintf(text, sizeof text, "%+.2f dB", centiDb / 100.0);
+  setValue(line, tagged ? text : "-");
 }
 
 }  // namespace
@@ -146,10 +155,14 @@ void MusicInfoView::updateAudioInfo() {
     setValue(mSimpleBps, text);
     snprintf(text, sizeof text, "%dBit", info[0]);
     setValue(mSimpleBit, text);
+    vantrel::ReplayGainInfo gain;
+    gPlaylist->getReplayGain(gain);
+    setGain(mTrackGain, gain.hasTrackGain, gain.trackGain);
+    setGain(mAlbumGain, gain.hasAlbumGain, gain.albumGain);
   } else {
-    setValue(mSimpleRate, " ");
-    setValue(mSimpleBps, " ");
-    setValue(mSimpleBit, " ");
+    for (ValueTextView* line : {mSimpleRate, mSimpleBps, mSimpleBit, mTrackGain, mAlbumGain}) {
+      setValue(line, " ");
+    }
   }
   ZLOGI("PlayingView::updateAudioInfo end");
   ZLOGI("PlayingView::updateAudioInfo end");

@@ -14,7 +14,7 @@ class TitleView;
 class ValueTextView;
 
 // The track information screen: cover, file name, title, album, artist, duration, sample
-// rate, bit depth, bit rate and path.
+// rate, bit depth, bit rate, path and the ReplayGain of the track and its album.
 class MusicInfoView : public View {
  public:
   MusicInfoView(const WCHAR* title, View* parent, const Rect* rect, uint32_t style,
@@ -32,7 +32,8 @@ class MusicInfoView : public View {
   void setMusicInfo(const mediainfo* info);
   // Cover and values of the track.
   void initView();
-  // Sample rate, bit rate and bit depth: the engine's, for the track playing; " " otherwise.
+  // Sample rate, bit rate, bit depth and the ReplayGain tags: the engine's, for the track
+  // playing (a gain without a tag is "-"); " " otherwise.
   void updateAudioInfo();
 
   mediainfo mCurrentInfo{};
@@ -46,6 +47,8 @@ class MusicInfoView : public View {
   ValueTextView* mSimpleBit = nullptr;
   ValueTextView* mSimpleBps = nullptr;
   ValueTextView* mMusicPath = nullptr;
+  ValueTextView* mTrackGain = nullptr;
+  ValueTextView* mAlbumGain = nullptr;
   ImageView* mAlbumImage = nullptr;
   std::unique_ptr<MSkBitmap> mMSkBitmap;
 };

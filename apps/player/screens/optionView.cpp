@@ -1,5 +1,8 @@
 #include "player/screens/optionView.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "player/library/BitmapFactory.h"
 #include "player/shell/Player.h"
 #include "player/widgets/ScreenDraw.h"
@@ -110,8 +113,44 @@ int gainSelected(OptionView*, const OptionHead*, const OptionItem* item) {
   if (item->mId == 2) devices().setGainFilter(0);
   return 0;
 }
-const OptionItem gainItems[] = {
-    {0, 0, 0, kChoice, nullptr}, {1, 0, 141, kChoice, nullptr}, {2, 0, 140, kChoice, nullptr}};
+// ---- ReplayGain: its mode (rows 1-3: off, track, album) and the pre-amp of untagged tracks
+constexpr int kReplayGainText = 19;
+constexpr int kPreampText = 80;
+constexpr int kPreamps[] = {600, 300, 0, -300, -600};  // 1/100 dB, rows 1-5
+int replayGainEntery(OptionView* view, const OptionHead*, const OptionItem*) {
+  view->markRow(1 + (gPlaylist != nullptr ? gPlaylist->getReplayGainMode() : 0));
+  return 0;
+}
+int replayGainSelected(OptionView*, const OptionHead*, const OptionItem* item) {
+  if (gPlaylist != nullptr && item->mId >= 1) gPlaylist->setReplayGainMode(item->mId - 1);
+  return 0;
+}
+int preampEntery(OptionView* view, const OptionHead*, const OptionItem*) {
+  const int preamp = gPlaylist != nullptr ? gPlaylist->getReplayGainPreamp() : 0;
+  const auto* at = std::find(std::begin(kPreamps), std::end(kPreamps), preamp);
+  if (at != std::end(kPreamps)) view->markRow(1 + static_cast<int>(at - std::begin(kPreamps)));
+  return 0;
+}
+int preampSelected(OptionView*, const OptionHead*, const OptionItem* item) {
+  const int row = item->mId - 1;
+  if (gPlaylist != nullptr && row >= 0 && row < static_cast<int>(std::size(kPreamps))) {
+    gPlaylist->setReplayGainPreamp(kPreamps[row]);
+  }
+  return 0;
+}
+const OptionItem replayGainItems[] = {{0, 0, 0, kChoice, nullptr},
+                                      {1, 0, 17, kChoice, nullptr},
+                                      {2, 0, 20, kChoice, nullptr},
+                                      {3, 0, 21, kChoice, nullptr},
+                                      {4, 0, kPreampText, kPlain, &replayGainPreampHead}};
+const OptionItem preampItems[] = {{0, 0, 0, kChoice, nullptr},  {1, 0, 81, kChoice, nullptr},
+                                  {2, 0, 82, kChoice, nullptr}, {3, 0, 84, kChoice, nullptr},
+                                  {4, 0, 86, kChoice, nullptr}, {5, 0, 89, kChoice, nullptr}};
+
+const OptionItem gainItems[] = {{0, 0, 0, kChoice, nullptr},
+                                {1, 0, 141, kChoice, nullptr},
+                                {2, 0, 140, kChoice, nullptr},
+                                {3, 0, kReplayGainText, kPlain, &replayGainHead}};
 
 // ---- language ----
 constexpr int kLanguageTexts[] = {48, 47, 49, 50, 51, 52, 53, 54, 55, 110, 111, 117, 127, 129};
@@ -247,6 +286,10 @@ const OptionHead playModeHead = {0, 9, countOf(playModeItems), playModeItems, pl
 const OptionHead digitalFilterHead = {0, 124, countOf(digitalFilterItems), digitalFilterItems,
                                       digitalFilterEntery, digitalFilterSelected};
 const OptionHead GainFilterHead = {0, 133, countOf(gainItems), gainItems, gainEntery, gainSelected};
+const OptionHead replayGainHead = {0, kReplayGainText, countOf(replayGainItems), replayGainItems,
+                                   replayGainEntery, replayGainSelected};
+const OptionHead replayGainPreampHead = {0, kPreampText, countOf(preampItems), preampItems,
+                                         preampEntery, preampSelected};
 const OptionHead advanceHead = {0, 12, 6, advanceItems, nullptr, advancedSelected};
 const OptionHead advanceHead_update = {0, 12, countOf(advanceItems), advanceItems, nullptr,
                                        advancedSelected};

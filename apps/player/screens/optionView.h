@@ -50,6 +50,8 @@ extern const OptionHead computerConnetionModeHead;
 extern const OptionHead playModeHead;
 extern const OptionHead digitalFilterHead;
 extern const OptionHead GainFilterHead;
+extern const OptionHead replayGainHead;  // a row of the gain list
+extern const OptionHead replayGainPreampHead;
 extern const OptionHead advanceHead;
 extern const OptionHead advanceHead_update;
 extern const OptionHead languageHead;

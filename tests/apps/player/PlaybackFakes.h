@@ -107,6 +107,20 @@ class FakePlayer : public vantrel::MediaPlayerInterface {
   bool eqEnabled = false;
   int position = 0;
   int duration = 240000;
+  int setReplayGain(int mode, int preamp) override {
+    replayGainMode = mode;
+    replayGainPreamp = preamp;
+    return 1;
+  }
+  int getReplayGain(vantrel::ReplayGainInfo* info) override {
+    if (!built) return 0;
+    *info = replayGain;
+    return 1;
+  }
+
+  int replayGainMode = -1;  // none set
+  int replayGainPreamp = 0;
+  vantrel::ReplayGainInfo replayGain;
   int prepareResult = 1;
   int nextSongResult = 1;
   int gaplessDuration = 0;

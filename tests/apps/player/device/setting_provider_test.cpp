@@ -80,7 +80,8 @@ TEST_F(SettingProviderTest, FirstStartCreatesTheDefaultRowsAndPresets) {
                                      {11, 0, "scanSdcardState"}, {12, 0, "forcePowerOff"},
                                      {13, -1, "playlistorder"},  {14, 0, "digitalfilter"},
                                      {15, 10, "softrlvolume"},   {16, -1, "nowplayingmusic"},
-                                     {17, 0, "delfromstorage"},  {100, 100, "reserve"}};
+                                     {17, 0, "delfromstorage"},  {18, 0, "replaygainmode"},
+                                     {19, 0, "replaygainpreamp"}, {100, 100, "reserve"}};
   EXPECT_EQ(settingsRows(), expected);
 
   const auto presets = sql("select * from eqdata order by _id");
@@ -162,7 +163,7 @@ TEST_F(SettingProviderTest, DatabaseWithRowsMissingIsNotRepaired) {
       "insert into eqdata values(0,1,2,3,4,5,6,7,8,9,10);"
       "insert into eqdata(_id,val_0) values(4,5);");
   mProvider.initialize();
-  EXPECT_EQ(sql("select count(*) from settings")[0][0], "2");
+  EXPECT_EQ(sql("select count(*) from settings where _id<18 or _id>19")[0][0], "2");
   EXPECT_EQ(sql("select count(*) from eqdata")[0][0], "2");
   int value = 0;
   EXPECT_EQ(mProvider.query(13, value), 0);
@@ -178,6 +179,25 @@ TEST_F(SettingProviderTest, DatabaseWithRowsMissingIsNotRepaired) {
   EXPECT_EQ(levels[0], 5);
   EXPECT_EQ(levels[1], 0);
   EXPECT_EQ(mProvider.EqQuery(5, levels), 0);
+}
+
+// A database made before the ReplayGain rows existed: it keeps every value and gains the
+// two rows (off, no pre-amp), which an update then changes.
+TEST_F(SettingProviderTest, AnOlderDatabaseGainsTheReplayGainRows) {
+  mProvider.initialize();
+  sql("delete from settings where _id in (18,19); update settings set value=4 where _id=5");
+  mProvider.uninitialize();
+  mProvider.initialize();
+  EXPECT_EQ(storedValue(5), 4);
+  EXPECT_EQ(sql("select count(*) from settings")[0][0], "20");
+  EXPECT_EQ(sql("select value,name from settings where _id=18")[0],
+            (std::vector<std::string>{"0", "replaygainmode"}));
+  EXPECT_EQ(sql("select value,name from settings where _id=19")[0],
+            (std::vector<std::string>{"0", "replaygainpreamp"}));
+  mProvider.update(19, -300);
+  int value = 0;
+  EXPECT_EQ(mProvider.query(19, value), 1);
+  EXPECT_EQ(value, -300);
 }
 
 TEST_F(SettingProviderTest, PresetLevelsRoundTrip) {
@@ -215,7 +235,7 @@ TEST_F(SettingProviderTest, TextsAreStoredAsGivenAndCannotChangeTheStatement) {
   const std::string hostile = "x' where _id=1; drop table settings; --";
   mProvider.updateSDcard(3, hostile.c_str(), 7);
   mProvider.insert(50, 4, "a'); delete from settings; --");
-  EXPECT_EQ(sql("select count(*) from settings")[0][0], "19");
+  EXPECT_EQ(sql("select count(*) from settings")[0][0], "21");
   EXPECT_EQ(sql("select name from settings where _id=7")[0][0], hostile);
   EXPECT_EQ(sql("select name from settings where _id=50")[0][0], "a'); delete from settings; --");
   EXPECT_EQ(storedValue(1), 180);
@@ -261,7 +281,7 @@ TEST_F(SettingProviderTest, DamagedDatabaseIsMovedAsideAndMadeAnewWithItsDefault
     int value = 0;
     EXPECT_EQ(mProvider.query(2, value), 1);
     EXPECT_EQ(storedValue(2), 170);
-    EXPECT_EQ(settingsRows().size(), 18u);
+    EXPECT_EQ(settingsRows().size(), 20u);  // the eighteen and the two ReplayGain rows
     int levels[10];
     EXPECT_EQ(mProvider.EqQuery(0, levels), 10);
     mProvider.uninitialize();

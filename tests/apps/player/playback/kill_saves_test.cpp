@@ -319,13 +319,14 @@ TEST_F(KillSavesTest, TheSettingsDefaultsAreStoredWholeOrNotAtAll) {
     sqlite3_close(db);
     return count;
   };
+  constexpr int kRows = 18 + 2;  // the first databases' rows and the two of ReplayGain
   const int kills = killAtEveryStatement("settings defaults", [&](bool done) {
     const int settings = rowsOf("settings");
     const int presets = rowsOf("eqdata");
     if (done) {
-      EXPECT_EQ(settings, 18);
+      EXPECT_EQ(settings, kRows);
     }
-    EXPECT_TRUE((settings == 0 && presets == 0) || (settings == 18 && presets == 6))
+    EXPECT_TRUE((settings == 0 && presets == 0) || (settings == kRows && presets == 6))
         << settings << " settings, " << presets << " presets";
   });
   EXPECT_GE(kills, 18);

@@ -44,6 +44,8 @@ class Samples {
     ok = corpus::makeFormat(d + "/tone2s.flac", "flac16", 2.0) &&
          corpus::makeFormat(d + "/tone1s.flac", "flac16", 1.0) &&
          corpus::makeFormat(d + "/other1s.flac", "flac16", 1.0) &&
+         corpus::makeFormat(d + "/gain1s.flac", "flac16", 1.0,
+                            {{"REPLAYGAIN_TRACK_GAIN", "-6.00 dB"}}) &&
          corpus::makeFormat(d + "/tone1s.mp3", "mp3", 1.0) &&
          corpus::writeDsf(d + "/tone1s.dsf", 1.0);
   }
@@ -384,6 +386,44 @@ TEST_F(PlayerServiceTest, EqualiserSetBeforeTheTrackShapesWhatIsPlayed) {
   ASSERT_GT(flat, 0.01);
   EXPECT_LT(cut, flat / 2) << "-12 dB on the tone's band";
   EXPECT_NEAR(again, flat, flat * 0.01) << "switched off, the samples pass unchanged";
+}
+
+// The ReplayGain mode and pre-amp reach every new player (and the one playing): the tagged
+// track plays 6 dB lower, and the service reports its tag.
+TEST_F(PlayerServiceTest, ReplayGainReachesEveryNewPlayer) {
+  const auto path = sample("gain1s.flac", "/mnt/firstsd/g.flac");
+  setenv("ZELIO_AUDIO_SPEED", "0", 1);
+  auto playTo = [&](const std::string& capture, vantrel::ReplayGainInfo* gain) {
+    setenv("ZELIO_AUDIO_SINK", ("capture:" + hostPath(capture)).c_str(), 1);
+    Events ended;
+    service->setEventCallback(&Events::callback, &ended);
+    EXPECT_TRUE(open(path));
+    EXPECT_EQ(service->getReplayGain(gain), 1);
+    EXPECT_EQ(service->start(), 1);
+    EXPECT_TRUE(ended.waitFor(vantrel::MEDIA_PLAYER_EOF));
+    service->stop();
+    return captureLevel(readFile(capture));
+  };
+  vantrel::ReplayGainInfo gain;
+  EXPECT_EQ(service->getReplayGain(&gain), 0) << "no player yet";
+  const double flat = playTo("/flat.wav", &gain);
+  EXPECT_TRUE(gain.hasTrackGain);
+  EXPECT_FALSE(gain.hasAlbumGain);
+  EXPECT_EQ(gain.trackGain, -600);
+  EXPECT_EQ(gain.applied, 0) << "off by default";
+  EXPECT_EQ(service->setReplayGain(vantrel::REPLAYGAIN_ALBUM, 2000), 1);
+  EXPECT_EQ(service->replayGainPreamp(), vantrel::kReplayGainMaxPreamp);
+  EXPECT_EQ(service->setReplayGain(7, 0), 0) << "not a mode";
+  EXPECT_EQ(service->replayGainMode(), vantrel::REPLAYGAIN_ALBUM);
+  const double lowered = playTo("/lowered.wav", &gain);
+  EXPECT_EQ(gain.applied, -600) << "album mode falls back to the track gain";
+  ASSERT_GT(flat, 0.01);
+  EXPECT_NEAR(lowered / flat, std::pow(10.0, -6.0 / 20), 0.002);
+  // Changed while a player exists: it takes the new mode at once.
+  ASSERT_TRUE(open(path));
+  service->setReplayGain(vantrel::REPLAYGAIN_OFF, 0);
+  EXPECT_EQ(service->getReplayGain(&gain), 1);
+  EXPECT_EQ(gain.applied, 0);
 }
 
 // A 16-bit stereo 44.1 kHz WAV of a 12 kHz tone at half scale, between the two top bands.

@@ -6,6 +6,8 @@
 
 #include "../../../../base/view/control_test_loop.h"
 #include "../../../../base/view/drawing/image_session.h"
+#include "../../PlaybackFakes.h"
+#include "player/Protocol.h"
 #include "player/shell/Player.h"
 #include "player/screens/frameView.h"
 #include "player/screens/optionView.h"
@@ -150,6 +152,57 @@ TEST_F(MenuTest, ChoiceListsMarkTheChoiceInForceAndApplyANewOne) {
   EXPECT_EQ(marked(options), 2);  // gain off
   choose(options, 1);
   EXPECT_EQ(gPlayer.mDeviceManager.getGainFilter(), 1);
+}
+
+// The gain list's ReplayGain row: a list of off, track and album and a pre-amp list, each
+// marking what is in force; a choice reaches the service and the settings rows, and the next
+// start hands the stored choice to the service again.
+TEST_F(MenuTest, TheReplayGainRowStoresAndAppliesItsChoices) {
+  test::FakePlayer player;
+  test::PlayerSwap swap(&player);
+  test::FakeHost host;
+  host.settings[PLAYLIST_SETTING_REPLAYGAIN_MODE] = {vantrel::REPLAYGAIN_TRACK, "replaygainmode"};
+  host.settings[PLAYLIST_SETTING_REPLAYGAIN_PREAMP] = {300, "replaygainpreamp"};
+  {
+    Playlist stored(&host);
+    gPlaylist = &stored;
+    EXPECT_EQ(player.replayGainMode, vantrel::REPLAYGAIN_TRACK) << "applied at the start";
+    EXPECT_EQ(player.replayGainPreamp, 300);
+    OptionView options(L"Option View", nullptr, nullptr, VS_FULLSCREEN);
+    options.onCreate();
+    options.setHead(&GainFilterHead);
+    EXPECT_EQ(options.mListView->getItemCount(), 4);
+    choose(options, 3);
+    ASSERT_EQ(options.mHead, &replayGainHead);
+    EXPECT_EQ(marked(options), 2) << "track";
+    choose(options, 3);
+    EXPECT_EQ(stored.getReplayGainMode(), vantrel::REPLAYGAIN_ALBUM);
+    EXPECT_EQ(player.replayGainMode, vantrel::REPLAYGAIN_ALBUM);
+    EXPECT_EQ(host.settings[PLAYLIST_SETTING_REPLAYGAIN_MODE].first, vantrel::REPLAYGAIN_ALBUM);
+    EXPECT_EQ(marked(options), 3);
+    choose(options, 4);
+    ASSERT_EQ(options.mHead, &replayGainPreampHead);
+    EXPECT_EQ(marked(options), 2) << "+3 dB";
+    choose(options, 4);  // -3 dB
+    EXPECT_EQ(player.replayGainPreamp, -300);
+    EXPECT_EQ(player.replayGainMode, vantrel::REPLAYGAIN_ALBUM);
+    EXPECT_EQ(host.settings[PLAYLIST_SETTING_REPLAYGAIN_PREAMP].first, -300);
+    EXPECT_EQ(marked(options), 4);
+    back(options);
+    choose(options, 1);  // off
+    EXPECT_EQ(player.replayGainMode, vantrel::REPLAYGAIN_OFF);
+    EXPECT_EQ(host.settings[PLAYLIST_SETTING_REPLAYGAIN_MODE].first, vantrel::REPLAYGAIN_OFF);
+    back(options);
+    EXPECT_EQ(options.mHead, &GainFilterHead);
+  }
+  // Stored values that mean nothing: off, no pre-amp.
+  host.settings[PLAYLIST_SETTING_REPLAYGAIN_MODE].first = 7;
+  host.settings[PLAYLIST_SETTING_REPLAYGAIN_PREAMP].first = 99999;
+  Playlist damaged(&host);
+  EXPECT_EQ(damaged.getReplayGainMode(), vantrel::REPLAYGAIN_OFF);
+  EXPECT_EQ(player.replayGainMode, vantrel::REPLAYGAIN_OFF);
+  EXPECT_EQ(player.replayGainPreamp, 0);
+  gPlaylist = list.get();
 }
 
 TEST_F(MenuTest, PowerTimersMarkTheirRowOrNone) {

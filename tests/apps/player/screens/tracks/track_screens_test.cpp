@@ -322,12 +322,51 @@ TEST_F(TrackScreensTest, InformationOfATrackNotPlayingShowsASpaceForItsFormat) {
   gPlayer.showMusicInfoView(&track);
   MusicInfoView* info = gPlayer.mMusicInfoView;
   ASSERT_NE(info, nullptr);
-  for (ValueTextView* line : {info->mSimpleRate, info->mSimpleBit, info->mSimpleBps}) {
+  for (ValueTextView* line : {info->mSimpleRate, info->mSimpleBit, info->mSimpleBps,
+                              info->mTrackGain, info->mAlbumGain}) {
     ASSERT_NE(line->mText, nullptr);
     EXPECT_STREQ(line->mText, " ");
   }
   EXPECT_STREQ(info->mFilename->mText, "info.flac");
   ASSERT_TRUE(pumpUntilIdle());
+  freeMediaInfo(track);
+}
+
+// The playing track's ReplayGain as the engine read its tags: the gain, or a dash without one;
+// both lines drawn below the path.
+TEST_F(TrackScreensTest, InformationOfThePlayingTrackShowsItsReplayGainOrADash) {
+  mediainfo track = addTrack("gain.flac");
+  ArrayMediaInfo album;
+  mediainfo copy{};
+  copyMediaInfo(copy, track);
+  album.addMediaInfo(&copy);
+  playTracks(album, track);
+  ASSERT_EQ(gPlaylist->isPlaying(), 1);
+  struct Case {
+    vantrel::ReplayGainInfo gain;
+    const char* trackText;
+    const char* albumText;
+  };
+  const Case cases[] = {
+      {{true, false, -600, 0, -600}, "-6.00 dB", "-"},
+      {{true, true, 312, -1050, -1050}, "+3.12 dB", "-10.50 dB"},
+      {{false, false, 0, 0, 0}, "-", "-"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.trackText);
+    engine.replayGain = c.gain;
+    gPlayer.showMusicInfoView(&track);
+    ASSERT_TRUE(pumpUntilIdle());
+    MusicInfoView* info = gPlayer.mMusicInfoView;
+    ASSERT_NE(info, nullptr);
+    ASSERT_NE(info->mTrackGain, nullptr);
+    EXPECT_STREQ(info->mTrackGain->mText, c.trackText);
+    EXPECT_STREQ(info->mAlbumGain->mText, c.albumText);
+    EXPECT_GT(litPixels(31, 470, 311, 490), 50) << "the track gain line is drawn";
+    EXPECT_GT(litPixels(31, 504, 311, 524), 50) << "the album gain line is drawn";
+    tap(30, 36);
+    ASSERT_TRUE(pumpUntilIdle());
+  }
   freeMediaInfo(track);
 }
 
