@@ -133,9 +133,22 @@ bool Note::exec(const char* sql) {
   return false;
 }
 
+bool Note::holds(const char* name, const char* text) {
+  Statement statement = prepare(mDatabase, "select content from zelio where name==?");
+  if (!statement) return false;
+  sqlite3_bind_text(statement.get(), 1, name, -1, SQLITE_TRANSIENT);
+  if (sqlite3_step(statement.get()) != SQLITE_ROW) return false;
+  const auto* content = reinterpret_cast<const char*>(sqlite3_column_text(statement.get(), 0));
+  const size_t size = static_cast<size_t>(sqlite3_column_bytes(statement.get(), 0));
+  return content != nullptr && std::strlen(text) == size && std::memcmp(content, text, size) == 0;
+}
+
 int Note::set(const char* name, const char* text) {
   if (!mDatabase || !name || !*name) return 0;
   AutoLock lock(mWriteMutex);
+  // The start-up stores the wallpaper and the language it has just read: a note that
+  // already holds the value is left as it is, without a transaction and its syncs.
+  if (holds(name, text ? text : "")) return 1;
   // Delete and insert in one transaction, so a failed insert keeps the old value.
   if (!exec("begin immediate")) return 0;
   bool done = false;

@@ -29,8 +29,9 @@ class Note : public Object {
   int get(const char* name, char* text, int length);
   // The note's integer value; returns 0 and leaves `value` alone when absent.
   int get(const char* name, int& value);
-  // Stores the note, replacing an earlier row of that name; 1 on success, 0 for an empty
-  // name, an unusable store or a failed write (logged; the earlier value is kept).
+  // Stores the note, replacing an earlier row of that name (a row that holds the same text
+  // already is kept); 1 on success, 0 for an empty name, an unusable store or a failed
+  // write (logged; the earlier value is kept).
   int set(const char* name, const char* text);
   int set(const char* name, int value);
 
@@ -38,6 +39,8 @@ class Note : public Object {
 
  private:
   bool exec(const char* sql);
+  // Whether the note `name` is stored with exactly `text`.
+  bool holds(const char* name, const char* text);
 
   sqlite3* mDatabase = nullptr;
   // A write is a delete and an insert in one transaction on the shared connection;

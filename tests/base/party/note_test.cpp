@@ -4,6 +4,8 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include <cstdint>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -71,6 +73,41 @@ TEST_F(NoteTest, SetKeepsOneRowPerNameAndPersists) {
   int value = 0;
   EXPECT_EQ(again.get("system_volume", value), 1);
   EXPECT_EQ(value, 120);
+}
+
+// The database's change counter (bytes 24-27 of its header), which every write transaction
+// advances.
+uint32_t changeCounter(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  unsigned char bytes[4] = {};
+  in.seekg(24);
+  in.read(reinterpret_cast<char*>(bytes), sizeof bytes);
+  return uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8 | bytes[3];
+}
+
+TEST_F(NoteTest, StoringTheTextANoteHoldsWritesNothing) {
+  struct Case {
+    const char* stored;
+    const char* next;
+    bool written;
+  } cases[] = {
+      {"2314", "2314", false}, {"", "", false},       {"120", "12", true},
+      {"12", "120", true},     {"abc", "ABC", true},  {"0", "", true},
+  };
+  Note note;
+  ASSERT_EQ(note.initialize(), 1);
+  const std::string file = hostPath("/data/zelio/system.db");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.stored) + " then " + c.next);
+    ASSERT_EQ(note.set("system_wallper_id", c.stored), 1);
+    const uint32_t before = changeCounter(file);
+    EXPECT_EQ(note.set("system_wallper_id", c.next), 1);
+    EXPECT_EQ(changeCounter(file) != before, c.written);
+    char text[16] = {};
+    EXPECT_EQ(note.get("system_wallper_id", text, sizeof text), 1);
+    EXPECT_STREQ(text, c.next);
+    EXPECT_EQ(rowsNamed("system_wallper_id"), 1);
+  }
 }
 
 TEST_F(NoteTest, TextReadsAreCutToTheBuffer) {
