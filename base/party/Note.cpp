@@ -89,6 +89,8 @@ int Note::initialize() {
 }
 
 int Note::unintialize() {
+  if (mDatabase && mBatch > 0 && !exec("commit")) exec("rollback");
+  mBatch = 0;
   if (mDatabase) sqlite3_close_v2(mDatabase);
   mDatabase = nullptr;
   return 1;
@@ -149,8 +151,9 @@ int Note::set(const char* name, const char* text) {
   // The start-up stores the wallpaper and the language it has just read: a note that
   // already holds the value is left as it is, without a transaction and its syncs.
   if (holds(name, text ? text : "")) return 1;
-  // Delete and insert in one transaction, so a failed insert keeps the old value.
-  if (!exec("begin immediate")) return 0;
+  // Delete and insert in one transaction (a savepoint inside a batch), so a failed insert
+  // keeps the old value.
+  if (!exec(mBatch ? "savepoint note" : "begin immediate")) return 0;
   bool done = false;
   if (Statement remove = prepare(mDatabase, "delete from zelio where name=?")) {
     sqlite3_bind_text(remove.get(), 1, name, -1, SQLITE_TRANSIENT);
@@ -164,10 +167,26 @@ int Note::set(const char* name, const char* text) {
   }
   if (!done) {
     ZLOGE("can't store the note %s: %s", name, sqlite3_errmsg(mDatabase));
-    exec("rollback");
+    exec(mBatch ? "rollback to note" : "rollback");
+    if (mBatch) exec("release note");
     return 0;
   }
+  if (mBatch) return exec("release note") ? 1 : 0;
   return exec("commit") ? 1 : (exec("rollback"), 0);
+}
+
+void Note::beginBatch() {
+  if (!mDatabase) return;
+  AutoLock lock(mWriteMutex);
+  if (mBatch == 0 && !exec("begin immediate")) return;
+  ++mBatch;
+}
+
+void Note::endBatch() {
+  if (!mDatabase) return;
+  AutoLock lock(mWriteMutex);
+  if (mBatch == 0 || --mBatch > 0) return;
+  if (!exec("commit")) exec("rollback");
 }
 
 int Note::set(const char* name, int value) {

@@ -37,6 +37,25 @@ class Note : public Object {
 
   bool isOpen() const { return mDatabase != nullptr; }
 
+  // Between beginBatch and endBatch (nested pairs count), every set goes into one
+  // transaction, committed by the last endBatch: the start-up's notes cost one commit
+  // and its syncs instead of one each. Reads see them at once; a process killed before
+  // the commit loses them all, as if none had been stored.
+  void beginBatch();
+  void endBatch();
+
+  // beginBatch for the life of the object.
+  class Batch {
+   public:
+    explicit Batch(Note& note) : mNote(note) { mNote.beginBatch(); }
+    ~Batch() { mNote.endBatch(); }
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+
+   private:
+    Note& mNote;
+  };
+
  private:
   bool exec(const char* sql);
   // Whether the note `name` is stored with exactly `text`.
@@ -46,6 +65,7 @@ class Note : public Object {
   // A write is a delete and an insert in one transaction on the shared connection;
   // writes from different threads must not interleave.
   Mutex mWriteMutex;
+  int mBatch = 0;  // open batches; under mWriteMutex
   void* mStmt = nullptr;      // reserved
   char* conErrMsg = nullptr;  // reserved
 };

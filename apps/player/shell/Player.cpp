@@ -145,6 +145,9 @@ void Player::startUp(bool startSessionThreads) {
   } else {
     initializeSession();
   }
+  // A first start stores several notes (the device manager's defaults, the gapless time,
+  // the wallpaper): one commit for all of them.
+  Note::Batch notes(mNote);
 
   mDeviceManager.initialize();
   removeUnfinishedExports();  // the cards are mounted now

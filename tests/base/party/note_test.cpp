@@ -110,6 +110,34 @@ TEST_F(NoteTest, StoringTheTextANoteHoldsWritesNothing) {
   }
 }
 
+TEST_F(NoteTest, ABatchOfNotesIsOneCommitSeenByOthersAtItsEnd) {
+  Note note;
+  ASSERT_EQ(note.initialize(), 1);
+  ASSERT_EQ(note.set("system_volume", 100), 1);
+  const std::string file = hostPath("/data/zelio/system.db");
+  const uint32_t before = changeCounter(file);
+  {
+    Note::Batch outer(note);
+    Note::Batch inner(note);  // nested: the outer one commits
+    EXPECT_EQ(note.set("system_volume", 120), 1);
+    EXPECT_EQ(note.set("system_gapless", 3), 1);
+    EXPECT_EQ(note.set("", 1), 0);
+    int value = 0;
+    EXPECT_EQ(note.get("system_volume", value), 1);
+    EXPECT_EQ(value, 120) << "the store reads its own batch";
+    EXPECT_EQ(changeCounter(file), before) << "nothing committed inside the batch";
+  }
+  EXPECT_EQ(changeCounter(file), before + 1);
+  Note other;
+  ASSERT_EQ(other.initialize(), 1);
+  int volume = 0, gapless = 0;
+  EXPECT_EQ(other.get("system_volume", volume), 1);
+  EXPECT_EQ(other.get("system_gapless", gapless), 1);
+  EXPECT_EQ(volume, 120);
+  EXPECT_EQ(gapless, 3);
+  EXPECT_EQ(rowsNamed("system_volume"), 1);
+}
+
 TEST_F(NoteTest, TextReadsAreCutToTheBuffer) {
   Note note;
   ASSERT_EQ(note.initialize(), 1);
