@@ -32,6 +32,10 @@ namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 constexpr int kStarts = 5;
+// The start-up sequence's fixed waits: half a second between muting the codec and running
+// the firmware's helper, and the 100 ms the device manager gives the storage mode. What
+// is left of a start is the program's own cost (own_cold_ms, own_warm_ms).
+constexpr double kFixedWaitsMs = 600;
 constexpr auto kFrameTimeout = std::chrono::seconds(30);
 
 // Whether the compositor has presented a frame: the state file (written by rename, so
@@ -139,6 +143,8 @@ void BM_PlayerStartToFirstFrame(benchmark::State& state) {
   state.counters["floor_ms"] = floorMs;
   state.counters["cold_ms"] = median(cold);
   state.counters["warm_ms"] = median(warm);
+  state.counters["own_cold_ms"] = median(cold) - kFixedWaitsMs;
+  state.counters["own_warm_ms"] = median(warm) - kFixedWaitsMs;
   state.counters["cold/floor"] = median(cold) / floorMs;
   state.counters["warm/floor"] = median(warm) / floorMs;
 }
