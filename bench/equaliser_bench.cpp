@@ -1,7 +1,8 @@
 // The equaliser on one output step of 16/44.1 stereo (100 ms, and for 16 bits also the two
 // seconds the null sink takes at once) with all ten bands in use, against copying the same
 // bytes in the same loop: 16-bit output (single precision, the kernels of every instruction
-// set this CPU runs) and 32-bit output (double precision).
+// set this CPU runs) and 32-bit output (double precision). Beside it the ReplayGain stage that
+// runs where the equaliser is off (-6 dB; 16 bits dithered by the same kernels).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -13,11 +14,16 @@
 #include "EqKernels.h"
 #include "FloorRatio.h"
 #include "InsnMarks.h"
+#include "ReplayGain.h"
 
 namespace {
 
 constexpr int kRate = 44100;
 constexpr int64_t kFrames = kRate / 10;
+// ReplayGain converts every sample to a float (double for 32 bits), multiplies, rounds (16 bits
+// with dither) and clips: against copying the step (all in cache), at most 40 times (about
+// a sixth of the equaliser's cost, under 0.01% of a core for 44.1 kHz stereo here).
+constexpr double kReplayGainGoal = 40;
 constexpr int kLevels[omxal::Equalizer::kBands] = {4, 3, -2, 1, -3, 2, 5, -4, 3, 2};
 
 template <typename Sample>
@@ -95,6 +101,32 @@ void BM_EqualiserCascade(benchmark::State& state) {
   state.SetLabel(zelio::simd::name(level));
 }
 
+// ReplayGain alone on a step of 100 ms, against copying it.
+template <typename Sample>
+void replayGain(benchmark::State& state, int bits) {
+  omxal::GainStage gain;
+  const double factor = omxal::gainFactor(-6.0);
+  const std::vector<Sample> source = music<Sample>(bits == 16 ? 0 : 16);
+  std::vector<Sample> pcm = source, copy(source.size());
+  zelio::bench::againstFloor(
+      state,
+      [&] {
+        std::memcpy(pcm.data(), source.data(), source.size() * sizeof(Sample));
+        gain.process(reinterpret_cast<uint8_t*>(pcm.data()), kFrames * 2, bits, factor);
+        benchmark::DoNotOptimize(pcm.data());
+      },
+      [&] {
+        std::memcpy(copy.data(), source.data(), source.size() * sizeof(Sample));
+        benchmark::DoNotOptimize(copy.data());
+      },
+      kReplayGainGoal);
+  state.counters["ns_per_frame"] = state.counters["us"] * 1000.0 / static_cast<double>(kFrames);
+}
+void BM_ReplayGain16(benchmark::State& state) { replayGain<int16_t>(state, 16); }
+void BM_ReplayGain32(benchmark::State& state) { replayGain<int32_t>(state, 32); }
+
+BENCHMARK(BM_ReplayGain16)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ReplayGain32)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Equaliser16)->Arg(100)->Arg(2000)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_Equaliser32)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_EqualiserCascade)

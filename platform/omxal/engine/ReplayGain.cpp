@@ -199,10 +199,12 @@ void GainStage::process(uint8_t* data, int64_t samples, int bits, double factor)
     kernels.toInt16(mWork.data(), samples, mDither, pcm);
     return;
   }
+  // Rounded to the nearest step (halves up) by truncating a positive value: no call into the
+  // maths library per sample.
   auto* pcm = reinterpret_cast<int32_t*>(data);
   for (int64_t i = 0; i < samples; ++i) {
     const double v = std::clamp(pcm[i] * factor, -2147483648.0, 2147483647.0);
-    pcm[i] = static_cast<int32_t>(std::llrint(v));
+    pcm[i] = static_cast<int32_t>(static_cast<int64_t>(v + 2147483648.5) - 2147483648LL);
   }
 }
 
