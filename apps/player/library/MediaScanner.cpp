@@ -29,6 +29,7 @@
 #include "player/library/AudioId3.h"
 #include "player/library/BitmapFactory.h"
 #include "player/library/FolderLookup.h"
+#include "player/library/FolderReader.h"
 #include "player/library/LibraryQueries.h"
 #include "player/library/ScanPool.h"
 #include "player/library/SdcardAudioData.h"
@@ -353,7 +354,10 @@ void AudioFileArray::listFile(const char* path, bool recursion) {
     mLibrary = mMedia->libraryMd5s();
   }
   const int first = mLen;
-  walk(path, recursion);
+  {
+    FolderReader reader(path, recursion, analysisLimit());
+    walk(reader, recursion);
+  }
   computeMd5s(first);
   int kept = first;
   for (int i = first; i < mLen; ++i) {
@@ -388,38 +392,42 @@ bool AudioFileArray::inLibrary(const std::string& md5) {
   return mHaveLibrary ? mLibrary.count(md5) != 0 : mMedia->isInLibrary(md5);
 }
 
-void AudioFileArray::walk(const char* path, bool recursion) {
-  DIR* dir = opendir(rootPath(path).c_str());
-  if (dir == nullptr) {
+bool AudioFileArray::walk(FolderReader& reader, bool recursion) {
+  static const std::atomic<bool> kNever{false};
+  FolderListing listing;
+  switch (reader.next(listing, mMedia != nullptr ? mMedia->scannerStop : kNever)) {
+    case FolderReader::Result::LISTED:
+      break;
+    case FolderReader::Result::TIMED_OUT:
+      ZLOGE("listing of %s did not return within %d ms: left out", listing.path.c_str(),
+            analysisLimit());
+      return true;
+    case FolderReader::Result::STOPPED:
+      return false;
+  }
+  const char* path = listing.path.c_str();
+  if (!listing.opened) {
     ZLOGE("listFile: cannot open %s", path);
-    return;
+    return true;
   }
   std::vector<AudioFileInfo> audio;
   std::vector<std::string> pictures;
   std::unordered_set<std::string> sheets;  // names of the entries that end with ".cue"
-  while (const dirent* entry = readdir(dir)) {
-    const char* name = entry->d_name;
-    if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0) continue;
-    const std::string full = std::string(path) + "/" + name;
-    bool isDir = entry->d_type == DT_DIR;
-    bool isFile = entry->d_type == DT_REG;
-    if (entry->d_type == DT_UNKNOWN || entry->d_type == DT_LNK) {
-      struct stat st {};
-      if (stat(rootPath(full).c_str(), &st) != 0) continue;
-      if (S_ISDIR(st.st_mode) && entry->d_type == DT_LNK) {
-        // A linked folder may lead back up the tree; it is not followed.
-        ZLOGI("listFile: linked folder %s skipped", full.c_str());
-        continue;
-      }
-      isDir = S_ISDIR(st.st_mode);
-      isFile = S_ISREG(st.st_mode);
-    }
-    if (isDir) {
-      if (name[0] == '.' || !recursion) continue;
-      walk(full.c_str(), recursion);
+  for (const FolderEntry& entry : listing.entries) {
+    const char* name = entry.name.c_str();
+    const std::string full = listing.path + "/" + name;
+    if (entry.kind == FolderEntry::LINKED_FOLDER) {
+      // A linked folder may lead back up the tree; it is not followed.
+      ZLOGI("listFile: linked folder %s skipped", full.c_str());
       continue;
     }
-    if (!isFile) {
+    if (entry.kind == FolderEntry::FOLDER) {
+      // The reader lists the same subfolders, in this order.
+      if (name[0] == '.' || !recursion) continue;
+      if (!walk(reader, recursion)) return false;
+      continue;
+    }
+    if (entry.kind != FolderEntry::FILE) {
       // A FIFO, socket or device named like a track would block whoever opens it.
       if (name[0] != '.' && scanFileType(name) != SCAN_FILE_OTHER) {
         ZLOGE("listFile: %s is not a regular file, skipped", full.c_str());
@@ -440,7 +448,6 @@ void AudioFileArray::walk(const char* path, bool recursion) {
         break;  // CUE sheets are found beside their audio file later
     }
   }
-  closedir(dir);
   const std::string cover = pictures.empty() ? std::string() : pictures.back();
   std::string sheet;
   for (AudioFileInfo& file : audio) {
@@ -459,6 +466,7 @@ void AudioFileArray::walk(const char* path, bool recursion) {
     }
     add(std::move(file));
   }
+  return true;
 }
 
 // ---- hooks ----

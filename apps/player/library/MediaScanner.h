@@ -9,6 +9,7 @@
 namespace zelio {
 
 class mediaprovider;
+class FolderReader;
 
 // The parameter of one scan request; belongs to the worker that serves it.
 struct ScanInfo {
@@ -70,7 +71,9 @@ class AudioFileArray {
   int mMax = 0;
 
  private:
-  void walk(const char* path, bool recursion);
+  // The walk's next folder from `reader` and the folders below it; false when the scan
+  // was stopped (the walk ends).
+  bool walk(FolderReader& reader, bool recursion);
   // The md5 of every file from `first` on.
   void computeMd5s(int first);
   bool inLibrary(const std::string& md5);

@@ -22,6 +22,7 @@
 #include "LogCapture.h"
 #include "party/FaultPoint.h"
 #include "party/MessageQueue.h"
+#include "player/library/FolderReader.h"
 #include "player/library/MediaScanner.h"
 #include "player/library/ScanPool.h"
 #include "player/library/mediaprovider.h"
@@ -81,11 +82,14 @@ class ScanFaultsTest : public test::DeviceRootTest {
     media.waitForScanners();
     // Workers left to themselves end once released; none may outlive this case's root.
     const auto deadline = Clock::now() + kDeadline;
-    while (ScanPool::runningWorkers() > 0 && Clock::now() < deadline) {
+    while ((ScanPool::runningWorkers() > 0 || FolderReader::running() > 0) &&
+           Clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     EXPECT_EQ(ScanPool::runningWorkers(), 0);
+    EXPECT_EQ(FolderReader::running(), 0);
     setAnalysisHook(nullptr);
+    FolderReader::setHook(nullptr);
     setFaultHandler(nullptr);
     setAnalysisLimit(0);
     media.close();
@@ -139,12 +143,17 @@ class ScanFaultsTest : public test::DeviceRootTest {
       fs::copy_file(seed, hostPath(folder + "/t" + std::to_string(i) + ".flac"));
     }
   }
-  static void closeGate(const std::string& name) {
+  // The gate stalls the analysis of a file, or with `listing` the listing of a folder.
+  static void closeGate(const std::string& name, bool listing = false) {
     std::lock_guard<std::mutex> lock(stall().mutex);
     stall().name = name;
     stall().open = false;
     stall().reached = 0;
-    setAnalysisHook(stallingHook);
+    if (listing) {
+      FolderReader::setHook(stallingHook);
+    } else {
+      setAnalysisHook(stallingHook);
+    }
   }
   static void openGate() {
     std::lock_guard<std::mutex> lock(stall().mutex);
@@ -204,22 +213,68 @@ TEST_F(ScanFaultsTest, ReadThatNeverReturnsIsLeftOutAndScansGoOn) {
   EXPECT_EQ(rows("/mnt/firstsd"), 6);
 }
 
-// A stop request ends a scan that waits for a stuck file at once, not after the limit.
-TEST_F(ScanFaultsTest, StopEndsAScanWaitingForAStuckFile) {
-  setAnalysisLimit(24 * 3600 * 1000);  // the limit never helps here
+// A folder whose listing never returns (a stalled card) is left out after the time limit,
+// as a file is: the scan ends with the folders around it, another card is scanned while
+// it is still stuck, and the folder comes in once it answers again.
+TEST_F(ScanFaultsTest, FolderWhoseListingNeverReturnsIsLeftOutAndScansGoOn) {
+  tracks("/mnt/firstsd/A", 3);
+  tracks("/mnt/firstsd/Stalled/Deeper", 2, 3);
+  tracks("/mnt/firstsd/Stalled", 1, 5);
+  tracks("/mnt/firstsd/Z", 2, 6);
+  closeGate("/Stalled", true);
+  test::LogCapture log;
+  ASSERT_TRUE(scan("/mnt/firstsd"));
+  EXPECT_EQ(rows("/mnt/firstsd"), 5);
+  EXPECT_EQ(rows("/mnt/firstsd/Stalled"), 0);
+  EXPECT_TRUE(log.contains("listing of /mnt/firstsd/Stalled did not return within " +
+                           std::to_string(kAnalysisLimitMs) + " ms: left out"));
   tracks("/mnt/external_sd/C", 3);
-  fs::rename(hostPath("/mnt/external_sd/C/t1.flac"), hostPath("/mnt/external_sd/C/stuck.flac"));
-  closeGate("stuck.flac");
-  const int before = ends();
-  media.externVolumeScanner("/mnt/external_sd");
-  ASSERT_TRUE(gateReached());
-  media.stopMediaScanner();
-  EXPECT_TRUE(waitForEnds(before + 1));
-  media.waitForScanners();
-  EXPECT_FALSE(media.mediaCanStop());
-  tracks("/mnt/firstsd/A", 2);
-  EXPECT_TRUE(scan("/mnt/firstsd"));
-  EXPECT_EQ(rows("/mnt/firstsd"), 2);
+  ASSERT_TRUE(scan("/mnt/external_sd"));
+  EXPECT_EQ(rows("/mnt/external_sd"), 3);
+  openGate();
+  ASSERT_TRUE(scan("/mnt/firstsd"));
+  EXPECT_EQ(rows("/mnt/firstsd"), 8);
+  EXPECT_EQ(rows("/mnt/firstsd/Stalled"), 3);
+}
+
+// A stop request ends a scan that waits for a stuck file, or whose walk waits for a
+// stalled folder, at once, not after the limit; the next card is scanned.
+TEST_F(ScanFaultsTest, StopEndsAScanWaitingForAStuckFileOrFolder) {
+  struct Case {
+    const char* gate;
+    bool listing;
+    const char* stuck;  // made the stuck file or folder
+    const char* next;   // the folder of the card scanned afterwards
+  };
+  const Case cases[] = {{"stuck.flac", false, "/mnt/external_sd/C/stuck.flac", "/mnt/firstsd/A"},
+                        {"/Stalled", true, "/mnt/external_sd/Stalled", "/mnt/firstsd/B"}};
+  setAnalysisLimit(24 * 3600 * 1000);  // the limit never helps here
+  int scanned = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stuck);
+    tracks("/mnt/external_sd/C", 3, 3 * scanned);
+    if (c.listing) {
+      tracks(c.stuck, 2);
+    } else {
+      fs::rename(hostPath("/mnt/external_sd/C/t" + std::to_string(3 * scanned) + ".flac"),
+                 hostPath(c.stuck));
+    }
+    closeGate(c.gate, c.listing);
+    const int before = ends();
+    media.externVolumeScanner("/mnt/external_sd");
+    ASSERT_TRUE(gateReached());
+    media.stopMediaScanner();
+    EXPECT_TRUE(waitForEnds(before + 1));
+    media.waitForScanners();
+    EXPECT_FALSE(media.mediaCanStop());
+    tracks(c.next, 2);
+    EXPECT_TRUE(scan("/mnt/firstsd"));
+    scanned += 1;
+    EXPECT_EQ(rows("/mnt/firstsd"), 2 * scanned);
+    openGate();
+    setAnalysisHook(nullptr);
+    FolderReader::setHook(nullptr);
+  }
 }
 
 // ---- a card pulled ----
