@@ -66,8 +66,10 @@ constexpr uint32_t kSeekHeld = 2000;
 constexpr int kDropDownStartMaxY = 55;
 constexpr int kDropDownMoveMinY = 80;
 
-// How long a card removal or a power-off waits for a stopped scan to end.
-constexpr uint32_t kScanStopWaitMs = 3000;
+// How long a card removal or a power-off waits for a stopped scan to end. A stop ends a
+// wait for a stuck file or folder at once, so what is left is the file at hand and the card
+// copy's write-back: as long as the analysis of one file may take, for a busy device.
+constexpr uint32_t kScanStopWaitMs = 10000;
 
 const Rect kDialogRect(32, 200, 32 + 416, 200 + 300);
 const Rect kScreenRect(0, 0, 480, 800);

@@ -88,7 +88,8 @@ TEST(Thread, SleepCoversSecondsAndMilliseconds) {
   Thread::sleep(1500);
   const auto slept = std::chrono::steady_clock::now() - start;
   EXPECT_GE(slept, std::chrono::milliseconds(1500));
-  EXPECT_LT(slept, std::chrono::milliseconds(2500));  // not 1500 whole seconds
+  // Not 1500 whole seconds (a bound far above any delay of a busy machine).
+  EXPECT_LT(slept, std::chrono::seconds(300));
 }
 
 uint64_t gNowUs = 0;

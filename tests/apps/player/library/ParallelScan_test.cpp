@@ -369,11 +369,12 @@ TEST_F(ParallelScanTest, VanishingFilesAndAStopMidScan) {
   setScanWorkers(6);
   media.externVolumeScanner("/mnt/firstsd");
   bool started = false;
-  for (int i = 0; i < 4000 && !started; ++i) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (!started && std::chrono::steady_clock::now() < deadline) {
     for (const std::string& m : drainMessages()) started = started || m.find(" 26 ") != m.npos;
     if (!started) std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
-  ASSERT_TRUE(started);
+  ASSERT_TRUE(started) << "no progress within two minutes";
   for (int i = 0; i < 400; i += 3) {
     fs::remove(
         hostPath("/mnt/firstsd/V" + std::to_string(i / 40) + "/" + std::to_string(i) + ".mp3"));

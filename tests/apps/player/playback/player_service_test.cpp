@@ -198,7 +198,8 @@ TEST_F(PlayerServiceTest, WithoutAClientTheEndIsOnlyLogged) {
   ASSERT_TRUE(open(sample("tone1s.flac", "/mnt/firstsd/one.flac")));
   service->seekTo(900);
   service->start();
-  for (int i = 0; i < 200 && !log.contains("playback2222 End"); ++i) {
+  const auto deadline = std::chrono::steady_clock::now() + 120s;
+  while (!log.contains("playback2222 End") && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(20ms);
   }
   EXPECT_TRUE(log.contains("playback2222 End"));

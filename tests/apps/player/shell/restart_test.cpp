@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "Corpus.h"
@@ -52,7 +53,15 @@ TEST_F(RestartTest, TheNextStartRestoresTheListTheTrackAndItsPosition) {
   ASSERT_TRUE(pumpUntil([] { return gPlaylist->getCurrentPosition() >= 7300; }));
   const std::string md5 = gPlaylist->getItem(1)->md5;
 
-  powerOffByMessage();
+  int saved = -1;  // the place the power-off stored (how far past 7300 depends on the pace)
+  {
+    test::LogCapture log;
+    powerOffByMessage();
+    for (const test::LogCapture::Line& line : log.lines()) {
+      const size_t at = line.text.find("updateAddTime value=");
+      if (at != std::string::npos) saved = std::atoi(line.text.c_str() + at + 20);
+    }
+  }
   restart();
   ASSERT_TRUE(pumpUntilIdle());
   ASSERT_EQ(gPlaylist->getCount(), 3);
@@ -60,8 +69,8 @@ TEST_F(RestartTest, TheNextStartRestoresTheListTheTrackAndItsPosition) {
   EXPECT_EQ(std::string(gPlaylist->getItem(2)->path), "/mnt/external_sd/album/4.wav");
   EXPECT_EQ(gPlaylist->mCurrent, 1);
   EXPECT_EQ(std::string(gPlaylist->getItem(1)->md5), md5);
-  EXPECT_GE(gPlaylist->getItem(1)->add_time, 7300);
-  EXPECT_LT(gPlaylist->getItem(1)->add_time, 9000);
+  EXPECT_GE(saved, 7300);
+  EXPECT_EQ(gPlaylist->getItem(1)->add_time, saved);
   EXPECT_EQ(gSession.mViewZAxis.findToppestFullView(), gPlayer.mPlayingView);
 }
 
@@ -73,7 +82,7 @@ TEST_F(RestartTest, APowerOffDuringAScanStopsItAndTheNextStartHasAConsistentLibr
   gmediaprovider.externVolumeScanner("/mnt/external_sd");
   // Into its file loop (a stop asked before the loop starts is not kept by the scanner).
   ASSERT_TRUE(pumpUntil(
-      [] { return gmediaprovider.mediaCanStop() && gmediaprovider.queryMusicNum() > 0; }, 10000));
+      [] { return gmediaprovider.mediaCanStop() && gmediaprovider.queryMusicNum() > 0; }));
   test::LogCapture log;
   powerOffByMessage();
   EXPECT_TRUE(log.contains("stopMediaScanner"));

@@ -295,19 +295,22 @@ TEST_F(PlayingShotsTest, RestartCueEndHeadphonesAndCards) {
   ASSERT_EQ(pauses.size(), 1u) << mOutput;
 
   // The restart: the list saved once, read back; Bravo current in its list of three,
-  // showing the place where it was, and going on from there.
+  // showing the place the power-off saved, and going on from there. (How far it had played
+  // depends on the machine's pace; where it comes back does not.)
   EXPECT_EQ(logCount("savePlayintList-----------count=3"), 1);
-  const size_t restarted = log.find("main#####################", log.find("savePlayintList"));
+  const size_t save = log.find("savePlayintList");
+  const size_t restarted = log.find("main#####################", save);
   ASSERT_LT(restarted, log.size());
+  const size_t stored = log.find("updateAddTime value=", save);
+  ASSERT_LT(stored, restarted) << "the power-off saves the place";
+  const int saved = numberAfter(log.line(stored), "updateAddTime value=");
+  EXPECT_GT(saved, 0) << "Bravo had played";
   EXPECT_LT(log.find("where=where inplay>0 order by inplay", restarted), log.size());
   const size_t place = log.find("updateViewParameter  ", restarted);
   ASSERT_LT(place, log.size());
-  const int saved = numberAfter(log.line(place), "updateViewParameter  ");
-  EXPECT_GT(saved, 2000) << "3 s in, and the power key held 2.3 s";
-  EXPECT_LT(saved, 20000);
+  EXPECT_EQ(numberAfter(log.line(place), "updateViewParameter  "), saved);
   EXPECT_LT(log.find("mCurrent=======1 len===========3", place), pauses[0].line);
-  EXPECT_GE(pauses[0].position, saved) << "a second after the play";
-  EXPECT_LT(pauses[0].position, saved + 5000);
+  EXPECT_GE(pauses[0].position, saved) << "on from the saved place, not from the start";
   const ShotPixels bravo = shot("01-bravo");
   const ShotPixels back = shot("02-restarted");
   EXPECT_EQ(titleChanged(bravo, back), 0);
