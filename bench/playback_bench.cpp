@@ -1,5 +1,6 @@
 // Playback costs on the main thread: a track start over the engine (null sink), saving and
-// restoring a playing list against a large library, and the silent-file probe.
+// restoring a playing list against a large library (and the part of a save the main thread
+// does), and the silent-file probe.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -130,6 +131,23 @@ void BM_SavePlayingList(benchmark::State& state) {
   for (auto _ : state) library.list.savePlayintList();
 }
 BENCHMARK(BM_SavePlayingList)->Args({5000, 500})->Args({5000, 3000})->Unit(benchmark::kMillisecond);
+
+// What a save as the list changes costs the main thread: the list's ids and its track
+// handed to the writer thread (the writing itself, BM_SavePlayingList's work, is the
+// writer's). The edit before each save is not timed.
+void BM_SaveHandOver(benchmark::State& state) {
+  Library library(5000, static_cast<int>(state.range(0)));
+  const int last = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    state.PauseTiming();
+    library.list.removeItem(library.list.getCount() - 1);
+    library.list.addTrackIds({last});
+    state.ResumeTiming();
+    library.list.saveChanges();
+  }
+  library.list.waitForSaves();
+}
+BENCHMARK(BM_SaveHandOver)->Arg(500)->Arg(3000)->Unit(benchmark::kMicrosecond);
 
 void BM_RestorePlayingList(benchmark::State& state) {
   Library library(5000, static_cast<int>(state.range(0)));
