@@ -112,7 +112,7 @@ void replayGain(benchmark::State& state, int bits) {
       state,
       [&] {
         std::memcpy(pcm.data(), source.data(), source.size() * sizeof(Sample));
-        gain.process(reinterpret_cast<uint8_t*>(pcm.data()), kFrames * 2, bits, factor);
+        gain.process(reinterpret_cast<uint8_t*>(pcm.data()), kFrames, 2, bits, kRate, factor, 1);
         benchmark::DoNotOptimize(pcm.data());
       },
       [&] {

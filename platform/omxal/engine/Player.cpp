@@ -95,6 +95,7 @@ struct OutputStage {
   }
   void reset() {
     equalizer.reset();
+    gain.reset();
     spectrum.reset();
     converter.reset();
   }
@@ -989,14 +990,17 @@ OutputWritten PlayerCore::processChunk(OutputState& out, const OutputChunk& step
   if (keep) out.held.record(pcm, step.frames, step.start, step.serial, format);
   if (step.swap) swapChannels(pcm, step.frames, format.channels, format.bits);
   // ReplayGain before the equaliser: taken in with its pre-gain while it shapes the sound,
-  // on its own otherwise.
+  // on its own otherwise and while a change of it glides.
   const bool eq = step.eqOn && stage.equalizer.active();
-  stage.equalizer.setInputGain(eq ? step.gain : 1.0);
-  if (eq) {
-    stage.equalizer.process(pcm, step.frames, format.bits);
+  const bool own = !eq || stage.gain.glides(step.gain, step.serial);
+  stage.equalizer.setInputGain(own ? 1.0 : step.gain);
+  if (own) {
+    stage.gain.process(pcm, step.frames, format.channels, format.bits, format.rate, step.gain,
+                       step.serial);
   } else {
-    stage.gain.process(pcm, step.frames * format.channels, format.bits, step.gain);
+    stage.gain.follow(step.gain, step.serial);
   }
+  if (eq) stage.equalizer.process(pcm, step.frames, format.bits);
   OutputWritten written;
   written.spectrumReady = step.spectrumOn && stage.spectrum.feed(pcm, step.frames);
   out.codec.refresh();

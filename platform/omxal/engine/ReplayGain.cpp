@@ -189,8 +189,23 @@ AppliedGain trackGain(const GainTags& tags, const GainSettings& settings) {
 
 double gainFactor(double db) { return db == 0 ? 1.0 : std::pow(10.0, db / 20); }
 
-void GainStage::process(uint8_t* data, int64_t samples, int bits, double factor) {
-  if (factor == 1.0 || samples <= 0) return;
+void GainStage::follow(double factor, uint64_t serial) {
+  mPrimed = true;
+  mSerial = serial;
+  mFactor = factor;
+}
+
+void GainStage::process(uint8_t* data, int64_t frames, int channels, int bits, int rate,
+                        double factor, uint64_t serial) {
+  const double from = glides(factor, serial) ? mFactor : factor;
+  follow(factor, serial);
+  if (frames <= 0 || (from == 1.0 && factor == 1.0)) return;
+  if (from != factor) {
+    const int64_t ramp = std::min<int64_t>(frames, std::max(1, rate / 100));
+    glide(data, frames, channels, bits, ramp, from, factor);
+    return;
+  }
+  const int64_t samples = frames * channels;
   if (bits == 16) {
     const eq::Kernels& kernels = eq::activeKernels();
     mWork.resize(static_cast<size_t>(samples));
@@ -205,6 +220,34 @@ void GainStage::process(uint8_t* data, int64_t samples, int bits, double factor)
   for (int64_t i = 0; i < samples; ++i) {
     const double v = std::clamp(pcm[i] * factor, -2147483648.0, 2147483647.0);
     pcm[i] = static_cast<int32_t>(static_cast<int64_t>(v + 2147483648.5) - 2147483648LL);
+  }
+}
+
+// From `from` to `to` over the first `ramp` frames, `to` after them.
+void GainStage::glide(uint8_t* data, int64_t frames, int channels, int bits, int64_t ramp,
+                      double from, double to) {
+  auto gainAt = [&](int64_t f) { return f < ramp ? from + (to - from) * (f + 1) / ramp : to; };
+  const int64_t samples = frames * channels;
+  if (bits == 16) {
+    const eq::Kernels& kernels = eq::activeKernels();
+    mWork.resize(static_cast<size_t>(samples));
+    auto* pcm = reinterpret_cast<int16_t*>(data);
+    kernels.toFloat(pcm, samples, 1.0f / 32768.0f, mWork.data());
+    for (int64_t f = 0; f < frames; ++f) {
+      const auto g = static_cast<float>(gainAt(f));
+      for (int c = 0; c < channels; ++c) mWork[static_cast<size_t>(f * channels + c)] *= g;
+    }
+    kernels.toInt16(mWork.data(), samples, mDither, pcm);
+    return;
+  }
+  auto* pcm = reinterpret_cast<int32_t*>(data);
+  for (int64_t f = 0; f < frames; ++f) {
+    const double g = gainAt(f);
+    for (int c = 0; c < channels; ++c) {
+      int32_t& s = pcm[f * channels + c];
+      const double v = std::clamp(s * g, -2147483648.0, 2147483647.0);
+      s = static_cast<int32_t>(static_cast<int64_t>(v + 2147483648.5) - 2147483648LL);
+    }
   }
 }
 

@@ -57,14 +57,30 @@ double gainFactor(double db);
 
 // The gain applied to a step's samples when the equaliser does not take it in. 16-bit
 // samples are given triangular dither (the equaliser's kernels); 32-bit ones are rounded.
-// Both saturate at full scale.
+// Both saturate at full scale. A change of gain within a track (new settings) glides over
+// 10 ms instead of clicking; a track's first step, and the first after reset(), start at
+// the track's own gain. Output thread only.
 class GainStage {
  public:
-  void process(uint8_t* data, int64_t samples, int bits, double factor);
+  void reset() { mPrimed = false; }
+  // Whether the step of track `serial` at `factor` is a glide from the gain before.
+  bool glides(double factor, uint64_t serial) const {
+    return mPrimed && serial == mSerial && factor != mFactor;
+  }
+  // `factor` is in force from here on (the equaliser applies it).
+  void follow(double factor, uint64_t serial);
+  void process(uint8_t* data, int64_t frames, int channels, int bits, int rate, double factor,
+               uint64_t serial);
 
  private:
+  void glide(uint8_t* data, int64_t frames, int channels, int bits, int64_t ramp, double from,
+             double to);
+
   std::vector<float> mWork;
   eq::Dither mDither;
+  bool mPrimed = false;
+  uint64_t mSerial = 0;
+  double mFactor = 1;
 };
 
 // In the units of the OpenMAX AL-shaped interface.

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
@@ -539,6 +540,49 @@ TEST_F(ReplayGainTest, AGaplessSuccessorPlaysWithItsOwnGainFromItsFirstSample) {
   const auto split = joined.samples.begin() + static_cast<std::ptrdiff_t>(wantA.size());
   EXPECT_LE(largestError({joined.samples.begin(), split}, wantA, std::pow(10.0, -6.0 / 20)), 1.5);
   EXPECT_LE(largestError({split, joined.samples.end()}, wantB, std::pow(10.0, 2.0 / 20)), 1.5);
+}
+
+// New settings while a track plays: the level glides to the new gain over 10 ms instead of
+// stepping (a click on a loud passage). Measured as the ratio of each loud frame to the same
+// frame played without the gain.
+TEST_F(ReplayGainTest, AChangeWhilePlayingGlidesInsteadOfClicking) {
+  const std::string path = tone("long.flac", 0.5, {"REPLAYGAIN_TRACK_GAIN=-6.00 dB"});
+  const std::string longer = file("long4s.flac");
+  ASSERT_EQ(runProgram({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-stream_loop", "3", "-i",
+                        path, "-c:a", "flac", longer}),
+            0);
+  const Pcm flat = off(longer);
+  const std::string out = file("changed.wav");
+  {
+    SinkEnvironment env("capture:" + out, "4");
+    TestPlayer p(longer);
+    ASSERT_EQ(p.realize(), XA_RESULT_SUCCESS);
+    p.play();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (p.position() < 1500 && std::chrono::steady_clock::now() < deadline) sleepMs(5);
+    ASSERT_GE(p.position(), 1500u);
+    ASSERT_EQ(p.player()->setReplayGainMode(XA_REPLAYGAIN_TRACK), XA_RESULT_SUCCESS);
+    ASSERT_TRUE(p.events().waitFor(XA_PLAYEVENT_HEADATEND, 1, 60000));
+  }
+  const Pcm got = readCapture(out);
+  ASSERT_EQ(got.samples.size(), flat.samples.size());
+  const double target = std::pow(10.0, -6.0 / 20);
+  int64_t firstBelow = -1, firstAtTarget = -1, lastFrame = -1;
+  double lastRatio = 1, largestJump = 0;
+  for (int64_t f = 0; f < flat.frames(); ++f) {
+    const int32_t in = flat.samples[static_cast<size_t>(2 * f)];
+    if (std::abs(in) < 8000) continue;  // loud frames only: the dither is far below a step
+    const double r = static_cast<double>(got.samples[static_cast<size_t>(2 * f)]) / in;
+    if (lastFrame >= 0) largestJump = std::max(largestJump, std::fabs(r - lastRatio));
+    if (firstBelow < 0 && r < 0.99) firstBelow = f;
+    if (firstAtTarget < 0 && r < target + 0.005) firstAtTarget = f;
+    lastRatio = r;
+    lastFrame = f;
+  }
+  ASSERT_GE(firstBelow, 0) << "the gain came";
+  EXPECT_NEAR(lastRatio, target, 0.005);
+  EXPECT_LT(largestJump, 0.05) << "a step between two loud frames";
+  EXPECT_GE(firstAtTarget - firstBelow, 44100 / 100 - 60) << "the glide lasts 10 ms";
 }
 
 }  // namespace

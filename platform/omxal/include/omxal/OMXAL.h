@@ -209,7 +209,7 @@ class PlayerInterface : public ObjectInterface {
   // Opus R128 gains, ID3v2 TXXX frames, APE tags, iTunes freeform atoms); malformed or
   // absurd values (beyond +/-64 dB) are logged and ignored. The gain is applied before the
   // equaliser and its dither, from a track's first sample (a gapless successor starts with
-  // its own), and changes take effect at the next step of the output. XA_REPLAYGAIN_OFF
+  // its own), and changes glide over 10 ms from the next step of the output. XA_REPLAYGAIN_OFF
   // (the default), or a gain of 0 dB, leaves the samples bit-exact. The pre-amplification
   // (clamped to +/-XA_REPLAYGAIN_MAX_PREAMP) is the gain of tracks without tags; with
   // clipping prevented (the default) a track's gain is lowered so that its tagged peak stays
