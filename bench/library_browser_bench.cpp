@@ -38,6 +38,7 @@
 #include "party/Party.h"
 #include "party/Session.h"
 #include "party/Time.h"
+#include "player/library/LibraryQueries.h"
 #include "player/library/mediaprovider.h"
 #include "player/playback/playlist.h"
 #include "player/screens/mediaView.h"
@@ -162,6 +163,7 @@ bool prepare() {
     size_t bytes = 0;
     gmediaprovider.exec("begin", nullptr, nullptr);
     for (int i = 0; i < tracks; ++i) bytes += insertTrack(i, artists);
+    LibraryQueries::refreshListTables(gmediaprovider.db);  // as a scan's end does
     gmediaprovider.exec("commit", nullptr, nullptr);
     gTextBytesPerRow = static_cast<double>(bytes) / tracks;
     Time::setSource(racingClock);

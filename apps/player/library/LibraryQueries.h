@@ -7,6 +7,7 @@
 // texts (names, paths) are always bound to '?', never pasted into the text.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,12 @@ struct LibraryQuery {
   // The `_id` of the same rows in the same order, reading less than `sql` (a group's row is
   // taken from the same place of the same index walk); empty: the first column of `sql`.
   std::string idSql = {};
+  // The table that keeps this list's row ids in its order (the table's row id is the
+  // position, from 1), filled from `idSql` whenever `music` has changed since; empty: none.
+  std::string listTable = {};
+  // The column an index-ordered list is sorted by (ties in row-id order): a window next to
+  // one already read starts from its last key instead of an OFFSET.
+  std::string orderKey = {};
 
   bool operator==(const LibraryQuery& other) const = default;
 };
@@ -106,6 +113,38 @@ void ensureIndexes(mediaprovider& media);
 // Rebuilds the indexes of `music` after a list query found the database damaged; false when
 // that fails too.
 bool rebuildIndexes(mediaprovider& media);
+
+// ---- the grouped lists kept in order ----
+// The top-level albums, artists and genres, each kept in a table of its own (see
+// LibraryQuery::listTable). Triggers on `music` mark every list stale when a row is added
+// or deleted or a group column changes; a stale list is filled again before it is read.
+// Creates what is missing (an older database gains the tables, stale); a list whose query
+// changed since it was filled is stale too.
+void ensureListTables(mediaprovider& media);
+// Whether `list`'s table can be read by position now: true when it is up to date or was
+// filled again here. False while a volume scan runs (the scanner fills it at its end) or
+// when the table cannot be read or written: the list then reads its ids from its query.
+bool listTableReady(mediaprovider& media, const LibraryQuery& list);
+// The rows of `list`'s table (which listTableReady found ready): their number, and the ids
+// of `rows` of them from position `first` (0 for the first row; -1 rows: all of them).
+// SQLite's result codes; the count fails, as the list's own query would, without `music`.
+int countListed(mediaprovider& media, const LibraryQuery& list, int& rows);
+int readListedIds(mediaprovider& media, const LibraryQuery& list, int first, int rows,
+                  std::vector<int>& ids);
+// Fills every stale list table again (`all`: every one) on `connection` (in the caller's
+// transaction: the scanner's at the end of a scan); SQLite's result code of the first failure.
+int refreshListTables(sqlite3* connection, bool all = false);
+
+// ---- windows of an index-ordered list next to one already read ----
+// The sort key of row `id` (`key` null when the row's key is NULL); false when the row
+// is gone.
+bool orderKeyOf(mediaprovider& media, const LibraryQuery& list, int id,
+                std::optional<std::string>& key);
+// The rows that follow (`forward`) or precede row (`key`, `id`) in the list's order,
+// nearest first, as consecutive selects to be read in turn, each ending with its order
+// (the caller appends its limit).
+std::vector<LibraryQuery> nextTo(const LibraryQuery& list, const std::optional<std::string>& key,
+                                 int id, bool forward);
 
 }  // namespace LibraryQueries
 

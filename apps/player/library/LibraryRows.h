@@ -2,9 +2,12 @@
 
 // The rows of one library list, read when they are needed. The list knows its row count and
 // holds the records of one window of rows around the last row asked for, never the whole
-// result: an index-ordered list (all tracks) reads its window with LIMIT and OFFSET on its
-// own query; the others (the groups, an album's or a playlist's tracks) keep the ids of
-// their rows in order and read the window's records by id. Used on the main thread only.
+// result: an index-ordered list (all tracks) reads the window next to the one it has from
+// that window's last (or first) sort key, and any other with LIMIT and OFFSET on its own
+// query; a list kept in a table of its own (the albums, artists and genres) reads its count
+// and a window's ids there by position; the others (an artist's albums, an album's or a
+// playlist's tracks) keep the ids of their rows in order. Those two read a window's records
+// by id. Used on the main thread only.
 
 #include <functional>
 #include <vector>
@@ -43,12 +46,21 @@ class LibraryRows {
   int repaired(const std::function<int()>& read);
   bool load(int row);
   int loadByOffset(int start, int rows);
-  int loadByIds(int start, int rows);
+  // The window from the sort key of the row before it (or after it) in the window there
+  // is; false when neither is there, SQLite's result code in `rc` otherwise.
+  bool loadNextTo(int start, int rows, int& rc);
+  int loadByPosition(int start, int rows);
+  int loadByIds(int start, const std::vector<int>& wanted);
+  // The window's records: `read` holds rows start + lead.. in order (fewer when rows went).
+  void takeInOrder(ArrayMediaInfo& read, int start, int rows, int lead);
+
+  enum class Source { Offset, Table, Ids };
 
   mediaprovider& mMedia;
   LibraryQuery mQuery;
+  Source mSource = Source::Ids;
   int mCount = 0;
-  std::vector<int> mIds;  // the rows' ids, unless the query is index-ordered
+  std::vector<int> mIds;  // the rows' ids, for Source::Ids
   // The window: records of rows mWindowStart.. in mWindow, mPlace[i] the record of row
   // mWindowStart + i in mWindow (-1: the row is gone).
   ArrayMediaInfo mWindow;

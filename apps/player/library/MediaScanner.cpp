@@ -833,7 +833,14 @@ class FolderScan {
     mFolders.reset();
     mMedia.mScanWriter = nullptr;
     if (mIndexesDropped) mWriter->makeIndexes();  // a stopped scan's rows too
-    mWriter.reset();                              // commits the last rows
+    if (mWriter && mWriter->connection() != nullptr) {
+      // The grouped lists the scan changed are filled with its last rows before the library
+      // browser reads them again; all of them after the indexes (which decide the track
+      // that stands for a group) were made again.
+      mWriter->begin();
+      LibraryQueries::refreshListTables(mWriter->connection(), mIndexesDropped);
+    }
+    mWriter.reset();  // commits the last rows
     // After a stop nobody waits for the workers: they end with the files they are at.
     if (mPool && mMedia.scannerStop) mPool->abandon();
     mPool.reset();

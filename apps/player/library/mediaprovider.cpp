@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <system_error>
 
@@ -673,24 +674,67 @@ int mediaprovider::step(sqlite3* connection, sqlite3_stmt* statement, const char
   return rc;
 }
 
-int mediaprovider::openChecked(const char* devicePath, sqlite3** db, int flags) {
-  const std::string host = rootPath(devicePath);
-  *db = nullptr;
-  int rc = sqlite3_open_v2(host.c_str(), db, flags, nullptr);
+namespace {
+
+// The first line "PRAGMA quick_check" gives on `db` ("ok" when it finds nothing); empty
+// when the check cannot run.
+std::string quickCheck(sqlite3* db, int& rc) {
   std::string check;
+  sqlite3_stmt* statement = nullptr;
+  rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &statement, nullptr);
   if (rc == SQLITE_OK) {
-    rc = run(*db, "PRAGMA quick_check", {}, [&](int argc, char** values, char**) {
-      if (argc > 0 && values[0] != nullptr && check.empty()) check = values[0];
-    });
-    if (rc == SQLITE_OK && check == "ok") return SQLITE_OK;
+    rc = sqlite3_step(statement);
+    if (rc == SQLITE_ROW && sqlite3_column_text(statement, 0) != nullptr) {
+      check = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+    }
+    rc = rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_OK : rc;
   }
-  const std::string reason = *db != nullptr ? sqlite3_errmsg(*db) : sqlite3_errstr(rc);
-  sqlite3_close_v2(*db);
-  *db = nullptr;
-  struct stat st {};
-  if (stat(host.c_str(), &st) != 0) return rc != SQLITE_OK ? rc : SQLITE_CORRUPT;  // no file
-  ZLOGE("%s is damaged (%s): moved aside to %s.damaged and made anew", devicePath,
-        check.empty() || check == "ok" ? reason.c_str() : check.c_str(), devicePath);
+  if (rc != SQLITE_OK) ZLOGE("PRAGMA quick_check: %s", sqlite3_errmsg(db));
+  sqlite3_finalize(statement);
+  return check;
+}
+
+// Mends the copy `path` of a database whose damage may lie in its indexes alone: the
+// indexes leave the schema without their pages being read, the file is vacuumed (which
+// reads every row of every table) and they are made again. True when the copy then passes
+// the check.
+bool remakeIndexes(const std::string& path) {
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    sqlite3_close_v2(db);
+    return false;
+  }
+  std::vector<std::string> indexes;
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(db, "select sql from sqlite_master where type='index' and sql is not null",
+                         -1, &statement, nullptr) == SQLITE_OK) {
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+      indexes.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)));
+    }
+  }
+  sqlite3_finalize(statement);
+  bool mended = !indexes.empty() &&
+                sqlite3_exec(db,
+                             "PRAGMA writable_schema=ON;"
+                             "delete from sqlite_master where type='index' and sql is not null;"
+                             "PRAGMA writable_schema=OFF;",
+                             nullptr, nullptr, nullptr) == SQLITE_OK;
+  sqlite3_close_v2(db);  // the next connection reads the schema without them
+  db = nullptr;
+  mended = mended &&
+           sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+           sqlite3_exec(db, "VACUUM", nullptr, nullptr, nullptr) == SQLITE_OK;
+  for (const std::string& index : indexes) {
+    mended = mended && sqlite3_exec(db, index.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+  }
+  int rc = SQLITE_OK;
+  mended = mended && quickCheck(db, rc) == "ok";
+  sqlite3_close_v2(db);
+  return mended;
+}
+
+// Moves `host` (the device path `devicePath`) and its journal files aside to ".damaged".
+void moveAside(const std::string& host, const char* devicePath) {
   for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
     const std::string from = host + suffix;
     const std::string to = host + ".damaged" + suffix;
@@ -698,6 +742,51 @@ int mediaprovider::openChecked(const char* devicePath, sqlite3** db, int flags) 
       ZLOGE("cannot move %s%s aside: %s", devicePath, suffix, strerror(errno));
     }
   }
+}
+
+// A damaged `host` mended on a copy that then takes its place; false (and no copy left)
+// when the damage is not in the indexes alone.
+bool mendIndexes(const std::string& host, const char* devicePath, const std::string& check) {
+  const std::string copy = host + ".mending";
+  std::error_code failed;
+  std::filesystem::copy_file(host, copy, std::filesystem::copy_options::overwrite_existing, failed);
+  if (failed || !remakeIndexes(copy)) {
+    std::filesystem::remove(copy, failed);
+    return false;
+  }
+  ZLOGE(
+      "%s is damaged in its indexes (%s): made again from its rows, the damaged file kept as "
+      "%s.damaged",
+      devicePath, check.c_str(), devicePath);
+  moveAside(host, devicePath);
+  return ::rename(copy.c_str(), host.c_str()) == 0;
+}
+
+}  // namespace
+
+int mediaprovider::openChecked(const char* devicePath, sqlite3** db, int flags) {
+  const std::string host = rootPath(devicePath);
+  *db = nullptr;
+  int rc = sqlite3_open_v2(host.c_str(), db, flags, nullptr);
+  std::string check;
+  if (rc == SQLITE_OK) {
+    check = quickCheck(*db, rc);
+    if (rc == SQLITE_OK && check == "ok") return SQLITE_OK;
+  }
+  const std::string reason = *db != nullptr ? sqlite3_errmsg(*db) : sqlite3_errstr(rc);
+  sqlite3_close_v2(*db);
+  *db = nullptr;
+  struct stat st {};
+  if (stat(host.c_str(), &st) != 0) return rc != SQLITE_OK ? rc : SQLITE_CORRUPT;  // no file
+  if (!check.empty() && check != "ok" && mendIndexes(host, devicePath, check)) {
+    rc = sqlite3_open_v2(host.c_str(), db, flags, nullptr);
+    if (rc == SQLITE_OK) return rc;
+    sqlite3_close_v2(*db);
+    *db = nullptr;
+  }
+  ZLOGE("%s is damaged (%s): moved aside to %s.damaged and made anew", devicePath,
+        check.empty() || check == "ok" ? reason.c_str() : check.c_str(), devicePath);
+  moveAside(host, devicePath);
   rc = sqlite3_open_v2(host.c_str(), db, flags, nullptr);
   if (rc != SQLITE_OK) {
     sqlite3_close_v2(*db);
@@ -728,6 +817,7 @@ int mediaprovider::initialize() {
   ZLOGI("MUSIC_TABLE_CREATE : %s\n", kCreateMusicTable);
   run(db, kCreateMd5Index, {}, nullptr);
   LibraryQueries::ensureIndexes(*this);
+  LibraryQueries::ensureListTables(*this);
   if (bridge().createTable) bridge().createTable(*this);
   return rc;
 }
@@ -1052,7 +1142,13 @@ int mediaprovider::selectMusic(const char* sql, const SqlArgs& args, ArrayMediaI
 int mediaprovider::selectIntegers(const char* sql, const SqlArgs& args,
                                   const std::function<void(int)>& value) {
   if (db == nullptr) return 1;
-  return run(db, sql, args, [&value](int argc, char** values, char**) {
+  return selectIntegersOn(db, sql, args, value);
+}
+
+int mediaprovider::selectIntegersOn(sqlite3* connection, const char* sql, const SqlArgs& args,
+                                    const std::function<void(int)>& value) {
+  if (!value) return run(connection, sql, args, nullptr);
+  return run(connection, sql, args, [&value](int argc, char** values, char**) {
     if (argc > 0) value(str_to_int(values[0]));
   });
 }

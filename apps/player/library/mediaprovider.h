@@ -339,6 +339,9 @@ class mediaprovider {
   // Runs `sql` and hands the first column of every row, as an integer, to `value`; SQLite's
   // result code (1 without a connection).
   int selectIntegers(const char* sql, const SqlArgs& args, const std::function<void(int)>& value);
+  // The same on another connection to the library (the scanner's writer), `value` optional.
+  static int selectIntegersOn(sqlite3* connection, const char* sql, const SqlArgs& args,
+                              const std::function<void(int)>& value = {});
   // Whether a row of `music` has this md5 (the scanner asks once per file it finds). Any
   // thread may ask; one prepared statement serves every lookup.
   bool isInLibrary(const std::string& md5);
@@ -355,9 +358,11 @@ class mediaprovider {
   int execute(const char* sql, const SqlArgs& args = {});
 
   // Opens the database file `devicePath` with the sqlite3_open_v2 `flags`. A file that
-  // cannot be opened or fails "PRAGMA quick_check" is moved aside (to devicePath +
-  // ".damaged", with its journal files) and made anew, with a log line. SQLite's result;
-  // `db` is null on failure.
+  // fails "PRAGMA quick_check" only in its indexes keeps its rows: the indexes are made
+  // again from them (a copy of it is mended and takes its place; the damaged file is kept
+  // as devicePath + ".damaged"). A file that cannot be opened or mended is moved aside (to
+  // devicePath + ".damaged", with its journal files) and made anew. Either way with a log
+  // line. SQLite's result; `db` is null on failure.
   static int openChecked(const char* devicePath, sqlite3** db, int flags);
 
   static void slqFormatOut(const char* in, char* out);

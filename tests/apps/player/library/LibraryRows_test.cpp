@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "DeviceRootFixture.h"
@@ -252,6 +254,184 @@ TEST_F(LibraryRowsTest, AFailingWindowLogsAndKeepsWhatItHas) {
     EXPECT_EQ(rows.count(), 0);
     EXPECT_TRUE(log.contains("could not be counted"));
     sql("ALTER TABLE hidden RENAME TO music");
+  }
+}
+
+// The grouped lists kept in tables: a list reads its rows there by position (the table holds
+// the whole query's ids in order), and any change of `music` that can change a list (rows
+// added or deleted, a group column changed) makes the next read fill it again; a change of
+// another column does not.
+TEST_F(LibraryRowsTest, TheGroupListsAreKeptInOrderAndFilledAgainAfterAChange) {
+  fill();
+  using namespace LibraryQueries;
+  const struct {
+    const char* change;
+    bool refills;
+  } changes[] = {
+      {"", true},  // the first read after the rows were written
+      {"delete from music where _id % 10 = 3", true},
+      {"insert into music (path,album,album_key,artist,artist_key,genre) "
+       "values('/mnt/firstsd/new.flac','AAA','aaa','Zed','zed','Genre 9')",
+       true},
+      {"update music set album='Album 7',album_key='album 7' where _id = 12", true},
+      {"update music set genre='Genre 0' where _id = 40", true},
+      {"update music set inplay=3, add_time=500", false},
+      {"", false},
+  };
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.change);
+    if (*c.change != '\0') sql(c.change);
+    for (const LibraryQuery& query : {albums("", ""), artists(""), genres()}) {
+      SCOPED_TRACE(query.listTable);
+      test::LogCapture log;
+      LibraryRows rows(media);
+      rows.reset(query);
+      EXPECT_EQ(log.contains("list " + query.listTable + " filled again"), c.refills);
+      const std::vector<std::string> expected = whole(query);
+      ASSERT_EQ(rows.count(), static_cast<int>(expected.size()));
+      for (int row = rows.count() - 1; row >= 0; --row) {
+        ASSERT_EQ(describe(rows.at(row)), expected[static_cast<size_t>(row)]) << "row " << row;
+      }
+      std::vector<int> listed;
+      ASSERT_EQ(media.selectIntegers(
+                    ("select music_id from " + query.listTable + " order by pos").c_str(), {},
+                    [&listed](int id) { listed.push_back(id); }),
+                SQLITE_OK);
+      EXPECT_EQ(rows.ids(), listed);
+      EXPECT_EQ(static_cast<int>(listed.size()), rows.count());
+    }
+  }
+}
+
+// A database of an older build has no list tables: it gains them when it opens, and its
+// lists are filled on their first read; a list filled by another query is filled again.
+TEST_F(LibraryRowsTest, AnOlderDatabaseGainsTheListTablesWhenItOpens) {
+  fill();
+  const LibraryQuery albums = LibraryQueries::albums("", "");
+  LibraryRows rows(media);
+  rows.reset(albums);  // filled
+  for (const char* drop : {"DROP TRIGGER music_lists_insert", "DROP TRIGGER music_lists_delete",
+                           "DROP TRIGGER music_lists_update", "DROP TABLE music_album_list",
+                           "DROP TABLE music_lists"}) {
+    sql(drop);
+  }
+  sql("delete from music where _id < 20");  // unseen by any trigger
+  media.close();
+  {
+    test::LogCapture log;
+    ASSERT_EQ(media.initialize(), SQLITE_OK);
+    EXPECT_TRUE(log.contains("group lists are kept in tables"));
+  }
+  for (const char* name : {"music_lists", "music_album_list", "music_lists_insert",
+                           "music_lists_delete", "music_lists_update"}) {
+    Cursor found;
+    media.querySqlCursor("select name from sqlite_master where name=?", &found, {name});
+    EXPECT_EQ(found.getCount(), 1) << name;
+  }
+  for (const LibraryQuery& query :
+       {albums, LibraryQueries::artists(""), LibraryQueries::genres()}) {
+    test::LogCapture log;
+    rows.reset(query);
+    EXPECT_TRUE(log.contains("list " + query.listTable + " filled again"));
+    const std::vector<std::string> expected = whole(query);
+    ASSERT_EQ(rows.count(), static_cast<int>(expected.size()));
+    for (int row = 0; row < rows.count(); ++row) {
+      ASSERT_EQ(describe(rows.at(row)), expected[static_cast<size_t>(row)]) << "row " << row;
+    }
+  }
+  // Filled by another build's query: filled again after the next open.
+  sql("update music_lists set query='select 1' where name='music_artist_list'");
+  media.close();
+  ASSERT_EQ(media.initialize(), SQLITE_OK);
+  test::LogCapture log;
+  rows.reset(LibraryQueries::artists(""));
+  EXPECT_TRUE(log.contains("list music_artist_list filled again"));
+  EXPECT_EQ(rows.count(), static_cast<int>(whole(LibraryQueries::artists("")).size()));
+}
+
+// All tracks read window after window from the neighbouring window's last (or first) key:
+// long runs of one key and of NULL keys, longer than a window, cross window borders in
+// row-id order in both directions, and rows deleted between windows are never shown.
+TEST_F(LibraryRowsTest, AllTracksWindowsFollowEachOtherAcrossTiesAndNulls) {
+  sql("begin");
+  for (int i = 0; i < 420; ++i) {
+    // 100 NULL names, then 150 of one name, then names of their own; scan generations in
+    // runs of 200.
+    const std::string key = i % 4 == 0 && i < 400 ? ""
+                            : i < 250             ? "same"
+                                                  : "n" + std::to_string(i % 37);
+    sql("insert into music (path,name,name_key,album,album_key,artist,artist_key,times,md5) "
+        "values(?,?,?,?,?,?,?,?,?)",
+        {"/mnt/firstsd/" + std::to_string(i) + ".flac", key, key, "A" + std::to_string(i % 3),
+         "a" + std::to_string(i % 3), "R", "r", std::to_string(i / 200), "M" + std::to_string(i)});
+  }
+  sql("update music set name_key=NULL where name_key=''");
+  sql("commit");
+  for (TrackOrder order :
+       {TrackOrder::Name, TrackOrder::Album, TrackOrder::Artist, TrackOrder::Time}) {
+    const LibraryQuery query = LibraryQueries::allTracks(order);
+    SCOPED_TRACE(query.sql);
+    const std::vector<std::string> expected = whole(query);
+    LibraryRows rows(media);
+    rows.reset(query);
+    ASSERT_EQ(rows.count(), static_cast<int>(expected.size()));
+    for (int row = 0; row < rows.count(); ++row) {
+      ASSERT_EQ(describe(rows.at(row)), expected[static_cast<size_t>(row)]) << "row " << row;
+    }
+    for (int row = rows.count() - 1; row >= 0; --row) {
+      ASSERT_EQ(describe(rows.at(row)), expected[static_cast<size_t>(row)]) << "row " << row;
+    }
+    // Rows deleted while the list scrolls: the windows read since hold none of them.
+    sql("begin");
+    for (int row = 0; row < rows.count(); ++row) {
+      if (row == 150) sql("delete from music where _id % 3 = 0");
+      const mediainfo* shown = rows.at(row);
+      const bool readSince = row >= 150 + LibraryRows::kWindowRows;  // past the window held
+      if (readSince && shown != nullptr) EXPECT_NE(shown->id % 3, 0) << "row " << row;
+    }
+    sql("rollback");
+  }
+}
+
+// A library file whose index pages were overwritten on the card keeps its rows when it
+// opens: the indexes are made again from them (the damaged file kept aside), and the lists
+// that walk those indexes are right.
+TEST_F(LibraryRowsTest, ADamagedIndexIsMadeAgainWhenTheLibraryOpens) {
+  fill();
+  for (const char* index : {"music_name_key", "music_album"}) {
+    SCOPED_TRACE(index);
+    const LibraryQuery byName = LibraryQueries::allTracks(TrackOrder::Name);
+    const std::vector<std::string> expected = whole(byName);
+    const std::vector<std::string> albums = whole(LibraryQueries::albums("", ""));
+    int root = 0, pageSize = 0;
+    ASSERT_EQ(media.selectIntegers("select rootpage from sqlite_master where name=?", {index},
+                                   [&root](int page) { root = page; }),
+              SQLITE_OK);
+    media.selectIntegers("PRAGMA page_size", {}, [&pageSize](int size) { pageSize = size; });
+    ASSERT_GT(root, 1);
+    media.close();  // writes the log's pages back into the file
+    std::string file = readFile("/data/zelio.db");
+    ASSERT_GE(file.size(), static_cast<size_t>(root) * pageSize);
+    for (int i = 0; i < pageSize; ++i)
+      file[static_cast<size_t>((root - 1) * pageSize + i)] = '\xa5';
+    writeFile("/data/zelio.db", file);
+    test::LogCapture log;
+    ASSERT_EQ(media.initialize(), SQLITE_OK);
+    EXPECT_TRUE(log.contains("/data/zelio.db is damaged in its indexes"));
+    EXPECT_FALSE(log.contains("made anew"));
+    EXPECT_TRUE(std::filesystem::exists(hostPath("/data/zelio.db.damaged")));
+    EXPECT_EQ(media.queryMusicNum(), 300);
+    EXPECT_EQ(whole(byName), expected);
+    LibraryRows rows(media);
+    for (const auto& [query, want] :
+         {std::pair{byName, expected}, std::pair{LibraryQueries::albums("", ""), albums}}) {
+      rows.reset(query);
+      ASSERT_EQ(rows.count(), static_cast<int>(want.size()));
+      for (int row = 0; row < rows.count(); ++row) {
+        ASSERT_EQ(describe(rows.at(row)), want[static_cast<size_t>(row)]) << "row " << row;
+      }
+    }
+    std::filesystem::remove(hostPath("/data/zelio.db.damaged"));
   }
 }
 

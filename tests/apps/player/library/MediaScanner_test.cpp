@@ -15,6 +15,7 @@
 #include "LogCapture.h"
 #include "party/MessageQueue.h"
 #include "player/library/BitmapFactory.h"
+#include "player/library/LibraryQueries.h"
 #include "player/library/mediaprovider.h"
 
 namespace zelio {
@@ -224,6 +225,31 @@ TEST_F(MediaScannerTest, FolderScanTakesOnlyTheFolderAndSkipsKnownFiles) {
   EXPECT_EQ(rows(), 2);
   EXPECT_EQ(countLines(log, "------>end"), 1);  // only the new file is opened
   EXPECT_EQ(value("/mnt/firstsd/F/c.wav", "times"), "1");
+}
+
+// A scan leaves the grouped lists filled with its rows (the browser reads them without
+// walking the library), in the order of their own queries.
+TEST_F(MediaScannerTest, AScanLeavesTheGroupListsFilled) {
+  audio("/mnt/firstsd/A/a.mp3", "mp3", {{"album", "Zeta"}, {"artist", "Bo"}, {"genre", "Pop"}});
+  audio("/mnt/firstsd/A/b.mp3", "mp3", {{"album", "alpha"}, {"artist", "Al"}, {"genre", "Jazz"}});
+  for (const char* folder : {"/mnt/firstsd/A", "/mnt/firstsd/B"}) {
+    SCOPED_TRACE(folder);
+    if (folder[13] == 'B')
+      audio("/mnt/firstsd/B/c.mp3", "mp3", {{"album", "Mid"}, {"artist", "Cy"}});
+    scanFolder(folder);
+    for (const LibraryQuery& list :
+         {LibraryQueries::albums("", ""), LibraryQueries::artists(""), LibraryQueries::genres()}) {
+      std::vector<int> kept, queried;
+      media.selectIntegers("select stale from music_lists where name=?", {list.listTable},
+                           [](int stale) { EXPECT_EQ(stale, 0); });
+      media.selectIntegers(("select music_id from " + list.listTable + " order by pos").c_str(), {},
+                           [&kept](int id) { kept.push_back(id); });
+      media.selectIntegers(list.sql.c_str(), list.args,
+                           [&queried](int id) { queried.push_back(id); });
+      EXPECT_EQ(kept, queried) << list.listTable;
+      EXPECT_FALSE(queried.empty());
+    }
+  }
 }
 
 TEST_F(MediaScannerTest, HostileFileNamesAreStoredAsSpecifiedAndChangeNoStatement) {
