@@ -440,8 +440,21 @@ int refreshListTables(sqlite3* connection, bool all) {
   return first;
 }
 
-bool orderKeyOf(mediaprovider& media, const LibraryQuery& list, int id,
+bool orderKeyOf(mediaprovider& media, const LibraryQuery& list, const mediainfo& row,
                 std::optional<std::string>& key) {
+  const char* const text = list.orderKey == "name_key"     ? row.name_key
+                           : list.orderKey == "album_key"  ? row.album_key
+                           : list.orderKey == "artist_key" ? row.artist_key
+                                                           : nullptr;
+  if (text != nullptr && strcmp(text, "(null)") != 0) {
+    key = text;
+    return true;
+  }
+  if (list.orderKey == "times" && row.times != 0) {
+    key = std::to_string(row.times);
+    return true;
+  }
+  const int id = row.id;
   Cursor found;
   const std::string sql = "select " + list.orderKey + " is null as absent,ifnull(" + list.orderKey +
                           ",'') as value from music where _id=?";

@@ -136,9 +136,9 @@ int readListedIds(mediaprovider& media, const LibraryQuery& list, int first, int
 int refreshListTables(sqlite3* connection, bool all = false);
 
 // ---- windows of an index-ordered list next to one already read ----
-// The sort key of row `id` (`key` null when the row's key is NULL); false when the row
-// is gone.
-bool orderKeyOf(mediaprovider& media, const LibraryQuery& list, int id,
+// The sort key of `row` (`key` null when the row's key is NULL): its record's, unless that
+// may stand for NULL ("(null)", 0), which is looked up; false when the row is gone.
+bool orderKeyOf(mediaprovider& media, const LibraryQuery& list, const mediainfo& row,
                 std::optional<std::string>& key);
 // The rows that follow (`forward`) or precede row (`key`, `id`) in the list's order,
 // nearest first, as consecutive selects to be read in turn, each ending with its order

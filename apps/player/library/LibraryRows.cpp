@@ -131,9 +131,10 @@ bool LibraryRows::loadNextTo(int start, int rows, int& rc) {
   if (!forward && !(after >= 0 && after < held && mPlace[static_cast<size_t>(after)] >= 0)) {
     return false;
   }
-  const int id = mWindow.getMediaInfo(mPlace[static_cast<size_t>(forward ? before : after)])->id;
+  const mediainfo& next = *mWindow.getMediaInfo(mPlace[static_cast<size_t>(forward ? before : after)]);
+  const int id = next.id;
   std::optional<std::string> key;
-  if (!LibraryQueries::orderKeyOf(mMedia, mQuery, id, key)) return false;  // gone: by offset
+  if (!LibraryQueries::orderKeyOf(mMedia, mQuery, next, key)) return false;  // gone: by offset
   ArrayMediaInfo read;
   for (LibraryQuery& part : LibraryQueries::nextTo(mQuery, key, id, forward)) {
     const int wanted = rows - read.getCount();
