@@ -387,7 +387,9 @@ TEST_F(LibraryRowsTest, AllTracksWindowsFollowEachOtherAcrossTiesAndNulls) {
       if (row == 150) sql("delete from music where _id % 3 = 0");
       const mediainfo* shown = rows.at(row);
       const bool readSince = row >= 150 + LibraryRows::kWindowRows;  // past the window held
-      if (readSince && shown != nullptr) EXPECT_NE(shown->id % 3, 0) << "row " << row;
+      if (readSince && shown != nullptr) {
+        EXPECT_NE(shown->id % 3, 0) << "row " << row;
+      }
     }
     sql("rollback");
   }
