@@ -1,5 +1,6 @@
 #include "DeviceRootFixture.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,10 +18,53 @@ std::string makeTempDir() {
   if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
   return pattern;
 }
+
+bool isDatabase(const fs::path& file) {
+  static constexpr char kMagic[] = "SQLite format 3";  // with its NUL: the file's first 16 bytes
+  char head[sizeof kMagic] = {};
+  std::ifstream(file, std::ios::binary).read(head, sizeof head);
+  return std::equal(head, head + sizeof head, kMagic);
+}
+
+// What a behaviour comparison looks at: the databases, the captures (WAV files at the
+// folder's top or named capture*) and the screenshots of a "shots" folder.
+bool isKeptOutput(const fs::path& folder, const fs::path& file) {
+  const fs::path relative = file.lexically_relative(folder);
+  const std::string name = file.filename().string();
+  if (file.extension() == ".wav") return relative == file.filename() || name.starts_with("capture");
+  if (file.extension() == ".png") return *relative.begin() == "shots";
+  return isDatabase(file);
+}
+
+// The test's name as a folder name ("Suite.Name", parameters' slashes made '_').
+std::string currentTestFolder() {
+  const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "unnamed";
+  std::replace(name.begin(), name.end(), '/', '_');
+  return name;
+}
+
+// With ZELIO_KEEP_OUTPUTS set (scripts/compare-behaviour sets it), copies what the test
+// wrote below `folder` there before the folder goes, one numbered folder a removed folder.
+void keepOutputs(const std::string& folder) {
+  const char* keep = std::getenv("ZELIO_KEEP_OUTPUTS");
+  if (!keep || !*keep) return;
+  static int removed = 0;  // tests run one at a time in a process
+  const fs::path into = fs::path(keep) / currentTestFolder() / std::to_string(removed++);
+  std::error_code error;
+  for (auto it = fs::recursive_directory_iterator(folder, error);
+       !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
+    if (!it->is_regular_file() || it->is_symlink() || !isKeptOutput(folder, it->path())) continue;
+    const fs::path target = into / it->path().lexically_relative(folder);
+    fs::create_directories(target.parent_path(), error);
+    fs::copy_file(it->path(), target, fs::copy_options::overwrite_existing, error);
+  }
+}
 }  // namespace
 
 TempDir::TempDir() : mPath(makeTempDir()) {}
 TempDir::~TempDir() {
+  keepOutputs(mPath);
   std::error_code ignored;
   fs::remove_all(mPath, ignored);
 }
@@ -33,6 +77,7 @@ void DeviceRootTest::SetUp() {
 
 void DeviceRootTest::TearDown() {
   setDeviceRoot(mPreviousRoot);
+  keepOutputs(mRoot);
   std::error_code ignored;
   fs::remove_all(mRoot, ignored);
 }
