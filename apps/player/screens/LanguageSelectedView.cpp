@@ -20,20 +20,11 @@ LanguageSelectedView::LanguageSelectedView(const WCHAR* title, View* parent, con
                                            uint32_t style, int show)
     : View(title, parent, rect, style, show) {}
 
-LanguageSelectedView::~LanguageSelectedView() = default;
-
 int LanguageSelectedView::onCreate() {
-  const Rect titleRect(0, 0, width(), kTitleHeight);
-  mTitle = std::make_unique<TitleView>(nullptr, this, &titleRect, 0);
-  mTitleView = mTitle.get();
-  mTitleView->onCreate();
-  mTitleView->setTitle(kTitleText);
+  mChildren.adopt(mTitleView, makeTitleBar(this, kTitleText));
 
-  const Rect listRect(0, kTitleHeight, width(), height());
-  mList = std::make_unique<ListView>(L"Option List", this, &listRect, LVS_LIST | LVS_REPORT);
-  mListView = mList.get();
-  mListView->onCreate();
-  mListView->setTextColor(0xffffff, 255);
+  mChildren.adopt(mListView,
+                  makeList<ListView>(this, L"Option List", belowTitle(*this), LVS_LIST | LVS_REPORT));
   for (int i = 0; i < static_cast<int>(std::size(kLanguageNames)); ++i) {
     ListViewItem item;
     item.mask = LVIF_TEXTID | LVIF_PARAM;

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
+#include "player/widgets/ScreenKit.h"
 #include "view/View.h"
 
 namespace zelio {
@@ -15,7 +15,6 @@ class LanguageSelectedView : public View {
  public:
   LanguageSelectedView(const WCHAR* title, View* parent, const Rect* rect, uint32_t style,
                        int show = VIEW_SHOW_NORMAL);
-  ~LanguageSelectedView() override;
 
   int onCreate() override;
   int onNotify(View* fromView, uint32_t code, uint32_t parameter) override;
@@ -26,8 +25,7 @@ class LanguageSelectedView : public View {
   View* mSubView = nullptr;
 
  private:
-  std::unique_ptr<TitleView> mTitle;
-  std::unique_ptr<ListView> mList;
+  ChildViews mChildren;
 };
 
 }  // namespace zelio

@@ -36,10 +36,8 @@ MediaScannerView::MediaScannerView(const WCHAR* title, View* parent, const Rect*
                                    uint32_t style, int show)
     : View(title, parent, rect, style, show) {}
 
-MediaScannerView::~MediaScannerView() = default;
-
-std::unique_ptr<TextView> MediaScannerView::makeText(const Rect& rect, int size) {
-  auto text = std::make_unique<TextView>(BUTTON_SCANNER, nullptr, this, &rect, 0);
+TextView* MediaScannerView::makeText(const Rect& rect, int size) {
+  auto* text = new TextView(BUTTON_SCANNER, nullptr, this, &rect, 0);
   text->setTextColor(kTextColor);
   text->setTextSize(size);
   text->setTextLayoutType(kCentred);
@@ -47,35 +45,25 @@ std::unique_ptr<TextView> MediaScannerView::makeText(const Rect& rect, int size)
 }
 
 int MediaScannerView::onCreate() {
-  const Rect titleRect(0, 0, width(), kTitleHeight);
-  mTitle = std::make_unique<TitleView>(L"scanningTitle", this, &titleRect, 0);
-  mTitle->onCreate();
-  mTitleView = mTitle.get();
-
-  mProgressText = makeText(kProgressRect, kProgressTextSize);
-  mScannerProgress = mProgressText.get();
-  mLine = makeText(kLineRect, kLineTextSize);
-  mScannerButton = mLine.get();
-
-  mBar = std::make_unique<Trackbar>(0, nullptr, this, &kBarRect, 0);
+  mChildren.adopt(mTitleView, makeTitleBar(this, 0));
+  mChildren.adopt(mScannerProgress, makeText(kProgressRect, kProgressTextSize));
+  mChildren.adopt(mScannerButton, makeText(kLineRect, kLineTextSize));
+  Trackbar* bar = mChildren.adopt(mPlayingTrackbar, new Trackbar(0, nullptr, this, &kBarRect, 0));
   CTRL_TRACKBAR_LAYOUT layout;
   layout.m_iImageBk = kTrackImage;
   layout.m_iImageTrackDone = kDoneImage;
-  mBar->setLayout(layout);
-  mBar->setRange(0, kFullProgress);
-  mBar->setPosition(0);
-  mBar->setEnable(0);  // it only displays
-  mPlayingTrackbar = mBar.get();
+  bar->setLayout(layout);
+  bar->setRange(0, kFullProgress);
+  bar->setPosition(0);
+  bar->setEnable(0);  // it only displays
 
   resetScannerProgress();
   return View::onCreate();
 }
 
 int MediaScannerView::onDestroy() {
-  mBar.reset();
-  mPlayingTrackbar = nullptr;
-  mLine.reset();
-  mScannerButton = nullptr;
+  mChildren.remove(mPlayingTrackbar);
+  mChildren.remove(mScannerButton);
   ZLOGI("MediaScannerView onDestroy");
   return 0;
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
+#include "player/widgets/ScreenKit.h"
 #include "view/View.h"
 
 namespace zelio {
@@ -18,7 +18,6 @@ class MediaScannerView : public View {
  public:
   MediaScannerView(const WCHAR* title, View* parent, const Rect* rect, uint32_t style,
                    int show = VIEW_SHOW_NORMAL);
-  ~MediaScannerView() override;
 
   // "0%", the bar at 0, the text shown.
   void resetScannerProgress();
@@ -44,16 +43,12 @@ class MediaScannerView : public View {
   TitleView* mTitleView = nullptr;
 
  private:
-  std::unique_ptr<TextView> makeText(const Rect& rect, int size);
+  TextView* makeText(const Rect& rect, int size);
   void showProgress(int percent);
   void showScanningLine();
   void stopScan();
 
-  // The children behind the pointers above.
-  std::unique_ptr<TitleView> mTitle;
-  std::unique_ptr<TextView> mProgressText;
-  std::unique_ptr<TextView> mLine;
-  std::unique_ptr<Trackbar> mBar;
+  ChildViews mChildren;  // behind the pointers above
 };
 
 }  // namespace zelio

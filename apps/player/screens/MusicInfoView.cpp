@@ -57,53 +57,26 @@ void setGain(ValueTextView* line, bool tagged, int centiDb) {
 
 MusicInfoView::MusicInfoView(const WCHAR* title, View* parent, const Rect* rect, uint32_t style,
                              int show)
-    : View(title, parent, rect, style, show) {}
+    : ParentView(title, parent, rect, style, show) {}
 
-MusicInfoView::~MusicInfoView() {
-  for (const Line& line : kLines) delete (this->*line.field);
-  delete mAlbumImage;
-  delete mTitle;
-  freeMediaInfo(mCurrentInfo);
-}
+MusicInfoView::~MusicInfoView() { freeMediaInfo(mCurrentInfo); }
 
 // Makes the children that are missing: all of them the first time; after the back button
 // destroyed them, each one whose deletion has come back (VM_DELETE, onDelete).
 int MusicInfoView::onCreate() {
-  if (mTitle == nullptr) {
-    const Rect titleRect(0, 0, width(), kTitleHeight);
-    mTitle = new TitleView(L"Title", this, &titleRect, 0);
-    mTitle->setTitle(kTitleText);
-    mTitle->onCreate();
-  }
+  if (mTitle == nullptr) mChildren.adopt(mTitle, makeTitleBar(this, kTitleText));
   if (mAlbumImage == nullptr) {
     const Rect imageRect(31, 98, 31 + kCoverSize, 98 + kCoverSize);
-    mAlbumImage = new ImageView(kAlbumImageId, L"mAlbumImage", this, &imageRect, 0);
+    mChildren.adopt(mAlbumImage, new ImageView(kAlbumImageId, L"mAlbumImage", this, &imageRect, 0));
   }
   for (const Line& line : kLines) {
     if (this->*line.field != nullptr) continue;
     const Rect r(line.x, line.y, line.x + line.w, line.y + line.h);
-    ValueTextView* view = new ValueTextView(line.id, line.title, this, &r, 0);
-    view->setTextResoure(line.keyId);
-    this->*line.field = view;
+    mChildren.adopt(this->*line.field, new ValueTextView(line.id, line.title, this, &r, 0))
+        ->setTextResoure(line.keyId);
   }
   invalidateRect(nullptr);
   return 0;
-}
-
-int MusicInfoView::onDestroy() {
-  for (const Line& line : kLines) {
-    if (this->*line.field != nullptr) (this->*line.field)->onDestroy();
-  }
-  if (mAlbumImage != nullptr) mAlbumImage->onDestroy();
-  if (mTitle != nullptr) mTitle->onDestroy();
-  return View::onDestroy();
-}
-
-int MusicInfoView::onDelete(View* view, uint32_t) {
-  for (const Line& line : kLines) {
-    if (deleteChild(this->*line.field, view)) return 0;
-  }
-  return deleteChild(mAlbumImage, view) || deleteChild(mTitle, view) ? 0 : -1;
 }
 
 void MusicInfoView::setMusicInfo(const mediainfo* info) {

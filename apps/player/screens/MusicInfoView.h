@@ -5,6 +5,7 @@
 
 #include "player/library/BitmapFactory.h"
 #include "player/library/mediaprovider.h"
+#include "player/widgets/ScreenKit.h"
 #include "view/View.h"
 
 namespace zelio {
@@ -15,15 +16,13 @@ class ValueTextView;
 
 // The track information screen: cover, file name, title, album, artist, duration, sample
 // rate, bit depth, bit rate, path and the ReplayGain of the track and its album.
-class MusicInfoView : public View {
+class MusicInfoView : public ParentView {
  public:
   MusicInfoView(const WCHAR* title, View* parent, const Rect* rect, uint32_t style,
                 int show = VIEW_SHOW_NORMAL);
   ~MusicInfoView() override;
 
   int onCreate() override;
-  int onDestroy() override;
-  int onDelete(View* view, uint32_t flags) override;
   int onNotify(View* fromView, uint32_t code, uint32_t data) override;
   int onCommand(uint32_t id, uint32_t code, View* fromView) override;
   int onDraw() override;

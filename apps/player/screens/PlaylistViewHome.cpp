@@ -19,38 +19,17 @@ constexpr int kPlaylistsTitle = 105;
 
 PlaylistViewHome::PlaylistViewHome(const WCHAR* title, View* parent, const Rect* rect,
                                    uint32_t style, int show)
-    : View(title, parent, rect, style, show) {}
+    : ParentView(title, parent, rect, style, show) {}
 
-PlaylistViewHome::~PlaylistViewHome() {
-  if (mListView != nullptr) mListView->setAdapter(nullptr);
-  delete mListView;
-  delete mTitle;
-  freeMediaInfo(mCurrentInfo);
-}
+PlaylistViewHome::~PlaylistViewHome() { freeMediaInfo(mCurrentInfo); }
 
 int PlaylistViewHome::onCreate() {
-  const Rect titleRect(0, 0, width(), kTitleHeight);
-  mTitle = new TitleView(L"Title", this, &titleRect, 0);
-  mTitle->setTitle(kTitleText);
-  mTitle->onCreate();
-  const Rect listRect(0, kTitleHeight, width(), height());
-  mListView = new MediaListView(L"Playlist List", this, &listRect, kListStyle);
-  mListView->onCreate();  // the list's creation resets its text colours
-  mListView->setTextColor(0xffffff, 255);
+  mChildren.adopt(mTitle, makeTitleBar(this, kTitleText));
+  mChildren.adopt(mListView,
+                  makeList<MediaListView>(this, L"Playlist List", belowTitle(*this), kListStyle));
   setFocus();
   invalidateRect(nullptr);
   return 0;
-}
-
-int PlaylistViewHome::onDestroy() {
-  if (mListView != nullptr) mListView->onDestroy();
-  if (mTitle != nullptr) mTitle->onDestroy();
-  return View::onDestroy();
-}
-
-int PlaylistViewHome::onDelete(View* view, uint32_t) {
-  if (mListView != nullptr && view == mListView) mListView->setAdapter(nullptr);
-  return deleteChild(mListView, view) || deleteChild(mTitle, view) ? 0 : -1;
 }
 
 void PlaylistViewHome::initPlayList() {

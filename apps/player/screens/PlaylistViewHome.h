@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "player/library/mediaprovider.h"
+#include "player/widgets/ScreenKit.h"
 #include "view/View.h"
 
 namespace zelio {
@@ -14,7 +15,7 @@ class TitleView;
 
 // The playlist chooser: the saved playlists and a tile that creates one; choosing a playlist
 // adds the track (or the group of the group pop-up) to it.
-class PlaylistViewHome : public View {
+class PlaylistViewHome : public ParentView {
  public:
   static constexpr int kMaxRows = 8;  // the new-playlist tile works up to this many rows
 
@@ -23,8 +24,6 @@ class PlaylistViewHome : public View {
   ~PlaylistViewHome() override;
 
   int onCreate() override;
-  int onDestroy() override;
-  int onDelete(View* view, uint32_t flags) override;
   int onNotify(View* fromView, uint32_t code, uint32_t data) override;
   int onDraw() override;
 

@@ -10,34 +10,20 @@ namespace zelio {
 namespace {
 constexpr uint32_t kYesButton = 40;
 constexpr uint32_t kNoButton = 41;
-constexpr int kYesText = 99;
-constexpr int kNoText = 100;
-constexpr int kInternalCardQuestion = 134;
-constexpr int kExternalCardQuestion = 135;
 constexpr int kInternalCard = 1;
 constexpr COLORREF kBoxFrame = 0xc8525252;
-// The question sits below the card picture, centred above the buttons.
-constexpr int kQuestionTop = 134;
 }  // namespace
 
 SDInsertView::SDInsertView(const WCHAR* title, View* parent, const Rect* rect, uint32_t style,
                            int show)
     : View(title, parent, rect, style, show) {
-  const uint32_t ids[] = {kYesButton, kNoButton};
-  const int texts[] = {kYesText, kNoText};
-  for (int column = 0; column < 2; ++column) {
-    const Rect area = dialog::buttonRect(width(), height(), column);
-    mButtons[column] = std::make_unique<Button>(ids[column], nullptr, this, &area, 0);
-    mButtons[column]->setTitle(texts[column]);
-    mButton[column] = mButtons[column].get();
-  }
+  mChildren.adopt(mButton[0], makeDialogButton(this, 0, kYesButton, nullptr, dialog::kYesText));
+  mChildren.adopt(mButton[1], makeDialogButton(this, 1, kNoButton, nullptr, dialog::kNoText));
 }
-
-SDInsertView::~SDInsertView() = default;
 
 void SDInsertView::setSDType(int mmc) {
   mSdType = mmc;
-  mTitleId = mmc == kInternalCard ? kInternalCardQuestion : kExternalCardQuestion;
+  mTitleId = mmc == kInternalCard ? dialog::kInternalCardQuestion : dialog::kExternalCardQuestion;
   invalidateRect(nullptr);
 }
 
@@ -59,7 +45,7 @@ int SDInsertView::onDraw() {
     mCanvas.setBkMode(TEXT_BK_TRANSPARENT);
     mCanvas.setTextColor(0xffffff);
     mCanvas.setTextSize(dialog::kTextSize);
-    Rect question(0, kQuestionTop, width(), height() - dialog::kButtonAreaHeight);
+    Rect question(0, dialog::kQuestionTop, width(), height() - dialog::kButtonAreaHeight);
     mCanvas.drawTextResource(mTitleId, question, TEXT_FORMAT_CENTER | TEXT_FORMAT_VCENTER);
   }
   dialog::drawButtonFrames(mCanvas, height());

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
+#include "player/widgets/ScreenKit.h"
 #include "view/View.h"
 
 namespace zelio {
@@ -14,7 +14,6 @@ class SDInsertView : public View {
  public:
   SDInsertView(const WCHAR* title, View* parent, const Rect* rect, uint32_t style,
                int show = VIEW_SHOW_NORMAL);
-  ~SDInsertView() override;
 
   // 1 the internal card, 2 the external one; chooses the question text.
   void setSDType(int mmc);
@@ -29,7 +28,7 @@ class SDInsertView : public View {
   int mSdType = -1;
 
  private:
-  std::unique_ptr<Button> mButtons[2];  // behind mButton
+  ChildViews mChildren;  // behind mButton
 };
 
 }  // namespace zelio

@@ -52,12 +52,11 @@ int BalanceTrackbar::onDraw() {
 
 BalanceView::BalanceView(const WCHAR* title, View* parent, const Rect* rect, uint32_t style,
                          int show)
-    : View(title, parent, rect, style, show) {
-  const Rect titleRect(0, 0, 480, kTitleHeight);
-  mTitleView = new TitleView(L"Title", this, &titleRect, 0);
-  mTitleView->setTitle(kTitleText);
+    : ParentView(title, parent, rect, style, show) {
+  mChildren.adopt(mTitleView, makeTitleBar(this, kTitleText));
   const Rect sliderRect(29, 312, 29 + 422, 312 + 87);
-  mTrackbar = new BalanceTrackbar(0, L"balance", this, &sliderRect, Trackbar::kStyleCentredThumb);
+  mChildren.adopt(mTrackbar, new BalanceTrackbar(0, L"balance", this, &sliderRect,
+                                                 Trackbar::kStyleCentredThumb));
   CTRL_TRACKBAR_LAYOUT layout;
   layout.m_iImageBk = 1995;
   layout.m_iImageThumb = 1975;
@@ -66,11 +65,6 @@ BalanceView::BalanceView(const WCHAR* title, View* parent, const Rect* rect, uin
   mTrackbar->setLayout(layout);
   mTrackbar->setRange(-kRange, kRange);
   mTrackbar->setPosition(gPlayer.mDeviceManager.getLRBalance());
-}
-
-BalanceView::~BalanceView() {
-  delete mTrackbar;
-  delete mTitleView;
 }
 
 int BalanceView::onNotify(View* fromView, uint32_t code, uint32_t) {
@@ -86,35 +80,28 @@ int BalanceView::onNotify(View* fromView, uint32_t code, uint32_t) {
 
 int BalanceView::onDestroy() {
   gPlayer.setSceneSwitchType(SCENE_SWITCH_RIGHT_MOVE);
-  if (mTrackbar != nullptr) mTrackbar->onDestroy();
-  if (mTitleView != nullptr) mTitleView->onDestroy();
-  return View::onDestroy();
-}
-
-int BalanceView::onDelete(View* view, uint32_t) {
-  return deleteChild(mTrackbar, view) || deleteChild(mTitleView, view) ? 0 : -1;
+  return ParentView::onDestroy();
 }
 
 int BalanceView::onDraw() {
-  Bitmap* bitmap = beginDraw();
-  if (bitmap == nullptr) return 0;
-  mCanvas.clear(0xff000000);
-  drawScreenWallpaper(mCanvas, gPlayer.WallPaperID);
-  mCanvas.setBkMode(TEXT_BK_TRANSPARENT);
-  mCanvas.setTextSize(28);
-  drawText(mCanvas, "L", 29, 312, kLeftColour);
-  drawText(mCanvas, "-10", 29, 394, kLeftColour);
-  drawText(mCanvas, "R", 435, 312, kRightColour);
-  drawText(mCanvas, "-10", 415, 394, kRightColour);
-  drawCentred(mCanvas, "0", 399, 108, kCentreColour);
-  const int position = mTrackbar != nullptr ? mTrackbar->getPosition() : 0;
-  char value[16];
-  snprintf(value, sizeof value, "%d", position < 0 ? position : -position);
-  mCanvas.setTextSize(72);
-  drawCentred(mCanvas, value, 178, 108,
-              position < 0 ? kLeftColour : position > 0 ? kRightColour : kWhite);
-  mTexture.create(*bitmap);
-  return 0;
+  return drawOnBlack(*this, [&](Canvas& canvas) {
+    drawScreenWallpaper(canvas, gPlayer.WallPaperID);
+    canvas.setBkMode(TEXT_BK_TRANSPARENT);
+    canvas.setTextSize(28);
+    drawText(canvas, "L", 29, 312, kLeftColour);
+    drawText(canvas, "-10", 29, 394, kLeftColour);
+    drawText(canvas, "R", 435, 312, kRightColour);
+    drawText(canvas, "-10", 415, 394, kRightColour);
+    drawCentred(canvas, "0", 399, 108, kCentreColour);
+    const int position = mTrackbar != nullptr ? mTrackbar->getPosition() : 0;
+    char value[16];
+    snprintf(value, sizeof value, "%d", position < 0 ? position : -position);
+    canvas.setTextSize(72);
+    drawCentred(canvas, value, 178, 108,
+                position < 0   ? kLeftColour
+                : position > 0 ? kRightColour
+                               : kWhite);
+  });
 }
 
 }  // namespace zelio

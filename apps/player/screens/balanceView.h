@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "player/widgets/ScreenKit.h"
 #include "view/Trackbar.h"
 #include "view/View.h"
 
@@ -23,15 +24,13 @@ class BalanceTrackbar : public Trackbar {
 int balanceThumbImage(int position);
 
 // The balance screen: one left-right slider, stored and applied by the device manager.
-class BalanceView : public View {
+class BalanceView : public ParentView {
  public:
   BalanceView(const WCHAR* title, View* parent, const Rect* rect, uint32_t style,
               int show = VIEW_SHOW_NORMAL);
-  ~BalanceView() override;
 
   int onNotify(View* fromView, uint32_t code, uint32_t value) override;
   int onDestroy() override;
-  int onDelete(View* view, uint32_t flags) override;
   int onDraw() override;
 
   BalanceTrackbar* mTrackbar = nullptr;

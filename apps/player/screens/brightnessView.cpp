@@ -85,22 +85,13 @@ void WallPaperListAdapter::PaintView(Canvas& canvas, ListViewItem& lvitem, int i
 
 BrightnessView::BrightnessView(const WCHAR* title, View* parent, const Rect* rect, uint32_t style,
                                int show)
-    : View(title, parent, rect, style, show) {}
-
-BrightnessView::~BrightnessView() {
-  if (mListwallView != nullptr) mListwallView->setAdapter(nullptr);
-  delete mListwallView;
-  delete mTrackbar;
-  delete mTitleView;
-}
+    : ParentView(title, parent, rect, style, show) {}
 
 int BrightnessView::onCreate() {
-  const Rect titleRect(0, 0, width(), kTitleHeight);
-  mTitleView = new TitleView(L"Title", this, &titleRect, 0);
-  mTitleView->setTitle(kTitleText);
-  mTitleView->onCreate();
+  mChildren.adopt(mTitleView, makeTitleBar(this, kTitleText));
   const Rect sliderRect(26, 330, 26 + 423, 330 + 50);
-  mTrackbar = new Trackbar(BRIGHTNESS_TRACKBAR, L"brightness", this, &sliderRect, 0);
+  mChildren.adopt(mTrackbar,
+                  new Trackbar(BRIGHTNESS_TRACKBAR, L"brightness", this, &sliderRect, 0));
   CTRL_TRACKBAR_LAYOUT layout;
   layout.m_iImageBk = 1998;
   layout.m_iImageTrackDone = 1999;
@@ -110,30 +101,12 @@ int BrightnessView::onCreate() {
   mTrackbar->setRange(0, 100);
   mTrackbar->setPosition(gPlayer.mDeviceManager.getBacklightBrightness());
   const Rect listRect(0, 480, 480, 780);
-  mListwallView = new ListView(L"bright List", this, &listRect, 4);
-  mListwallView->onCreate();  // the list's creation resets its text colours
-  mListwallView->setTextColor(0xffffff, 255);
+  mChildren.adopt(mListwallView, makeList<ListView>(this, L"bright List", listRect, 4));
   mListwallView->deleteAllItems();
   mWallPaperListAdapter = std::make_unique<WallPaperListAdapter>(mListwallView);
   mWallPaperListAdapter->refresh();
   invalidateRect(nullptr);
   return 0;
-}
-
-int BrightnessView::onDestroy() {
-  for (View* child : {static_cast<View*>(mTitleView), static_cast<View*>(mTrackbar),
-                      static_cast<View*>(mListwallView)}) {
-    if (child != nullptr) child->onDestroy();
-  }
-  return View::onDestroy();
-}
-
-int BrightnessView::onDelete(View* view, uint32_t) {
-  if (mListwallView != nullptr && view == mListwallView) mListwallView->setAdapter(nullptr);
-  return deleteChild(mListwallView, view) || deleteChild(mTrackbar, view) ||
-                 deleteChild(mTitleView, view)
-             ? 0
-             : -1;
 }
 
 int BrightnessView::onNotify(View* fromView, uint32_t code, uint32_t parameter) {

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "player/library/BitmapFactory.h"
+#include "player/widgets/ScreenKit.h"
 #include "view/BaseAdapter.h"
 #include "view/View.h"
 
@@ -38,15 +39,12 @@ enum SubViewId : uint32_t {
 };
 
 // Backlight level and wallpaper choice.
-class BrightnessView : public View {
+class BrightnessView : public ParentView {
  public:
   BrightnessView(const WCHAR* title, View* parent, const Rect* rect, uint32_t style,
                  int show = VIEW_SHOW_NORMAL);
-  ~BrightnessView() override;
 
   int onCreate() override;
-  int onDestroy() override;
-  int onDelete(View* view, uint32_t flags) override;
   int onNotify(View* fromView, uint32_t code, uint32_t parameter) override;
   int onDraw() override;
 

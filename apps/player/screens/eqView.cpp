@@ -57,24 +57,14 @@ TextView* bandLabel(View* parent, int band, int y, int textId) {
 }  // namespace
 
 EqView::EqView(const WCHAR* title, View* parent, const Rect* rect, uint32_t style, int show)
-    : View(title, parent, rect, style, show) {}
-
-EqView::~EqView() {
-  for (Button* button : mButton) delete button;
-  for (int i = 0; i < kEqBandCount; ++i) {
-    delete mTrackbar[i];
-    delete mEqFrequency[i];
-    delete mEqValue[i];
-  }
-  delete mCoverView;
-  delete mTitleView;
-}
+    : ParentView(title, parent, rect, style, show) {}
 
 void EqView::createButtons() {
   for (int i = 0; i < kButtonCount; ++i) {
     const ButtonSpot& spot = kButtons[i];
     const Rect r(spot.x, spot.y, spot.x + kButtonWidth, spot.y + kButtonHeight);
-    mButton[i] = new Button(static_cast<uint32_t>(spot.id), L"eq", this, &r, kButtonStyle);
+    mChildren.adopt(mButton[i],
+                    new Button(static_cast<uint32_t>(spot.id), L"eq", this, &r, kButtonStyle));
     mButton[i]->setAlphaValue(kButtonAlpha);
     mButton[i]->setTitle(spot.textId);
   }
@@ -87,26 +77,24 @@ void EqView::createBands() {
   layout.m_sizeThumb = Size(13, 19);
   layout.m_rcMarginTrack = Rect(0, 22, 0, 22);
   for (int i = 0; i < kEqBandCount; ++i) {
-    mEqFrequency[i] = bandLabel(this, i, 215, 66 + i);
+    mChildren.adopt(mEqFrequency[i], bandLabel(this, i, 215, 66 + i));
     const int x = kBandX0 + kBandStep * i;
     const Rect r(x, 226, x + kBandWidth, 226 + 468);
-    mTrackbar[i] = new Trackbar(static_cast<uint32_t>(i), L"eq", this, &r, Trackbar::kStyleVertical);
+    mChildren.adopt(mTrackbar[i], new Trackbar(static_cast<uint32_t>(i), L"eq", this, &r,
+                                               Trackbar::kStyleVertical));
     mTrackbar[i]->setLayout(layout);
     mTrackbar[i]->setRange(-kLevelLimit, kLevelLimit);
     mTrackbar[i]->setPosition(0);
-    mEqValue[i] = bandLabel(this, i, 674, 0);
+    mChildren.adopt(mEqValue[i], bandLabel(this, i, 674, 0));
   }
 }
 
 int EqView::onCreate() {
-  const Rect titleRect(0, 0, width(), kTitleHeight);
-  mTitleView = new TitleView(L"Title", this, &titleRect, 0);
-  mTitleView->setTitle(kTitleText);
-  mTitleView->onCreate();
+  mChildren.adopt(mTitleView, makeTitleBar(this, kTitleText));
   createButtons();
   createBands();
   const Rect coverRect(0, kTitleHeight, 480, kTitleHeight + 640);
-  mCoverView = new CoverView(nullptr, this, &coverRect, 0);
+  mChildren.adopt(mCoverView, new CoverView(nullptr, this, &coverRect, 0));
   gSettingProvider.query(PLAYLIST_SETTING_EQ_TYPE, mCurrentMode);
   if (mCurrentMode < EQ_CUSTOM || mCurrentMode > EQ_BASS) mCurrentMode = EQ_CUSTOM;
   gSettingProvider.query(PLAYLIST_SETTING_EQ_ENABLE, mEqOpen);
@@ -115,34 +103,6 @@ int EqView::onCreate() {
   resetEqValue();
   invalidateRect(nullptr);
   return 0;
-}
-
-int EqView::onDestroy() {
-  for (Button* button : mButton) {
-    if (button != nullptr) button->onDestroy();
-  }
-  for (int i = 0; i < kEqBandCount; ++i) {
-    for (View* child : {static_cast<View*>(mTrackbar[i]), static_cast<View*>(mEqFrequency[i]),
-                        static_cast<View*>(mEqValue[i])}) {
-      if (child != nullptr) child->onDestroy();
-    }
-  }
-  if (mCoverView != nullptr) mCoverView->onDestroy();
-  if (mTitleView != nullptr) mTitleView->onDestroy();
-  return View::onDestroy();
-}
-
-int EqView::onDelete(View* view, uint32_t) {
-  for (Button*& button : mButton) {
-    if (deleteChild(button, view)) return 0;
-  }
-  for (int i = 0; i < kEqBandCount; ++i) {
-    if (deleteChild(mTrackbar[i], view) || deleteChild(mEqFrequency[i], view) ||
-        deleteChild(mEqValue[i], view)) {
-      return 0;
-    }
-  }
-  return deleteChild(mCoverView, view) || deleteChild(mTitleView, view) ? 0 : -1;
 }
 
 void EqView::resetEqValue() {
@@ -244,14 +204,11 @@ int EqView::setTitle(int resourceId) {
 }
 
 int EqView::onDraw() {
-  Bitmap* bitmap = beginDraw();
-  if (bitmap == nullptr) return 0;
-  mCanvas.clear(0xff000000);
-  drawScreenWallpaper(mCanvas, gPlayer.WallPaperID);
-  mCanvas.setTextColor(0xffffff);
-  mCanvas.setTextSize(28);
-  mTexture.create(*bitmap);
-  return 0;
+  return drawOnBlack(*this, [&](Canvas& canvas) {
+    drawScreenWallpaper(canvas, gPlayer.WallPaperID);
+    canvas.setTextColor(0xffffff);
+    canvas.setTextSize(28);
+  });
 }
 
 }  // namespace zelio

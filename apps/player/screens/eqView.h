@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "player/device/SettingProvider.h"
+#include "player/widgets/ScreenKit.h"
 #include "view/View.h"
 
 namespace zelio {
@@ -15,17 +16,14 @@ class Trackbar;
 
 // The equaliser screen: six presets, ten band sliders, on/off and reset. The state lives in
 // the settings database; the engine is driven through the playing list.
-class EqView : public View {
+class EqView : public ParentView {
  public:
   static constexpr int kButtonCount = 8;
 
   EqView(const WCHAR* title, View* parent, const Rect* rect, uint32_t style,
          int show = VIEW_SHOW_NORMAL);
-  ~EqView() override;
 
   int onCreate() override;
-  int onDestroy() override;
-  int onDelete(View* view, uint32_t flags) override;
   int onCommand(uint32_t id, uint32_t code, View* fromView) override;
   int onNotify(View* fromView, uint32_t code, uint32_t value) override;
   int onTouchDown(int x, int y, uint32_t flags) override;

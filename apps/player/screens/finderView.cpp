@@ -88,22 +88,12 @@ bool FinderView::isPlaylistName(const char* name) {
 
 FinderView::FinderView(const WCHAR* title, View* parent, const Rect* rect, uint32_t style,
                        int show)
-    : View(title, parent, rect, style, show) {}
-
-FinderView::~FinderView() {
-  delete mListView;
-  delete mTitleView;
-}
+    : ParentView(title, parent, rect, style, show) {}
 
 int FinderView::onCreate() {
-  const Rect titleRect(0, 0, width(), kTitleHeight);
-  mTitleView = new TitleView(L"Title", this, &titleRect, 0);
-  mTitleView->setTitle(kTitleText);
-  mTitleView->onCreate();
-  const Rect listRect(0, kTitleHeight, width(), height());
-  mListView = new FinderListView(L"Media List", this, &listRect, kListStyle);
-  mListView->onCreate();  // the list's creation resets its text colours
-  mListView->setTextColor(0xffffff, 255);
+  mChildren.adopt(mTitleView, makeTitleBar(this, kTitleText));
+  mChildren.adopt(mListView,
+                  makeList<FinderListView>(this, L"Media List", belowTitle(*this), kListStyle));
   wcscpy(mCurrentPath, L"/mnt");
   mListView->deleteAllItems();
   fillDirectoryLevel0File();
@@ -111,16 +101,6 @@ int FinderView::onCreate() {
   setFocus();
   ZLOGI("leave\n");
   return 0;
-}
-
-int FinderView::onDestroy() {
-  if (mListView != nullptr) mListView->onDestroy();
-  if (mTitleView != nullptr) mTitleView->onDestroy();
-  return View::onDestroy();
-}
-
-int FinderView::onDelete(View* view, uint32_t) {
-  return deleteChild(mListView, view) || deleteChild(mTitleView, view) ? 0 : -1;
 }
 
 int FinderView::onDraw() {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "party/File.h"
+#include "player/widgets/ScreenKit.h"
 #include "view/ListView.h"
 #include "view/View.h"
 
@@ -31,17 +32,14 @@ enum : uint32_t {
 // The folder browser: the storage devices, then their folders and playable files. Choosing
 // a file plays its folder (scanning it first when the file is not in the library); choosing
 // an M3U playlist asks for a full rescan.
-class FinderView : public View {
+class FinderView : public ParentView {
  public:
   static constexpr int kMaxLevels = 30;
 
   FinderView(const WCHAR* title, View* parent, const Rect* rect, uint32_t style,
              int show = VIEW_SHOW_NORMAL);
-  ~FinderView() override;
 
   int onCreate() override;
-  int onDestroy() override;
-  int onDelete(View* view, uint32_t flags) override;
   int onDraw() override;
   int onNotify(View* fromView, uint32_t code, uint32_t parameter) override;
   int onCommand(uint32_t id, uint32_t code, View* fromView) override;

@@ -1,10 +1,11 @@
 #include "player/screens/frameView.h"
 
+#include "party/GestureDetector.h"
+#include "party/Log.h"
+#include "party/Session.h"
 #include "player/Protocol.h"
 #include "player/shell/Player.h"
 #include "player/widgets/ScreenDraw.h"
-#include "party/GestureDetector.h"
-#include "party/Log.h"
 
 namespace zelio {
 
@@ -41,6 +42,13 @@ uint32_t swipeCode(int dx, int speed) {
 
 FrameView::FrameView(const WCHAR* title, View* parent, const Rect* rect, uint32_t style, int show)
     : View(title, parent, rect, style, show) {}
+
+void FrameView::raise(View* child) { gSession.mViewZAxis.bringViewToTop(child); }
+
+void FrameView::present(View* child) {
+  child->invalidateRect(nullptr);
+  child->setFocus();
+}
 
 int FrameView::onCreate() {
   invalidateRect(nullptr);

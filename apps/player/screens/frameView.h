@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "party/GestureDetector.h"
+#include "player/widgets/ScreenKit.h"
 #include "util/Point.h"
 #include "view/View.h"
 
@@ -59,9 +60,24 @@ class FrameView : public View {
   virtual void drawBackground();
   // Where a tile's image goes inside its innermost frame: centred by default.
   virtual Point imagePosition(const FrameItemData& item, const Rect& inner) const;
+  // Shows `child`, a screen this frame keeps (opened from a tile): brought to the top when
+  // it exists, else made by `make` (which also creates it) and adopted; then invalidated
+  // and focused.
+  template <typename T, typename Make>
+  void showChild(T*& child, Make make) {
+    if (child != nullptr) {
+      raise(child);
+    } else {
+      mChildren.adopt(child, make());
+    }
+    present(child);
+  }
+  static void raise(View* child);
+  static void present(View* child);
 
   int mCaptionBelowImage = 83;  // from the image's top to the caption's
   int mCaptionTextSize = 23;
+  ChildViews mChildren;  // the screens shown from the tiles
 
  private:
   void drawTile(const FrameItemData& item, bool touched);

@@ -53,28 +53,18 @@ std::string text(const char* value) { return value != nullptr ? value : ""; }
 int MediaListView::compare(ListViewRecord* a, ListViewRecord* b) { return compareFoldersFirst(a, b); }
 
 MediaView::MediaView(const WCHAR* title, View* parent, const Rect* rect, uint32_t style, int show)
-    : View(title, parent, rect, style, show) {}
-
-MediaView::~MediaView() {
-  if (mListView != nullptr) mListView->setAdapter(nullptr);
-  delete mListView;
-  delete mTitleView;
-  delete mFastMoveTrackbar;
-  for (Button* button : {mOrderByTitle, mOrderByAlbum, mOrderByArtist, mOrderByAdd}) delete button;
-}
+    : ParentView(title, parent, rect, style, show) {}
 
 int MediaView::onCreate() {
-  const Rect titleRect(0, 0, width(), kTitleHeight);
-  mTitleView = new TitleView(L"Title", this, &titleRect, TitleView::kStyleBackAndMenu);
-  mTitleView->onCreate();
-  const Rect listRect(0, kTitleHeight, width(), height());
-  mListView = new MediaListView(L"Media List", this, &listRect, kListStyle);
+  mChildren.adopt(mTitleView, makeTitleBar(this, 0, TitleView::kStyleBackAndMenu));
+  const Rect listRect = belowTitle(*this);
+  mChildren.adopt(mListView, new MediaListView(L"Media List", this, &listRect, kListStyle));
   mListView->setTextColor(0xffffff, 255);
   mListView->onCreate();
 
   const Rect barRect(400, 93, 480, 93 + 650);
-  mFastMoveTrackbar = new Trackbar(0, L"fastmove", this, &barRect, Trackbar::kStyleVertical,
-                                   VIEW_SHOW_HIDE);
+  mChildren.adopt(mFastMoveTrackbar, new Trackbar(0, L"fastmove", this, &barRect,
+                                                  Trackbar::kStyleVertical, VIEW_SHOW_HIDE));
   CTRL_TRACKBAR_LAYOUT layout;
   layout.m_iImageBk = 2293;
   layout.m_iImageThumb = 2294;
@@ -88,31 +78,12 @@ int MediaView::onCreate() {
   Button** buttons[] = {&mOrderByTitle, &mOrderByAlbum, &mOrderByArtist, &mOrderByAdd};
   for (size_t i = 0; i < std::size(kOrderButtons); ++i) {
     const Rect r(kOrderButtons[i].x, 69, kOrderButtons[i].x + 120, 69 + 69);
-    *buttons[i] = new Button(kOrderButtons[i].id, L"order", this, &r, 0, VIEW_SHOW_HIDE);
-    (*buttons[i])->setTitle(kOrderButtons[i].textId);
+    auto* button = new Button(kOrderButtons[i].id, L"order", this, &r, 0, VIEW_SHOW_HIDE);
+    mChildren.adopt(*buttons[i], button)->setTitle(kOrderButtons[i].textId);
   }
   ZLOGI("leave\n");
   invalidateRect(nullptr);
   return 0;
-}
-
-int MediaView::onDestroy() {
-  if (mListView != nullptr) mListView->onDestroy();
-  if (mTitleView != nullptr) mTitleView->onDestroy();
-  if (mFastMoveTrackbar != nullptr) mFastMoveTrackbar->onDestroy();
-  for (Button* button : {mOrderByTitle, mOrderByAlbum, mOrderByArtist, mOrderByAdd}) {
-    if (button != nullptr) button->onDestroy();
-  }
-  return View::onDestroy();
-}
-
-int MediaView::onDelete(View* view, uint32_t) {
-  if (mListView != nullptr && view == mListView) mListView->setAdapter(nullptr);
-  const bool deleted = deleteChild(mListView, view) || deleteChild(mTitleView, view) ||
-                       deleteChild(mFastMoveTrackbar, view) || deleteChild(mOrderByTitle, view) ||
-                       deleteChild(mOrderByAlbum, view) || deleteChild(mOrderByArtist, view) ||
-                       deleteChild(mOrderByAdd, view);
-  return deleted ? 0 : -1;
 }
 
 int MediaView::onDraw() {

@@ -4,8 +4,9 @@
 #include <memory>
 #include <string>
 
-#include "player/widgets/MediaAdapters.h"
 #include "player/library/mediaprovider.h"
+#include "player/widgets/MediaAdapters.h"
+#include "player/widgets/ScreenKit.h"
 #include "view/ListView.h"
 #include "view/View.h"
 
@@ -50,17 +51,14 @@ enum : uint32_t { SETTING_BACK = 1, SETTING_ORDER = 2 };
 // The library browser: the playing list, all tracks, artists, albums (list and cover
 // grid), genres and saved playlists, with drill-down; a tap on a track plays the shown
 // list from it, a long press opens its options.
-class MediaView : public View {
+class MediaView : public ParentView {
  public:
   static constexpr int kVisibleListHeight = 728;
 
   MediaView(const WCHAR* title, View* parent, const Rect* rect, uint32_t style,
             int show = VIEW_SHOW_NORMAL);
-  ~MediaView() override;
 
   int onCreate() override;
-  int onDestroy() override;
-  int onDelete(View* view, uint32_t flags) override;
   int onDraw() override;
   int onNotify(View* fromView, uint32_t code, uint32_t parameter) override;
   int onCommand(uint32_t id, uint32_t code, View* fromView) override;

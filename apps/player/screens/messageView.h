@@ -1,9 +1,9 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
 #include "SurfaceEngine.h"
+#include "player/widgets/ScreenKit.h"
 #include "view/View.h"
 
 namespace zelio {
@@ -24,7 +24,6 @@ class MessageView : public View {
  public:
   MessageView(const WCHAR* title, View* parent, const Rect* rect, uint32_t style,
               int show = VIEW_SHOW_NORMAL);
-  ~MessageView() override;
 
   void setTextId(int titleId, int contentId1, int contentId2);
 
@@ -41,7 +40,7 @@ class MessageView : public View {
   Button* mButton[2] = {nullptr, nullptr};
 
  private:
-  std::unique_ptr<Button> mButtons[2];
+  ChildViews mChildren;  // behind mButton
 };
 
 }  // namespace zelio

@@ -24,12 +24,6 @@ FrameItemData myMusicItems[] = {
 
 constexpr uint32_t kChildStyle = VS_FULLSCREEN;
 
-// Shows a browser the menu keeps: on top, invalidated, focused.
-void present(View* view) {
-  view->invalidateRect(nullptr);
-  view->setFocus();
-}
-
 }  // namespace
 
 MyMusiceFrameView::MyMusiceFrameView(const WCHAR* title, View* parent, const Rect* rect,
@@ -41,30 +35,17 @@ MyMusiceFrameView::MyMusiceFrameView(const WCHAR* title, View* parent, const Rec
   mTitleTextId = 2;
 }
 
-MyMusiceFrameView::~MyMusiceFrameView() {
-  delete mMeidaView;
-  delete mFinderView;
-}
-
 void MyMusiceFrameView::showMediaView(const WCHAR* title, void (MediaView::*renew)()) {
-  if (mMeidaView != nullptr) {
-    gSession.mViewZAxis.bringViewToTop(mMeidaView);
-  } else {
-    mMeidaView = new MediaView(title, this, &mRect, kChildStyle);
-    mMeidaView->onCreate();
-    (mMeidaView->*renew)();
-  }
-  present(mMeidaView);
+  showChild(mMeidaView, [&] {
+    auto* view = created(new MediaView(title, this, &mRect, kChildStyle));
+    (view->*renew)();
+    return view;
+  });
 }
 
 void MyMusiceFrameView::showFinderView() {
-  if (mFinderView != nullptr) {
-    gSession.mViewZAxis.bringViewToTop(mFinderView);
-  } else {
-    mFinderView = new FinderView(L"Finder View", this, &mRect, kChildStyle);
-    mFinderView->onCreate();
-  }
-  present(mFinderView);
+  showChild(mFinderView,
+            [this] { return created(new FinderView(L"Finder View", this, &mRect, kChildStyle)); });
 }
 
 int MyMusiceFrameView::onFunction(FrameItemData* item) {
@@ -111,9 +92,9 @@ int MyMusiceFrameView::onCommand(uint32_t id, uint32_t code, View*) {
 }
 
 int MyMusiceFrameView::onDelete(View* view, uint32_t) {
-  if (!deleteChild(mMeidaView, view) && !deleteChild(mFinderView, view)) return -1;
+  if (!mChildren.remove(view)) return -1;
   if (gPlayer.mMyMusiceFrameView != nullptr) {
-    gSession.mViewZAxis.bringViewToTop(gPlayer.mMyMusiceFrameView);
+    raise(gPlayer.mMyMusiceFrameView);
     present(gPlayer.mMyMusiceFrameView);
   }
   return 0;

@@ -22,7 +22,6 @@ class MyMusiceFrameView : public FrameView {
  public:
   MyMusiceFrameView(const WCHAR* title, View* parent, const Rect* rect, uint32_t style,
                     int show = VIEW_SHOW_NORMAL);
-  ~MyMusiceFrameView() override;
 
   int onFunction(FrameItemData* item) override;
   int onCommand(uint32_t id, uint32_t code, View* fromView) override;

@@ -307,45 +307,17 @@ const OptionHead RescanLibraryHead = {0, 118, countOf(rescanItems), rescanItems,
                                       rescanSelected};
 
 OptionView::OptionView(const WCHAR* title, View* parent, const Rect* rect, uint32_t style, int show)
-    : View(title, parent, rect, style, show) {
+    : ParentView(title, parent, rect, style, show) {
   ZLOGI("mTitleView");
   ZLOGI("mListView");
   ZLOGI("mListView end");
 }
 
 int OptionView::onCreate() {
-  const Rect titleRect(0, 0, width(), kTitleHeight);
-  mTitleView = new TitleView(L"Title", this, &titleRect, 0);
-  mTitleView->onCreate();
-  const Rect listRect(0, kTitleHeight, width(), height());
-  mListView = new ListView(L"Option List", this, &listRect, kListStyle);
-  mListView->onCreate();  // the list's creation resets its text colours
-  mListView->setTextColor(0xffffff, 255);
+  mChildren.adopt(mTitleView, makeTitleBar(this, 0));
+  mChildren.adopt(mListView, makeList<ListView>(this, L"Option List", belowTitle(*this), kListStyle));
   invalidateRect(nullptr);
   return 0;
-}
-
-int OptionView::onDestroy() {
-  if (mTitleView != nullptr) mTitleView->onDestroy();
-  if (mListView != nullptr) mListView->onDestroy();
-  if (mSubView != nullptr) mSubView->onDestroy();
-  return View::onDestroy();
-}
-
-// The children are deleted when they ask (their onDestroy posts VM_DELETE here), or with
-// the view when it goes first.
-OptionView::~OptionView() {
-  delete mSubView;
-  delete mListView;
-  delete mTitleView;
-}
-
-int OptionView::onDelete(View* view, uint32_t) {
-  if (deleteChild(mSubView, view) || deleteChild(mListView, view) ||
-      deleteChild(mTitleView, view)) {
-    return 0;
-  }
-  return -1;
 }
 
 int OptionView::onDraw() {
@@ -353,9 +325,8 @@ int OptionView::onDraw() {
 }
 
 void OptionView::openSubView(View* subView) {
-  delete mSubView;
-  mSubView = subView;
-  mSubView->onCreate();
+  mChildren.remove(mSubView);
+  mChildren.adopt(mSubView, subView)->onCreate();
   mSubView->invalidateRect(nullptr);
   mSubView->setFocus();
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "player/widgets/ScreenKit.h"
 #include "view/View.h"
 
 namespace zelio {
@@ -63,17 +64,14 @@ extern const OptionHead RescanLibraryHead;
 
 // A titled list of choices that walks the option tree: a row with a sub-list opens it,
 // back returns to the parent list; the entry function marks the choice in force.
-class OptionView : public View {
+class OptionView : public ParentView {
  public:
   static constexpr int kMaxLevels = 8;
 
   OptionView(const WCHAR* title, View* parent, const Rect* rect, uint32_t style,
              int show = VIEW_SHOW_NORMAL);
-  ~OptionView() override;
 
   int onCreate() override;
-  int onDestroy() override;
-  int onDelete(View* view, uint32_t flags) override;
   int onDraw() override;
   int onNotify(View* fromView, uint32_t code, uint32_t data) override;
 

@@ -151,26 +151,26 @@ int PlayingView::onCreate() {
   playlist();
   if (mCoverView != nullptr) return View::onCreate();  // the children exist already
   const Rect coverRect = kCoverBox.rect();
-  mCoverView = adopt(new CoverView(nullptr, this, &coverRect, 0));
+  mChildren.adopt(mCoverView, new CoverView(nullptr, this, &coverRect, 0));
   const Rect barRect = kStatusbarBox.rect();
-  mStatusbar = adopt(new Statusbar(nullptr, this, &barRect, 0));
-  mPlaylistAddButton = adopt(makeButton(this, kAddButton));
-  mMediaInfoViewButton = adopt(makeButton(this, kInfoButton));
-  mMusicCount = adopt(makeText(this, kCountText));
-  mMusicName = adopt(makeLabel(this, kTitleLabel));
-  mPlayModeButton = adopt(makeButton(this, kModeButton));
+  mChildren.adopt(mStatusbar, new Statusbar(nullptr, this, &barRect, 0));
+  mChildren.adopt(mPlaylistAddButton, makeButton(this, kAddButton));
+  mChildren.adopt(mMediaInfoViewButton, makeButton(this, kInfoButton));
+  mChildren.adopt(mMusicCount, makeText(this, kCountText));
+  mChildren.adopt(mMusicName, makeLabel(this, kTitleLabel));
+  mChildren.adopt(mPlayModeButton, makeButton(this, kModeButton));
   updatePlayMode();
-  mArtistNameStatic = adopt(makeLabel(this, kArtistLabel));
-  mAlbumNameStatic = adopt(makeLabel(this, kAlbumLabel));
-  mPlayingTrackbar = adopt(makeSeekBar(this));
-  mAudioInfo = adopt(makeText(this, kFormatText));
-  mTimeText = adopt(makeText(this, kTimeText));
-  mShowTimeText = adopt(makeText(this, kBigTimeText));
-  mDurtionText = adopt(makeText(this, kDurationText));
-  mPrevButton = adopt(makeButton(this, kPrevButton));
-  mPlayButton = adopt(makeButton(this, kPlayButton));
-  mNextButton = adopt(makeButton(this, kNextButton));
-  for (const auto& child : mChildren) child->onCreate();
+  mChildren.adopt(mArtistNameStatic, makeLabel(this, kArtistLabel));
+  mChildren.adopt(mAlbumNameStatic, makeLabel(this, kAlbumLabel));
+  mChildren.adopt(mPlayingTrackbar, makeSeekBar(this));
+  mChildren.adopt(mAudioInfo, makeText(this, kFormatText));
+  mChildren.adopt(mTimeText, makeText(this, kTimeText));
+  mChildren.adopt(mShowTimeText, makeText(this, kBigTimeText));
+  mChildren.adopt(mDurtionText, makeText(this, kDurationText));
+  mChildren.adopt(mPrevButton, makeButton(this, kPrevButton));
+  mChildren.adopt(mPlayButton, makeButton(this, kPlayButton));
+  mChildren.adopt(mNextButton, makeButton(this, kNextButton));
+  mChildren.create();
   return View::onCreate();
 }
 

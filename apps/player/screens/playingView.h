@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "party/Mutex.h"
 #include "player/Protocol.h"
 #include "player/library/BitmapFactory.h"
-#include "party/Mutex.h"
+#include "player/widgets/ScreenKit.h"
 #include "view/View.h"
 
 namespace zelio {
@@ -98,11 +99,6 @@ class PlayingView : public View {
   int mvolume = 0;
 
  private:
-  template <typename T>
-  T* adopt(T* child) {
-    mChildren.emplace_back(child);
-    return child;
-  }
   void refresh();  // ViewInit, then updateViewParameter
   void setPlayIcon(bool playing);
   void showTrack(const mediainfo& info);
@@ -124,8 +120,7 @@ class PlayingView : public View {
   static void queryFolderTracks(const std::string& path, ArrayMediaInfo& tracks);
 
   MSkBitmap mCoverBitmap;  // behind mMSkBitmap
-  // The children of the layout, owned; the fields above point into them.
-  std::vector<std::unique_ptr<View>> mChildren;
+  ChildViews mChildren;    // the layout; the fields above point into it
 };
 
 }  // namespace zelio

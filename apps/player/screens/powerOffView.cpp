@@ -1,6 +1,7 @@
 #include "player/screens/powerOffView.h"
 
 #include "canvas/Canvas.h"
+#include "player/widgets/ScreenDraw.h"
 
 namespace zelio {
 
@@ -13,12 +14,8 @@ PowerOffView::PowerOffView(const WCHAR* title, View* parent, const Rect* rect, u
     : View(title, parent, rect, style, show) {}
 
 int PowerOffView::onDraw() {
-  Bitmap* bitmap = beginDraw();
-  if (bitmap == nullptr) return 0;
-  mCanvas.clear(0xff000000);
-  mCanvas.drawImageResource(kPowerOffImage, 0, 0, true);
-  mTexture.create(*bitmap);
-  return 0;
+  return drawOnBlack(*this,
+                     [&](Canvas& canvas) { canvas.drawImageResource(kPowerOffImage, 0, 0, true); });
 }
 
 }  // namespace zelio

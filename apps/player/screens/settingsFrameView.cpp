@@ -45,62 +45,38 @@ SettingsFrameView::SettingsFrameView(const WCHAR* title, View* parent, const Rec
   mTitleTextId = 1;
 }
 
-SettingsFrameView::~SettingsFrameView() {
-  delete mOptionView;
-  delete mEqView;
-  delete mBalanceView;
-  delete mMusicInfoView;
-}
-
-namespace {
-
-// Brings the kept child screen to the top, or makes it with `make` (then onCreate); then
-// invalidates and focuses it.
-template <typename T, typename Make>
-void showChild(T*& child, Make make) {
-  if (child != nullptr) {
-    gSession.mViewZAxis.bringViewToTop(child);
-  } else {
-    child = make();
-    child->onCreate();
-  }
-  child->invalidateRect(nullptr);
-  child->setFocus();
-}
-
-}  // namespace
-
 void SettingsFrameView::showOptionView(const tagOptionHead* head) {
   ZLOGI("showOptionView");
   if (mOptionView == nullptr) {
-    mOptionView = new OptionView(L"Option View", this, &mRect, VS_FULLSCREEN);
+    mChildren.adopt(mOptionView, new OptionView(L"Option View", this, &mRect, VS_FULLSCREEN));
     ZLOGI("mOptionView");
     mOptionView->onCreate();
     ZLOGI("mOptionView oncreate");
     mOptionView->setHead(head);
   } else {
     ZLOGI("mOptionView not NULL");
-    gSession.mViewZAxis.bringViewToTop(mOptionView);
+    raise(mOptionView);
   }
-  mOptionView->invalidateRect(nullptr);
-  mOptionView->setFocus();
+  present(mOptionView);
 }
 
 int SettingsFrameView::onFunction(FrameItemData* item) {
   switch (item->id) {
     case SETTINGS_EQ:
-      showChild(mEqView, [this] { return new EqView(L"EQ", this, &mRect, VS_FULLSCREEN); });
+      showChild(mEqView,
+                [this] { return created(new EqView(L"EQ", this, &mRect, VS_FULLSCREEN)); });
       break;
     case SETTINGS_BALANCE:
-      showChild(mBalanceView,
-                [this] { return new BalanceView(L"Balance", this, &mRect, VS_FULLSCREEN); });
+      showChild(mBalanceView, [this] {
+        return created(new BalanceView(L"Balance", this, &mRect, VS_FULLSCREEN));
+      });
       break;
     case SETTINGS_MUSIC_INFO: {
       const bool made = mMusicInfoView == nullptr;
       showChild(mMusicInfoView, [this] {
         auto* info = new MusicInfoView(L"MusicInfoView", this, &mRect, VS_FULLSCREEN);
         info->setMusicInfo(gPlaylist != nullptr ? gPlaylist->getPlayingItem() : nullptr);
-        return info;
+        return created(info);
       });
       if (made) mMusicInfoView->initView();
       break;
@@ -142,11 +118,6 @@ int SettingsFrameView::onCommand(uint32_t id, uint32_t code, View*) {
   return 0;
 }
 
-int SettingsFrameView::onDelete(View* view, uint32_t) {
-  return deleteChild(mOptionView, view) || deleteChild(mEqView, view) ||
-                 deleteChild(mBalanceView, view) || deleteChild(mMusicInfoView, view)
-             ? 0
-             : -1;
-}
+int SettingsFrameView::onDelete(View* view, uint32_t) { return mChildren.remove(view) ? 0 : -1; }
 
 }  // namespace zelio

@@ -29,7 +29,6 @@ class SettingsFrameView : public FrameView {
  public:
   SettingsFrameView(const WCHAR* title, View* parent, const Rect* rect, uint32_t style,
                     int show = VIEW_SHOW_NORMAL);
-  ~SettingsFrameView() override;
 
   int onFunction(FrameItemData* item) override;
   int onCommand(uint32_t id, uint32_t code, View* fromView) override;

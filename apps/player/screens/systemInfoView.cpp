@@ -44,25 +44,16 @@ std::string SystemInfoView::spaceText(const char* path) {
 
 SystemInfoView::SystemInfoView(const WCHAR* title, View* parent, const Rect* rect, uint32_t style,
                                int show)
-    : View(title, parent, rect, style, show) {}
-
-SystemInfoView::~SystemInfoView() {
-  for (const Line& line : kLines) delete (this->*line.field);
-  delete mTitleView;
-}
+    : ParentView(title, parent, rect, style, show) {}
 
 int SystemInfoView::onCreate() {
-  const Rect titleRect(0, 0, width(), kTitleHeight);
-  mTitleView = new TitleView(L"Title", this, &titleRect, 0);
-  mTitleView->setTitle(kTitleText);
-  mTitleView->onCreate();
+  mChildren.adopt(mTitleView, makeTitleBar(this, kTitleText));
   for (const Line& line : kLines) {
     const Rect r(46, line.y, 46 + 434, line.y + 30);
-    auto* view = new ValueTextView(0, L"info", this, &r, 0);
+    auto* view = mChildren.adopt(this->*line.field, new ValueTextView(0, L"info", this, &r, 0));
     view->setTextSize(20);
     view->setTextColor(0xEFEFEF, 0xB4B4B4);
     view->setTextResoure(line.keyId);
-    this->*line.field = view;
   }
   mModelNumber->setTextString("TK41");
   mFirmwareVersion->setTextString("V1.1.4");
@@ -71,21 +62,6 @@ int SystemInfoView::onCreate() {
   setFocus();
   invalidateRect(nullptr);
   return 0;
-}
-
-int SystemInfoView::onDestroy() {
-  for (const Line& line : kLines) {
-    if (this->*line.field != nullptr) (this->*line.field)->onDestroy();
-  }
-  if (mTitleView != nullptr) mTitleView->onDestroy();
-  return View::onDestroy();
-}
-
-int SystemInfoView::onDelete(View* view, uint32_t) {
-  for (const Line& line : kLines) {
-    if (deleteChild(this->*line.field, view)) return 0;
-  }
-  return deleteChild(mTitleView, view) ? 0 : -1;
 }
 
 int SystemInfoView::onNotify(View* fromView, uint32_t code, uint32_t) {

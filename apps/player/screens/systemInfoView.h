@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "player/widgets/ScreenKit.h"
 #include "view/View.h"
 
 namespace zelio {
@@ -11,15 +12,12 @@ class TitleView;
 class ValueTextView;
 
 // Model, firmware version and the free space of both cards.
-class SystemInfoView : public View {
+class SystemInfoView : public ParentView {
  public:
   SystemInfoView(const WCHAR* title, View* parent, const Rect* rect, uint32_t style,
                  int show = VIEW_SHOW_NORMAL);
-  ~SystemInfoView() override;
 
   int onCreate() override;
-  int onDestroy() override;
-  int onDelete(View* view, uint32_t flags) override;
   int onNotify(View* fromView, uint32_t code, uint32_t parameter) override;
   int onDraw() override;
 

@@ -54,24 +54,21 @@ int USBView::onInactivate() {
 }
 
 int USBView::onDraw() {
-  Bitmap* bitmap = beginDraw();
-  if (bitmap == nullptr) return 0;
-  mCanvas.clear(0xff000000);
-  mCanvas.setBkMode(TEXT_BK_TRANSPARENT);
-  mCanvas.setTextColor(0xffffffff);
-  mCanvas.setTextSize(kModeTextSize);
-  Rect screen(0, 0, width(), height());
-  if (isCardReader()) {
-    mCanvas.drawText("Card Reader", -1, screen, kCentred);
-  } else {
-    mCanvas.drawText("USB DAC", -1, screen, kCentred);
-    fillRectColor(mCanvas, kBackBox, kBackBoxColor);
-    Rect box = kBackBox;
-    mCanvas.setTextSize(kBackTextSize);
-    mCanvas.drawText("Back to DAP Mode", -1, box, kCentred);
-  }
-  mTexture.create(*bitmap);
-  return 0;
+  return drawOnBlack(*this, [&](Canvas& canvas) {
+    canvas.setBkMode(TEXT_BK_TRANSPARENT);
+    canvas.setTextColor(0xffffffff);
+    canvas.setTextSize(kModeTextSize);
+    Rect screen(0, 0, width(), height());
+    if (isCardReader()) {
+      canvas.drawText("Card Reader", -1, screen, kCentred);
+    } else {
+      canvas.drawText("USB DAC", -1, screen, kCentred);
+      fillRectColor(canvas, kBackBox, kBackBoxColor);
+      Rect box = kBackBox;
+      canvas.setTextSize(kBackTextSize);
+      canvas.drawText("Back to DAP Mode", -1, box, kCentred);
+    }
+  });
 }
 
 int USBView::onTouchDown(int x, int y, uint32_t) {

@@ -17,20 +17,12 @@ void drawScreenWallpaper(Canvas& canvas, int wallpaperId) {
 }
 
 int drawWallpaperScreen(View& view, int wallpaperId) {
-  Bitmap* bitmap = view.beginDraw();
-  if (bitmap == nullptr) return 0;
-  view.mCanvas.clear(0xff000000);
-  drawScreenWallpaper(view.mCanvas, wallpaperId);
-  view.mTexture.create(*bitmap);
-  return 0;
+  return drawOnBlack(view,
+                     [wallpaperId](Canvas& canvas) { drawScreenWallpaper(canvas, wallpaperId); });
 }
 
 int drawBlackScreen(View& view) {
-  Bitmap* bitmap = view.beginDraw();
-  if (bitmap == nullptr) return 0;
-  view.mCanvas.clear(0xff000000);
-  view.mTexture.create(*bitmap);
-  return 0;
+  return drawOnBlack(view, [](Canvas&) {});
 }
 
 void frameRectColor(Canvas& canvas, const Rect& rect, COLORREF colour) {

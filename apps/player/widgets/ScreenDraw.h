@@ -13,6 +13,18 @@ namespace zelio {
 // `Player::WallPaperID`) at (0, 0), or the user's own picture when the id is 0.
 void drawScreenWallpaper(Canvas& canvas, int wallpaperId);
 
+// The whole drawing of a view that starts from black: the view's bitmap cleared to opaque
+// black, `draw(canvas)` (what the view shows on it), the texture. Returns 0 (for onDraw).
+template <typename Draw>
+int drawOnBlack(View& view, Draw&& draw) {
+  Bitmap* bitmap = view.beginDraw();
+  if (bitmap == nullptr) return 0;
+  view.mCanvas.clear(0xff000000);
+  draw(view.mCanvas);
+  view.mTexture.create(*bitmap);
+  return 0;
+}
+
 // The whole drawing of a screen that shows only the wallpaper behind its children: the
 // view's bitmap cleared to opaque black, the wallpaper, the texture. Returns 0.
 int drawWallpaperScreen(View& view, int wallpaperId);
@@ -36,19 +48,6 @@ void fillRectColor(Canvas& canvas, const Rect& rect, COLORREF colour);
 
 }  // namespace zelio
 
-namespace zelio {
-
-// Deletes `child` when it is `view` (a child that asked to be deleted) and clears the field.
-template <typename T>
-bool deleteChild(T*& child, const View* view) {
-  if (view == nullptr || child == nullptr || static_cast<const View*>(child) != view) return false;
-  delete child;
-  child = nullptr;
-  return true;
-}
-
-}  // namespace zelio
-
 namespace zelio::dialog {
 
 // The yes/no dialogs (the card question, the message dialog): a 416 x 300 box with two
@@ -60,6 +59,14 @@ constexpr int kCardImage = 2132;
 constexpr int kTextSize = 28;
 // Height of the button row at the bottom of the box.
 constexpr int kButtonAreaHeight = 73;
+// The buttons' texts.
+constexpr int kYesText = 99;
+constexpr int kNoText = 100;
+// The questions about a card (the internal, the external one), drawn under the card
+// picture: from this far below the box's top down to the buttons.
+constexpr int kInternalCardQuestion = 134;
+constexpr int kExternalCardQuestion = 135;
+constexpr int kQuestionTop = 134;
 
 // Where button `column` (0 yes at the left, 1 no at the right) of a dialog of that size lies.
 Rect buttonRect(int width, int height, int column);

@@ -63,37 +63,34 @@ int ValueTextView::onTouchUp(int, int, uint32_t) {
 }
 
 int ValueTextView::onDraw() {
-  Bitmap* bitmap = beginDraw();
-  if (bitmap == nullptr) return 0;
-  mCanvas.clear(0xff000000);
-  mCanvas.setBkMode(TEXT_BK_TRANSPARENT);
-  mCanvas.setTextSize(mSize);
-  if (resId > 0) {
-    WCHAR key[kResourceTextChars] = {};
-    const int count = gSessionLocal.mResource.loadString(resId, key, kResourceTextChars);
-    Size extent;
-    if (count > 0) mCanvas.getTextExtentPoint(key, count, extent);
-    mKeyLen = extent.cx;
-    mCanvas.setTextColor(mValueColor);
-    if (count > 0) mCanvas.drawText(key, count, 0, 0);
-  }
-  if (mText != nullptr) {
-    WCHAR value[kMultiByteTextChars + 1] = {};
-    const unsigned codePage = Charset::isTextUtf8(mText) ? Charset::kCodePageUtf8 : 0;
-    const int count = Charset::multiByteToWideChar(codePage, mText, static_cast<int>(strlen(mText)),
-                                                   value, kMultiByteTextChars);
-    mCanvas.setTextColor(mContextColor);
-    // A value wider than the room after its key ends in dots at a whole character instead
-    // of being cut through a letter at the view's edge.
-    Rect room(mKeyLen + kValueGap, 0, mRect.width(), mRect.height());
-    if (count > 0) {
-      mCanvas.drawText(value, count, room, TEXT_FORMAT_SINGLELINE | TEXT_FORMAT_END_ELLIPSIS);
+  return drawOnBlack(*this, [&](Canvas& canvas) {
+    canvas.setBkMode(TEXT_BK_TRANSPARENT);
+    canvas.setTextSize(mSize);
+    if (resId > 0) {
+      WCHAR key[kResourceTextChars] = {};
+      const int count = gSessionLocal.mResource.loadString(resId, key, kResourceTextChars);
+      Size extent;
+      if (count > 0) canvas.getTextExtentPoint(key, count, extent);
+      mKeyLen = extent.cx;
+      canvas.setTextColor(mValueColor);
+      if (count > 0) canvas.drawText(key, count, 0, 0);
     }
-  }
-  if (!mPress && mNormalBgdResId != 0) mCanvas.drawImageResource(mNormalBgdResId, 0, 0, true);
-  if (mPress && mSelectBgdResId != 0) mCanvas.drawImageResource(mSelectBgdResId, 0, 0, true);
-  mTexture.create(*bitmap);
-  return 0;
+    if (mText != nullptr) {
+      WCHAR value[kMultiByteTextChars + 1] = {};
+      const unsigned codePage = Charset::isTextUtf8(mText) ? Charset::kCodePageUtf8 : 0;
+      const int count = Charset::multiByteToWideChar(
+          codePage, mText, static_cast<int>(strlen(mText)), value, kMultiByteTextChars);
+      canvas.setTextColor(mContextColor);
+      // A value wider than the room after its key ends in dots at a whole character instead
+      // of being cut through a letter at the view's edge.
+      Rect room(mKeyLen + kValueGap, 0, mRect.width(), mRect.height());
+      if (count > 0) {
+        canvas.drawText(value, count, room, TEXT_FORMAT_SINGLELINE | TEXT_FORMAT_END_ELLIPSIS);
+      }
+    }
+    if (!mPress && mNormalBgdResId != 0) canvas.drawImageResource(mNormalBgdResId, 0, 0, true);
+    if (mPress && mSelectBgdResId != 0) canvas.drawImageResource(mSelectBgdResId, 0, 0, true);
+  });
 }
 
 }  // namespace zelio

@@ -1,6 +1,7 @@
 #include "player/widgets/titleView.h"
 
 #include "canvas/Canvas.h"
+#include "player/widgets/ScreenDraw.h"
 
 namespace zelio {
 
@@ -66,25 +67,22 @@ int TitleView::onTouchUp(int x, int, uint32_t) {
 }
 
 int TitleView::onDraw() {
-  Bitmap* bitmap = beginDraw();
-  if (bitmap == nullptr) return 0;
-  mCanvas.clear(0xff000000);
-  mCanvas.setBkMode(TEXT_BK_TRANSPARENT);
-  mCanvas.setTextColor(0xffffff);
-  mCanvas.setTextSize(kTitleTextSize);
-  if (mTitleResourceId != 0) {
-    Rect area(0, 0, width(), height());
-    mCanvas.drawTextResource(mTitleResourceId, area, kTitleFormat);
-  }
-  if ((mStyle & (kStyleBackButton | kStyleBackAndMenu)) != 0) {
-    mCanvas.drawImageResource(mTouchFunction == 1 ? kBackPressedImage : kBackImage, 0, 0, true);
-  }
-  if ((mStyle & kStyleBackAndMenu) != 0) {
-    const int image = mTouchFunction == 2 ? mMenuImageResId : mMenuPressImageResId;
-    mCanvas.drawImageResource(image, width() - kMenuImageWidth, 0, true);
-  }
-  mTexture.create(*bitmap);
-  return 0;
+  return drawOnBlack(*this, [&](Canvas& canvas) {
+    canvas.setBkMode(TEXT_BK_TRANSPARENT);
+    canvas.setTextColor(0xffffff);
+    canvas.setTextSize(kTitleTextSize);
+    if (mTitleResourceId != 0) {
+      Rect area(0, 0, width(), height());
+      canvas.drawTextResource(mTitleResourceId, area, kTitleFormat);
+    }
+    if ((mStyle & (kStyleBackButton | kStyleBackAndMenu)) != 0) {
+      canvas.drawImageResource(mTouchFunction == 1 ? kBackPressedImage : kBackImage, 0, 0, true);
+    }
+    if ((mStyle & kStyleBackAndMenu) != 0) {
+      const int image = mTouchFunction == 2 ? mMenuImageResId : mMenuPressImageResId;
+      canvas.drawImageResource(image, width() - kMenuImageWidth, 0, true);
+    }
+  });
 }
 
 // Redraws when invalid, then draws the texture at the corner, as every plain view.
