@@ -69,4 +69,8 @@ enum PlaylistSettingRow {
   PLAYLIST_SETTING_REPLAYGAIN_PREAMP = 19,  // its pre-amp for untagged tracks, 1/100 dB
 };
 
+// ---- Notes (the device's stored variables) read and written by more than one part ----
+// The gapless setting: written by the playing list, read by it and by the shell at start-up.
+constexpr const char* kNoteGapless = "system_gapless";
+
 }  // namespace zelio

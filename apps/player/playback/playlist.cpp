@@ -35,7 +35,6 @@ Playlist* gPlaylist = nullptr;
 namespace {
 
 constexpr const char* kWakeLockName = "playerlock";
-constexpr const char* kNoteGapless = "system_gapless";
 constexpr const char* kNotePlayMode = "system_play_mode";
 constexpr int kGaplessPrepareMs = 5000;
 constexpr int kRestartMs = 600;

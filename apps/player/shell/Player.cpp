@@ -46,7 +46,6 @@ namespace {
 
 constexpr const char* kNoteLanguage = "system_language_id";
 constexpr const char* kNoteWallpaper = "system_wallper_id";
-constexpr const char* kNoteGapless = "system_gapless";
 constexpr const char* kUserWallpaperPath = "/mnt/external_sd/wallpaper.png";
 
 // Keys of defaultKeyProcess.
