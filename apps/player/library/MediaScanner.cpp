@@ -23,6 +23,7 @@
 
 #include "party/DeviceRoot.h"
 #include "party/Log.h"
+#include "party/Memory.h"
 #include "party/MessageQueue.h"
 #include "party/Time.h"
 #include "player/Protocol.h"
@@ -522,9 +523,15 @@ void mediaprovider::startWorker(const char* path, ThreadRoutine routine) {
 }
 
 void mediaprovider::workerDone() {
-  std::lock_guard<std::mutex> lock(workers().mutex);
-  --workers().running;
-  workers().idle.notify_all();
+  bool last = false;
+  {
+    std::lock_guard<std::mutex> lock(workers().mutex);
+    last = --workers().running == 0;
+    workers().idle.notify_all();
+  }
+  // The scan's threads (the walk, the read-ahead, the tag reader) leave what they freed in
+  // their malloc arenas: tens of MB after a large card, kept for nothing once it is done.
+  if (last) releaseFreedMemory();
 }
 
 void mediaprovider::waitForScanners() {

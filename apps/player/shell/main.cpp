@@ -1,4 +1,8 @@
 // The music player: the application object does everything.
+#include "party/Memory.h"
 #include "player/shell/Player.h"
 
-int main() { return zelio::gPlayer.main(); }
+int main() {
+  zelio::tuneAllocator();
+  return zelio::gPlayer.main();
+}
