@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -49,6 +50,10 @@ constexpr int kMd5Chunk = 512;
 // its rows without the lists' indexes and makes them at its end.
 constexpr int kBulkFiles = 1000;
 std::atomic<int> gBulkFiles{kBulkFiles};
+// Every this many files a worker hands the memory freed since back to the system: each
+// worker's allocations (the tag reader's buffers, a large cover decoded) come from an
+// arena of its own, which keeps its freed pages otherwise.
+constexpr int kTrimFiles = 256;
 // From this many files on, a scan reads the whole card copy at once.
 constexpr int kLoadCardCopyFiles = 64;
 std::atomic<int> gLoadCardCopyFiles{kLoadCardCopyFiles};
@@ -71,6 +76,12 @@ void runAnalysisHook(const std::string& path) {
     hook = analysisHook().hook;
   }
   if (hook) hook(path);
+}
+
+void releaseFreedMemory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
 }
 
 void logLeftOut(const std::string& path) {
@@ -724,7 +735,7 @@ class FolderScan {
       const std::string& md5 = mFiles.get(i)->md5;
       if (mCard.loaded() ? mCard.hasLoadedRow(md5) : known.count(md5) != 0) continue;
       mSlotOf[static_cast<size_t>(i)] = static_cast<int>(mAhead->files.size());
-      mAhead->files.push_back(*mFiles.get(i));
+      mAhead->files.push_back(std::move(mFiles.mList[i]));  // read from there from now on
     }
     mAhead->prepared.resize(mAhead->files.size());
     if (mAhead->files.empty()) return;
@@ -738,8 +749,15 @@ class FolderScan {
           const auto at = static_cast<size_t>(slot);
           mediaprovider::prepareAnalysis(*analysis, ahead->files[at], &ahead->covers, ahead->times);
           ahead->prepared[at] = std::move(analysis);
+          if (slot % kTrimFiles == kTrimFiles - 1) releaseFreedMemory();
         },
         analysisLimit());
+  }
+
+  // File i of the walk: the read-ahead took over the files it reads.
+  const AudioFileInfo& fileAt(int i) const {
+    const int slot = mSlotOf[static_cast<size_t>(i)];
+    return slot >= 0 ? mAhead->files[static_cast<size_t>(slot)] : *mFiles.get(i);
   }
 
   void openWriter() {
@@ -775,7 +793,7 @@ class FolderScan {
       case ScanPool::Turn::MINE:  // no worker left: read here
         return true;
       case ScanPool::Turn::TIMED_OUT:
-        logLeftOut(mFiles.get(i)->path);
+        logLeftOut(fileAt(i).path);
         return false;
       case ScanPool::Turn::STOPPED:
         mPool->abandon();
@@ -785,7 +803,7 @@ class FolderScan {
   }
 
   void storeFile(int i) {
-    const AudioFileInfo& info = *mFiles.get(i);
+    const AudioFileInfo& info = fileAt(i);
     std::unique_ptr<FileAnalysis> read;
     if (!takeReadAhead(i, read)) return;  // not stored: the next scan tries it again
     // A file the walk has just listed and the card copy gives is not opened: it is not

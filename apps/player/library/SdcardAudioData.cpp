@@ -306,8 +306,12 @@ bool SdcardAudioData::checkAlbumImage(const char* img) {
     ZLOGI("exist %s", backup.c_str());
   } else {
     ZLOGI("not exist %s", backup.c_str());
-    imgBackArray.addString(backup.c_str());
-    imgSrcArray.addString(img);
+    if (mListedBackups.insert(backup).second) {
+      imgBackArray.addString(backup.c_str());
+      imgSrcArray.addString(img);
+    } else {
+      ++mRepeatedBackups;
+    }
   }
   return true;
 }
@@ -360,7 +364,7 @@ void SdcardAudioData::copyData(const char* path) {
     ZLOGI("sdcardPath=====%s", backupDir.c_str());
     if (mkdir(rootPath(backupDir).c_str(), 0644) != 0) ZLOGE("sdcardPath");
   }
-  const int listed = imgBackArray.getCount();
+  const int listed = getBackupCount();
   const int files = scanFileNum;
   const int denominator = files + listed / 5;
   for (int index = 0; index < listed && denominator > 0; ++index) {

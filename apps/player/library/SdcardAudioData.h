@@ -58,7 +58,8 @@ class SdcardAudioData {
   // The same for a row whose "img_path" is `img` (null when it has none).
   bool checkAlbumImage(const char* img);
   void setScanFileNum(int num) { scanFileNum = num; }
-  int getBackupCount() const { return imgBackArray.getCount(); }
+  // Thumbnails listed for backup so far, a thumbnail shared by many files once for each.
+  int getBackupCount() const { return imgBackArray.getCount() + mRepeatedBackups; }
   void closeDb();
   void copyData(const char* path);
 
@@ -116,6 +117,10 @@ class SdcardAudioData {
   FolderLookup mThumbnails;  // the lookups of exists: backups, and everything else
   FolderLookup mBackups;
   std::string mBackupPath;  // checkAlbumImage's backup path, kept for its storage
+  // The backup lists hold each thumbnail once (a folder's cover is listed for each of its
+  // files, and a large card has tens of thousands): its later listings are only counted.
+  std::unordered_set<std::string> mListedBackups;
+  int mRepeatedBackups = 0;
   bool mBackupsFixed = false;
 };
 

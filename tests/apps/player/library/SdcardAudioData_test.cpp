@@ -208,14 +208,19 @@ TEST_F(SdcardAudioDataTest, BackupListAndItsProgress) {
   card.imgBackArray.getCString(0, listed);
   EXPECT_EQ(std::string(listed.getString()),
             "/mnt/firstsd/.audio_data/album_img/" + thumb.substr(23));
+  // Another file of the same folder cover: listed again, the path kept once.
+  EXPECT_TRUE(card.checkAlbumImage(row("M2", thumb), "/mnt/firstsd"));
+  EXPECT_EQ(card.getBackupCount(), 2);
+  EXPECT_EQ(card.imgBackArray.getCount(), 1);
+  EXPECT_EQ(card.imgSrcArray.getCount(), 1);
   writeFile(listed.getString(), "b");
   EXPECT_TRUE(card.checkAlbumImage(row("M", thumb), "/mnt/firstsd"));
-  EXPECT_EQ(card.getBackupCount(), 1);
+  EXPECT_EQ(card.getBackupCount(), 2);
   EXPECT_FALSE(card.checkAlbumImage(row("N", "(null)"), "/mnt/firstsd"));
   EXPECT_FALSE(card.checkAlbumImage(row("N", "/data/.album_img/none"), "/mnt/firstsd"));
 
   // 10 files and 25 listed thumbnails: denominator 15.
-  for (int i = 1; i < 25; ++i) card.imgBackArray.addString("/x");
+  for (int i = 2; i < 25; ++i) card.imgBackArray.addString("/x");
   card.setScanFileNum(10);
   card.closeDb();
   test::LogCapture log;
