@@ -9,6 +9,11 @@ for each list, the touch on its tile is released and the time until the next pre
 (fb0.state counts up) is taken; the back button closes the list again, so every tap builds
 its list anew. The cover grid's tap is the title bar's menu button in the album list. Prints
 the median of the taps of each list, milliseconds.
+
+The scan itself is watched as well: the time from the scanner's end (its log line) to the
+first presented frame without the scanning dialog (the dialog dismissed, then a frame that
+differs from the last one with it), and the player's memory at its peak during the scan
+(VmRSS with its anonymous and file-backed parts, sampled every 20 ms, and VmHWM).
 """
 
 import argparse
@@ -31,6 +36,10 @@ TILES = {"all_tracks": (127, 362), "artists": (92, 547), "albums": (242, 619),
          "genres": (92, 692)}
 BACK = (30, 36)
 MENU = (440, 36)
+SCAN_END = "sendMsgEnd:dismissView MediaScannerView"
+DISMISSED = "onInactivate"
+FRAME_BYTES = 480 * 800 * 4
+RSS_PERIOD_S = 0.02
 QUIET_S = 0.4        # no new frame for this long: the screen is still
 FRAME_TIMEOUT_S = 30  # a tap's frame, at the latest
 
@@ -121,6 +130,112 @@ class Screen:
         return took
 
 
+class LogFollower:
+    """Reads a growing log from where it last stopped; `seen` holds, for each text looked
+    for, the offset of its latest appearance."""
+
+    def __init__(self, path, texts):
+        self.path, self.texts, self.offset, self.tail, self.seen = path, texts, 0, b"", {}
+
+    def poll(self):
+        try:
+            with open(self.path, "rb") as f:
+                f.seek(self.offset)
+                chunk = f.read()
+        except OSError:
+            return
+        text = self.tail + chunk
+        start = self.offset - len(self.tail)
+        for wanted in self.texts:
+            at = text.rfind(wanted)
+            if at >= 0:
+                self.seen[wanted] = start + at
+        self.offset += len(chunk)
+        self.tail = text[-200:]
+
+
+def player_pid(sim_pid):
+    """The player program player-sim started (its child)."""
+    try:
+        with open(f"/proc/{sim_pid}/task/{sim_pid}/children") as f:
+            children = f.read().split()
+        return int(children[0]) if children else None
+    except (OSError, ValueError):
+        return None
+
+
+def memory(pid):
+    """VmRSS, RssAnon, RssFile and VmHWM of a process, kB."""
+    values = {}
+    try:
+        with open(f"/proc/{pid}/status") as f:
+            for line in f:
+                key, _, rest = line.partition(":")
+                if key in ("VmRSS", "RssAnon", "RssFile", "VmHWM"):
+                    values[key] = int(rest.split()[0])
+    except (OSError, ValueError, IndexError):
+        pass
+    return values
+
+
+def frame_bytes(root, state):
+    """The pixels of the latest presented frame (state: the fb0.state line's fields)."""
+    try:
+        with open(os.path.join(root, "dev/graphics/fb0"), "rb") as f:
+            f.seek(int(state[3]) * FRAME_BYTES)
+            return f.read(FRAME_BYTES)
+    except (OSError, ValueError, IndexError):
+        return b""
+
+
+def read_state(root):
+    try:
+        with open(os.path.join(root, "dev/graphics/fb0.state")) as f:
+            return f.read().split()
+    except OSError:
+        return []
+
+
+def watch_scan(root, log, proc, timeout):
+    """Follows a scan in player-sim to the scanning dialog's close. Returns the seconds
+    from the start to the scanner's end, the milliseconds from the scanner's end to the
+    first presented frame without the dialog, and the memory at the scan's peak."""
+    follower = LogFollower(log, [SCAN_END.encode(), DISMISSED.encode()])
+    begin = time.monotonic()
+    end = begin + timeout
+    pid, peak, next_sample = None, {}, 0.0
+    ended = reference = shown = shown_state = None
+    while time.monotonic() < end:
+        if proc.poll() is not None:
+            sys.exit(f"bench-browse: player-sim ended ({proc.returncode}); see {log}")
+        now = time.monotonic()
+        if pid is None:
+            pid = player_pid(proc.pid)
+        if pid is not None and now >= next_sample:
+            sample = memory(pid)
+            if sample.get("VmRSS", 0) > peak.get("VmRSS", 0):
+                peak = sample
+            peak["VmHWM"] = max(peak.get("VmHWM", 0), sample.get("VmHWM", 0))
+            next_sample = now + RSS_PERIOD_S
+        # The frame before the log: a frame read before the log holds the dismissal still
+        # shows the dialog, and is the one the frames after it are compared with.
+        state = read_state(root)
+        if state[1:2] != shown_state:
+            shown_state, shown = state[1:2], frame_bytes(root, state)
+        follower.poll()
+        scan_end = follower.seen.get(SCAN_END.encode())
+        if ended is None and scan_end is not None:
+            ended = now
+        dismissed = scan_end is not None and follower.seen.get(DISMISSED.encode(), -1) > scan_end
+        if not dismissed:
+            reference = shown
+        elif shown != reference:
+            return ended - begin, (time.monotonic() - ended) * 1000, peak
+        time.sleep(0.0005)
+        time.sleep(0.0005)
+    sys.exit(f"bench-browse: the scanning dialog did not close; see {log}")
+
+
 def wait_log(log, text, proc, timeout):
     end = time.monotonic() + timeout
     while time.monotonic() < end:
@@ -153,16 +268,24 @@ def measure(args, files, card):
     with open(script, "w") as f:
         f.write(SCRIPT.format(card=card, done=DONE))
     log = os.path.join(root, "sim/player.log")
-    begin = time.monotonic()
     proc = subprocess.Popen([args.sim, "--root", root, "--headless", "--script", script],
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    taps = {}
     try:
-        wait_log(log, "sendMsgEnd:dismissView MediaScannerView", proc, 7200)
-        scanned = time.monotonic() - begin
+        scanned, closed_ms, peak = watch_scan(root, log, proc, 7200)
+        print(f"bench-browse: {files} files scanned in {scanned:.1f} s; the dialog closed "
+              f"{closed_ms:.1f} ms after the scanner's end; peak VmRSS "
+              f"{peak.get('VmRSS', 0) / 1024:.1f} MB (RssAnon {peak.get('RssAnon', 0) / 1024:.1f}"
+              f", RssFile {peak.get('RssFile', 0) / 1024:.1f}), VmHWM "
+              f"{peak.get('VmHWM', 0) / 1024:.1f} MB", flush=True)
+        if args.scan_only:
+            with open(root + DONE, "w") as f:
+                f.write("done\n")
+            proc.wait(timeout=600)
+            return scanned, closed_ms, peak, taps
         wait_log(log, "playing id =4096", proc, 900)
         screen = Screen(root)
         screen.still()
-        taps = {}
         for _ in range(args.runs):
             for name, (x, y) in TILES.items():
                 taps.setdefault(name, []).append(screen.tap(x, y))
@@ -178,7 +301,8 @@ def measure(args, files, card):
         if proc.poll() is None:
             proc.kill()
             proc.wait()
-    return scanned, {name: statistics.median(values) for name, values in taps.items()}
+    return scanned, closed_ms, peak, {name: statistics.median(values)
+                                      for name, values in taps.items()}
 
 
 def main():
@@ -192,6 +316,8 @@ def main():
                         help="library sizes, comma-separated multiples of 2000")
     parser.add_argument("--runs", type=int, default=5, help="taps on each list")
     parser.add_argument("--jobs", type=int, default=min(6, os.cpu_count() or 4))
+    parser.add_argument("--scan-only", action="store_true",
+                        help="measure the scan (dialog close, memory) without the taps")
     args = parser.parse_args()
     sizes = [int(n) for n in args.files.split(",")]
     if any(n < CORPUS_FILES or n % CORPUS_FILES for n in sizes):
@@ -208,18 +334,27 @@ def main():
             shutil.rmtree(os.path.join(card, ".audio_data"), ignore_errors=True)
             found = bench_scan.count_audio(card)
             print(f"bench-browse: {found} files, scanning in player-sim", flush=True)
-            scanned, taps = measure(args, found, card)
+            results.append((found, *measure(args, found, card)))
             shutil.rmtree(os.path.join(card, ".audio_data"), ignore_errors=True)
-            results.append((found, scanned, taps))
     finally:
         shutil.rmtree(args.work, ignore_errors=True)
 
+    print("\nthe scan in player-sim: start to the scanner's end, its end to the dialog's "
+          "close, the player's memory at the scan's peak (MB)")
+    print(f"{'files':>8} {'scan s':>8} {'close ms':>9} {'VmRSS':>7} {'RssAnon':>8} "
+          f"{'RssFile':>8} {'VmHWM':>7}")
+    for found, scanned, closed_ms, peak, _ in results:
+        mb = [peak.get(k, 0) / 1024 for k in ("VmRSS", "RssAnon", "RssFile", "VmHWM")]
+        print(f"{found:8} {scanned:8.1f} {closed_ms:9.1f} {mb[0]:7.1f} {mb[1]:8.1f} "
+              f"{mb[2]:8.1f} {mb[3]:7.1f}")
+    if args.scan_only:
+        return
     names = ["all_tracks", "albums", "cover_grid", "artists", "genres"]
     print(f"\ntap on the tile (cover grid: the menu button) to the next presented frame, "
           f"median of {args.runs}, ms")
-    print(f"{'files':>8} {'scan s':>8} " + " ".join(f"{n:>11}" for n in names))
-    for found, scanned, taps in results:
-        print(f"{found:8} {scanned:8.1f} " + " ".join(f"{taps[n]:11.1f}" for n in names))
+    print(f"{'files':>8} " + " ".join(f"{n:>11}" for n in names))
+    for found, _, _, _, taps in results:
+        print(f"{found:8} " + " ".join(f"{taps[n]:11.1f}" for n in names))
 
 
 if __name__ == "__main__":
