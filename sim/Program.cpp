@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -20,11 +21,12 @@ void LogBook::add(const std::string& line) {
   mLines.push_back(line);
 }
 
-long LogBook::find(const std::regex& pattern, size_t from) const {
+long LogBook::find(const std::regex& pattern, size_t from, size_t* searched) const {
   std::lock_guard<std::mutex> lock(mMutex);
   for (size_t i = from; i < mLines.size(); ++i) {
     if (std::regex_search(mLines[i], pattern)) return static_cast<long>(i);
   }
+  if (searched != nullptr) *searched = std::max(from, mLines.size());
   return -1;
 }
 

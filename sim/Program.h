@@ -20,8 +20,10 @@ namespace zelio::sim {
 class LogBook {
  public:
   void add(const std::string& line);
-  // The index of the first line at or after `from` matching `pattern`, or -1.
-  long find(const std::regex& pattern, size_t from) const;
+  // The index of the first line at or after `from` matching `pattern`, or -1. `searched`,
+  // when given, receives the end of the lines looked at, where a later search for the same
+  // pattern may start (an expectation polling a log of a million lines reads each once).
+  long find(const std::regex& pattern, size_t from, size_t* searched = nullptr) const;
   size_t size() const;
 
  private:

@@ -1,10 +1,10 @@
 #include "Script.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
-#include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -309,8 +309,9 @@ bool ScriptRunner::expectLog(const Words& w, std::string& error) {
   const std::regex pattern(w[1]);
   const int timeout = w.size() > 2 ? number(w[2]) : kDefaultExpectMs;
   const auto end = Clock::now() + std::chrono::milliseconds(timeout);
+  size_t from = mLogCursor;  // the lines before it are looked at already
   for (;;) {
-    const long found = mContext.program->log().find(pattern, mLogCursor);
+    const long found = mContext.program->log().find(pattern, from, &from);
     if (found >= 0) {
       mLogCursor = static_cast<size_t>(found) + 1;
       return true;
