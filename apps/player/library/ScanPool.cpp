@@ -73,6 +73,7 @@ struct ScanPool::Core {
   int next = 0;      // lowest item that may still be free
   int consumer = 0;  // item the consumer is at
   int window = 1;
+  int waitingForRoom = 0;  // workers waiting for the consumer to move the window on
   int limitMs = 0;
   bool stopping = false;
   bool abandonAll = false;
@@ -88,6 +89,12 @@ struct ScanPool::Core {
            now - since[static_cast<size_t>(item)] >= std::chrono::milliseconds(limitMs);
   }
   void work(size_t me);
+  // The consumer is at `index`: a worker waiting for room may go on (a wake-up of every
+  // worker on every file cost the consumer more than its own work on a fast card).
+  void moveWindow(int index) {
+    consumer = index;
+    if (waitingForRoom > 0) changed.notify_all();
+  }
 };
 
 namespace {
@@ -206,7 +213,9 @@ void ScanPool::Core::work(size_t me) {
     while (next < count && state[static_cast<size_t>(next)] != FREE) ++next;
     if (stopping || next >= count || workers[me].abandoned) break;
     if (next >= consumer + window) {
+      ++waitingForRoom;
       changed.wait(lock);
+      --waitingForRoom;
       continue;
     }
     const int index = next++;
@@ -236,8 +245,7 @@ bool ScanPool::take(int index) {
   Core& core = *mCore;
   if (index < 0 || index >= static_cast<int>(core.state.size())) return false;
   std::unique_lock<std::mutex> lock(core.mutex);
-  core.consumer = index;
-  core.changed.notify_all();  // the window moved on
+  core.moveWindow(index);
   State& state = core.state[static_cast<size_t>(index)];
   if (state == FREE) {
     state = CONSUMER;
@@ -251,8 +259,7 @@ ScanPool::Turn ScanPool::takeWithin(int index, const std::atomic<bool>& stop) {
   Core& core = *mCore;
   if (index < 0 || index >= static_cast<int>(core.state.size())) return Turn::MINE;
   std::unique_lock<std::mutex> lock(core.mutex);
-  core.consumer = index;
-  core.changed.notify_all();  // the window moved on
+  core.moveWindow(index);
   State& state = core.state[static_cast<size_t>(index)];
   for (;;) {
     if (state == PREPARED) return Turn::PREPARED;
