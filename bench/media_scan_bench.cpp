@@ -247,6 +247,7 @@ void BM_FirstScanTenths(benchmark::State& state) {
     snprintf(name, sizeof name, "t%zu", k + 1);
     state.counters[name] = tenths[k] * perThousand;
   }
+  state.counters["sqlite_peak_mb"] = static_cast<double>(sqlite3_memory_highwater(0)) / 1048576.0;
   state.counters["first_row_s"] = firstRow;
   state.counters["first_ms"] = tenths.front() * perThousand;
   state.counters["last_ms"] = tenths[9] * perThousand;

@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <malloc.h>
 #include <pthread.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,10 +49,6 @@ constexpr int kMd5Chunk = 512;
 // its rows without the lists' indexes and makes them at its end.
 constexpr int kBulkFiles = 1000;
 std::atomic<int> gBulkFiles{kBulkFiles};
-// Every this many files a worker hands the memory freed since back to the system: each
-// worker's allocations (the tag reader's buffers, a large cover decoded) come from an
-// arena of its own, which keeps its freed pages otherwise.
-constexpr int kTrimFiles = 256;
 // From this many files on, a scan reads the whole card copy at once.
 constexpr int kLoadCardCopyFiles = 64;
 std::atomic<int> gLoadCardCopyFiles{kLoadCardCopyFiles};
@@ -76,12 +71,6 @@ void runAnalysisHook(const std::string& path) {
     hook = analysisHook().hook;
   }
   if (hook) hook(path);
-}
-
-void releaseFreedMemory() {
-#if defined(__GLIBC__)
-  malloc_trim(0);
-#endif
 }
 
 void logLeftOut(const std::string& path) {
@@ -729,6 +718,7 @@ class FolderScan {
     mWorkers = mCount > 1 ? scanWorkerCount() : 1;
     mAhead->times = mMedia.mCurrentTimes;
     mSlotOf.assign(static_cast<size_t>(mCount), -1);
+    mAhead->files.reserve(static_cast<size_t>(mCount));
     std::unordered_set<std::string> known;
     if (!mCard.loaded()) known = mCard.knownFiles();
     for (int i = 0; i < mCount; ++i) {
@@ -749,7 +739,6 @@ class FolderScan {
           const auto at = static_cast<size_t>(slot);
           mediaprovider::prepareAnalysis(*analysis, ahead->files[at], &ahead->covers, ahead->times);
           ahead->prepared[at] = std::move(analysis);
-          if (slot % kTrimFiles == kTrimFiles - 1) releaseFreedMemory();
         },
         analysisLimit());
   }

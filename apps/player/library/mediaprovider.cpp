@@ -579,7 +579,11 @@ bool ScanWriter::dropIndexes() {
     dropped = mediaprovider::run(mDb, sql.c_str(), {}, nullptr) == SQLITE_OK;
   }
   // All or none: the lists keep their indexes when one cannot go.
-  if (dropped && mediaprovider::run(mDb, "COMMIT", {}, nullptr) == SQLITE_OK) return true;
+  if (dropped && mediaprovider::run(mDb, "COMMIT", {}, nullptr) == SQLITE_OK) {
+    // The md5 index alone takes random pages now: half the room holds it at 100,000 rows.
+    mediaprovider::run(mDb, "PRAGMA cache_size=-8192", {}, nullptr);
+    return true;
+  }
   mediaprovider::run(mDb, "ROLLBACK", {}, nullptr);
   return false;
 }
