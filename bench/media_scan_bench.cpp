@@ -218,6 +218,7 @@ void BM_FirstScanTenths(benchmark::State& state) {
   std::vector<double> cpuTenths;
   std::vector<double> scannerTenths;
   double firstRow = 0;
+  double afterLastRow = 0;  // the indexes, the lists' tables, the card copy's write-back
   for (auto _ : state) {
     lib.reset();
     mediaprovider media;
@@ -225,7 +226,8 @@ void BM_FirstScanTenths(benchmark::State& state) {
     RowClock clock(lib.root + "/data/zelio.db", files);
     const auto start = std::chrono::steady_clock::now();
     media.mediascanner("/mnt/firstsd", true);
-    state.SetIterationTime(seconds(std::chrono::steady_clock::now() - start) - kFixedPause);
+    const double took = seconds(std::chrono::steady_clock::now() - start);
+    state.SetIterationTime(took - kFixedPause);
     clock.stop();
     const std::vector<double>& marks = clock.marks();
     if (marks.size() < 11) {
@@ -233,6 +235,7 @@ void BM_FirstScanTenths(benchmark::State& state) {
       return;
     }
     firstRow = marks[0];
+    afterLastRow = took - kFixedPause - marks[10];
     const std::vector<double>& cpu = clock.cpuMarks();
     const std::vector<double>& scanner = clock.scannerMarks();
     for (size_t k = 1; k < marks.size(); ++k) {
@@ -249,6 +252,7 @@ void BM_FirstScanTenths(benchmark::State& state) {
   }
   state.counters["sqlite_peak_mb"] = static_cast<double>(sqlite3_memory_highwater(0)) / 1048576.0;
   state.counters["first_row_s"] = firstRow;
+  state.counters["after_last_row_s"] = afterLastRow;
   state.counters["first_ms"] = tenths.front() * perThousand;
   state.counters["last_ms"] = tenths[9] * perThousand;
   state.counters["cpu_first_ms"] = cpuTenths.front() * perThousand;

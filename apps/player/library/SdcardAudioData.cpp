@@ -103,7 +103,10 @@ SdcardAudioData::SdcardAudioData(const char* path) {
        {"PRAGMA locking_mode=EXCLUSIVE", "PRAGMA journal_mode=MEMORY", "PRAGMA synchronous=OFF"}) {
     mediaprovider::run(db, pragma, {}, nullptr);
   }
-  mediaprovider::run(db, mediaprovider::kCreateMd5Index, {}, nullptr);
+  // A copy made anew takes every row of the scan: its md5 index is made once, by closeDb,
+  // instead of taking a random page of a growing index on every insert.
+  mIndexLater = !existBack;
+  if (!mIndexLater) mediaprovider::run(db, mediaprovider::kCreateMd5Index, {}, nullptr);
 }
 
 SdcardAudioData::~SdcardAudioData() {
@@ -114,6 +117,10 @@ SdcardAudioData::~SdcardAudioData() {
 void SdcardAudioData::closeDb() {
   mThumbnails.reset();
   mBackups.reset();
+  if (mIndexLater && db != nullptr) {
+    mediaprovider::run(db, mediaprovider::kCreateMd5Index, {}, nullptr);
+    mIndexLater = false;
+  }
   if (mInTransaction && mediaprovider::run(db, "COMMIT", {}, nullptr) != SQLITE_OK) {
     ZLOGE("the card copy's %d new rows not committed", insertItemCount);
   }

@@ -99,6 +99,7 @@ class SdcardAudioData {
   // scratch file, replaced at the start of every card scan, so a scan that dies loses
   // nothing the card holds.
   bool mInTransaction = false;
+  bool mIndexLater = false;  // the md5 index is made by closeDb
   bool mLoaded = false;
   std::vector<std::string> mColumns;  // of the loaded rows
   std::vector<const char*> mKeys;     // the keys of loadedRow: mColumns without the first _id

@@ -1,6 +1,7 @@
 #include "player/library/SdcardAudioData.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <string>
@@ -77,6 +78,25 @@ TEST_F(SdcardAudioDataTest, NewCardGetsItsCopyAndAKnownCardIsNotRewritten) {
   }
   ASSERT_TRUE(fs::exists(hostPath("/mnt/firstsd/.audio_data/audio.db")));
   EXPECT_TRUE(fs::is_directory(hostPath("/mnt/firstsd/.audio_data/album_img")));
+  {
+    // The copy made anew got its md5 index at the end, with its rows committed.
+    sqlite3* copy = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(hostPath("/mnt/firstsd/.audio_data/audio.db").c_str(), &copy,
+                              SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
+    int found = 0;
+    sqlite3_exec(
+        copy,
+        "select (select count(*) from sqlite_master where name='music_md5') * 10 + "
+        "(select count(*) from music where md5='AAA')",
+        [](void* out, int, char** values, char**) {
+          *static_cast<int*>(out) = atoi(values[0]);
+          return 0;
+        },
+        &found, nullptr);
+    sqlite3_close_v2(copy);
+    EXPECT_EQ(found, 11);
+  }
   const auto written = fs::last_write_time(hostPath("/mnt/firstsd/.audio_data/audio.db"));
   {
     SdcardAudioData card("/mnt/firstsd/Music");
