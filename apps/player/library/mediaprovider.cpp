@@ -581,7 +581,10 @@ bool ScanWriter::dropIndexes() {
   // All or none: the lists keep their indexes when one cannot go.
   if (dropped && mediaprovider::run(mDb, "COMMIT", {}, nullptr) == SQLITE_OK) {
     // The md5 index alone takes random pages now: half the room holds it at 100,000 rows.
+    // Fewer checkpoints copy each of its pages into the library fewer times (the log may
+    // grow to 32 MB meanwhile); makeIndexes returns to the usual 1,000 pages.
     mediaprovider::run(mDb, "PRAGMA cache_size=-8192", {}, nullptr);
+    mediaprovider::run(mDb, "PRAGMA wal_autocheckpoint=8192", {}, nullptr);
     return true;
   }
   mediaprovider::run(mDb, "ROLLBACK", {}, nullptr);
@@ -603,6 +606,7 @@ void ScanWriter::makeIndexes() {
     }
   }
   ZLOGI("library: the lists' indexes made in %ums", Time::getMillisecond() - start);
+  mediaprovider::run(mDb, "PRAGMA wal_autocheckpoint=1000", {}, nullptr);
 }
 
 int mediaprovider::run(sqlite3* connection, const char* sql, const SqlArgs& args, const RowFn& row,
