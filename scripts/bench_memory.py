@@ -44,7 +44,6 @@ settle 450 600000
 expect-file {idle} done 86400000
 swipe 60 240 380 240 200
 expect-log "playing id =4096"
-settle 450
 expect-file {done} done 86400000
 quit
 """
@@ -106,6 +105,18 @@ class Sampler(threading.Thread):
         return sorted(values)[len(values) // 2]
 
 
+def settle(screen, timeout=15):
+    """Waits until no frame came for a while, or `timeout` s: a list may keep moving."""
+    end = time.monotonic() + timeout
+    frame, since = screen.frame(), time.monotonic()
+    while time.monotonic() < end:
+        time.sleep(0.01)
+        if screen.frame() != frame:
+            frame, since = screen.frame(), time.monotonic()
+        elif time.monotonic() - since >= bench_browse.QUIET_S:
+            return
+
+
 def drag(screen, start, end, steps, pause_s):
     screen.press(*start)
     for i in range(1, steps + 1):
@@ -119,15 +130,21 @@ def browse(screen, sampler, name, opening):
     """Opens a list, flings it, drags its fast-move bar down and up, and closes it."""
     sampler.phase = name
     for place in opening:
-        screen.tap(*place)
+        screen.press(*place)
+        time.sleep(0.08)
+        screen.release()
+        settle(screen)
     for _ in range(FLINGS):
         drag(screen, (240, 700), (240, 160), 6, 0.008)
-        screen.still()
+        settle(screen)
     drag(screen, (BAR_X, BAR_TOP), (BAR_X, BAR_BOTTOM), 40, 0.02)
-    screen.still()
+    settle(screen)
     drag(screen, (BAR_X, BAR_BOTTOM), (BAR_X, BAR_TOP), 40, 0.02)
-    screen.still()
-    screen.tap(*bench_browse.BACK)
+    settle(screen)
+    screen.press(*bench_browse.BACK)
+    time.sleep(0.08)
+    screen.release()
+    settle(screen)
     sampler.phase = None
 
 
@@ -162,7 +179,10 @@ def run_lists(root, sampler, proc, log):
     for name, place in tiles.items():
         browse(screen, sampler, name, [place])
     browse(screen, sampler, "cover_grid", [tiles["albums"], bench_browse.MENU])
-    screen.tap(*bench_browse.BACK)
+    screen.press(*bench_browse.BACK)
+    time.sleep(0.08)
+    screen.release()
+    settle(screen)
     screen.close()
 
 
@@ -193,10 +213,18 @@ def measure(args, card):
             shutil.copyfile(f"/proc/{sampler.pid}/smaps", args.smaps)
         with open(root + IDLE_DONE, "w") as f:
             f.write("done\n")
-        run_lists(root, sampler, proc, log)
+        try:
+            run_lists(root, sampler, proc, log)
+        except (OSError, SystemExit) as error:  # the player or player-sim ended early
+            print(f"bench-memory: the lists were not all browsed ({error}); see {log}",
+                  flush=True)
+            sampler.phase = None
         with open(root + DONE, "w") as f:
             f.write("done\n")
-        proc.wait(timeout=60)
+        try:
+            proc.wait(timeout=60)
+        except subprocess.TimeoutExpired:
+            pass
         sampler.running = False
     finally:
         if proc.poll() is None:
@@ -217,6 +245,9 @@ def report(sampler, files):
     print(f"\nthe player's memory in player-sim, {files} files, MB (peak VmRSS and its parts)")
     print(f"{'state':<22} {'VmRSS':>8} {'RssAnon':>8} {'RssFile':>8} {'goal':>6}")
     for state, (rss, anon, file_) in rows:
+        if rss == 0:
+            print(f"{state:<22} {'not measured':>26}")
+            continue
         goal = GOALS_MB.get("browsing" if state.startswith("browsing") else state)
         verdict = "meets its goal" if mb(rss) <= goal else "MISSES its goal"
         print(f"{state:<22} {mb(rss):8.1f} {mb(anon):8.1f} {mb(file_):8.1f} {goal:6} {verdict}")
