@@ -203,6 +203,11 @@ ZELIO_FFMPEG_FORWARD(Avformat, int, avformat_seek_file,
                      (AVFormatContext * s, int stream, int64_t min_ts, int64_t ts, int64_t max_ts,
                       int flags),
                      (s, stream, min_ts, ts, max_ts, flags))
+ZELIO_FFMPEG_FORWARD(Avformat, int, avio_read, (AVIOContext * s, unsigned char* buf, int size),
+                     (s, buf, size))
+ZELIO_FFMPEG_FORWARD(Avformat, int64_t, avio_seek, (AVIOContext * s, int64_t offset, int whence),
+                     (s, offset, whence))
+ZELIO_FFMPEG_FORWARD(Avformat, int64_t, avio_size, (AVIOContext * s), (s))
 
 // libswresample
 ZELIO_FFMPEG_FORWARD(Swresample, int, swr_alloc_set_opts2,

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -110,21 +111,131 @@ std::optional<double> valueOf(const Parsed& p) {
   return p.verdict == Verdict::kOk ? std::optional<double>(p.value) : std::nullopt;
 }
 
-// The value of `key` in the stream's metadata, else the container's (FFmpeg matches keys
-// without regard to case: "replaygain_track_gain" as some taggers write it is found too).
-const char* lookUp(const AVFormatContext* format, int stream, const char* key) {
+// APE tags (version 1 and 2) at the end of a file, before an ID3v1 tag if there is one: a
+// 32-byte footer ("APETAGEX", version, size of the items and the footer, item count, flags),
+// the items before it (value size, flags, key, NUL, value).
+constexpr int64_t kApeFooterSize = 32;
+constexpr int64_t kId3v1Size = 128;
+constexpr uint32_t kApeLargestTag = 1u << 20;  // ReplayGain items are small; covers are skipped
+constexpr uint32_t kApeSmallestItem = 10;      // sizes, flags, a one-letter key and its NUL
+constexpr uint32_t kApeItemType = 6;           // flag bits 1-2: 0 is UTF-8 text
+
+uint32_t le32(const uint8_t* p) {
+  return p[0] | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+         static_cast<uint32_t>(p[3]) << 24;
+}
+
+bool readAt(AVIOContext* pb, int64_t at, uint8_t* out, int size) {
+  return avio_seek(pb, at, SEEK_SET) == at && avio_read(pb, out, size) == size;
+}
+
+// The text items of `count` in `items` (the bytes between the tag's start and its footer).
+// False, with a log line, at the first one that is not whole: a tag that does not match its
+// footer is not trusted at all.
+bool parseApeItems(const std::vector<uint8_t>& items, uint32_t count, const std::string& path,
+                   AVDictionary** out) {
+  size_t at = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    const void* nul = at + 8 < items.size()
+                          ? std::memchr(items.data() + at + 8, 0, items.size() - at - 8)
+                          : nullptr;
+    if (!nul) {
+      __android_log_print(ANDROID_LOG_WARN, kTag, "%s: APE tag ignored: item %u has no key",
+                          path.c_str(), i);
+      return false;
+    }
+    const size_t value = static_cast<size_t>(static_cast<const uint8_t*>(nul) - items.data()) + 1;
+    const uint32_t size = le32(items.data() + at);
+    if (size > items.size() - value) {
+      __android_log_print(ANDROID_LOG_WARN, kTag,
+                          "%s: APE tag ignored: item %u runs %u bytes past the tag", path.c_str(),
+                          i, size);
+      return false;
+    }
+    if ((le32(items.data() + at + 4) & kApeItemType) == 0) {
+      const std::string text(reinterpret_cast<const char*>(items.data() + value), size);
+      av_dict_set(out, reinterpret_cast<const char*>(items.data() + at + 8), text.c_str(), 0);
+    }
+    at = value + size;
+  }
+  return true;
+}
+
+// The items of the APE tag whose footer ends at `end`, checked against the file before they
+// are read.
+void readApeTagAt(AVIOContext* pb, int64_t end, const std::string& path, AVDictionary** out) {
+  uint8_t footer[kApeFooterSize];
+  if (end < kApeFooterSize || !readAt(pb, end - kApeFooterSize, footer, sizeof footer) ||
+      std::memcmp(footer, "APETAGEX", 8) != 0) {
+    return;
+  }
+  const uint32_t version = le32(footer + 8), size = le32(footer + 12), count = le32(footer + 16);
+  const char* fault = nullptr;
+  if (version != 1000 && version != 2000) {
+    fault = "unknown version";
+  } else if (size < kApeFooterSize) {
+    fault = "its size is below its footer's";
+  } else if (size > end) {
+    fault = "its size runs past the file";
+  } else if (size > kApeLargestTag) {
+    fault = "too large";
+  } else if (count > (size - kApeFooterSize) / kApeSmallestItem) {
+    fault = "more items than its size holds";
+  }
+  if (fault) {
+    __android_log_print(ANDROID_LOG_WARN, kTag,
+                        "%s: APE tag ignored: %s (version %u, %u bytes, %u items)", path.c_str(),
+                        fault, version, size, count);
+    return;
+  }
+  std::vector<uint8_t> items(size - kApeFooterSize);
+  if (!items.empty() && !readAt(pb, end - size, items.data(), static_cast<int>(items.size()))) {
+    __android_log_print(ANDROID_LOG_WARN, kTag, "%s: APE tag ignored: unreadable", path.c_str());
+    return;
+  }
+  if (!parseApeItems(items, count, path, out)) av_dict_free(out);
+}
+
+// FFmpeg's MP3 demuxer reads ID3 tags only; ReplayGain taggers often write an APE tag there
+// instead. Read on the thread that opens the source; the demuxer's position is kept.
+AVDictionary* readMp3ApeTag(const AVFormatContext* format, const std::string& path) {
+  AVIOContext* pb = format->pb;
+  if (!format->iformat || std::strcmp(format->iformat->name, "mp3") != 0 || !pb ||
+      !(pb->seekable & AVIO_SEEKABLE_NORMAL)) {
+    return nullptr;
+  }
+  const int64_t kept = avio_tell(pb);
+  int64_t end = avio_size(pb);
+  uint8_t id3v1[3];
+  if (end >= kId3v1Size && readAt(pb, end - kId3v1Size, id3v1, 3) &&
+      std::memcmp(id3v1, "TAG", 3) == 0) {
+    end -= kId3v1Size;
+  }
+  AVDictionary* items = nullptr;
+  if (end > 0) readApeTagAt(pb, end, path, &items);
+  avio_seek(pb, kept, SEEK_SET);
+  return items;
+}
+
+// The value of `key` in the stream's metadata, else the container's, else `extra` (FFmpeg
+// matches keys without regard to case: "replaygain_track_gain" as some taggers write it is
+// found too).
+const char* lookUp(const AVFormatContext* format, int stream, const AVDictionary* extra,
+                   const char* key) {
   const AVDictionaryEntry* e = nullptr;
   if (stream >= 0 && static_cast<unsigned>(stream) < format->nb_streams) {
     e = av_dict_get(format->streams[stream]->metadata, key, nullptr, 0);
   }
   if (!e) e = av_dict_get(format->metadata, key, nullptr, 0);
+  if (!e) e = av_dict_get(extra, key, nullptr, 0);
   return e ? e->value : nullptr;
 }
 
 // One tag through its parser; what cannot be used is logged.
-std::optional<double> readTag(const AVFormatContext* format, int stream, const char* key,
-                              Parsed (*parse)(std::string_view), const std::string& path) {
-  const char* text = lookUp(format, stream, key);
+std::optional<double> readTag(const AVFormatContext* format, int stream, const AVDictionary* extra,
+                              const char* key, Parsed (*parse)(std::string_view),
+                              const std::string& path) {
+  const char* text = lookUp(format, stream, extra, key);
   if (!text) return std::nullopt;
   const Parsed p = parse(text);
   if (p.verdict == Verdict::kMalformed) {
@@ -155,19 +266,21 @@ std::optional<double> parseR128Db(std::string_view text) { return valueOf(r128Of
 
 GainTags readGainTags(const AVFormatContext* format, int stream, bool opus,
                       const std::string& path) {
+  AVDictionary* ape = readMp3ApeTag(format, path);
   GainTags tags;
   if (opus) {
-    tags.trackGain = readTag(format, stream, "R128_TRACK_GAIN", r128Of, path);
-    tags.albumGain = readTag(format, stream, "R128_ALBUM_GAIN", r128Of, path);
+    tags.trackGain = readTag(format, stream, ape, "R128_TRACK_GAIN", r128Of, path);
+    tags.albumGain = readTag(format, stream, ape, "R128_ALBUM_GAIN", r128Of, path);
   }
   if (!tags.trackGain) {
-    tags.trackGain = readTag(format, stream, "REPLAYGAIN_TRACK_GAIN", gainOf, path);
+    tags.trackGain = readTag(format, stream, ape, "REPLAYGAIN_TRACK_GAIN", gainOf, path);
   }
   if (!tags.albumGain) {
-    tags.albumGain = readTag(format, stream, "REPLAYGAIN_ALBUM_GAIN", gainOf, path);
+    tags.albumGain = readTag(format, stream, ape, "REPLAYGAIN_ALBUM_GAIN", gainOf, path);
   }
-  tags.trackPeak = readTag(format, stream, "REPLAYGAIN_TRACK_PEAK", peakOf, path);
-  tags.albumPeak = readTag(format, stream, "REPLAYGAIN_ALBUM_PEAK", peakOf, path);
+  tags.trackPeak = readTag(format, stream, ape, "REPLAYGAIN_TRACK_PEAK", peakOf, path);
+  tags.albumPeak = readTag(format, stream, ape, "REPLAYGAIN_ALBUM_PEAK", peakOf, path);
+  av_dict_free(&ape);
   return tags;
 }
 

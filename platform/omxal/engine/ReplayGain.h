@@ -37,7 +37,8 @@ std::optional<double> parseR128Db(std::string_view text);
 
 // Reads the gains of the audio stream `stream` from the container's and the stream's
 // metadata (Vorbis comments, ID3v2 TXXX frames, APE tags, iTunes freeform atoms, as FFmpeg's
-// demuxers name them). Opus files take R128_TRACK_GAIN / R128_ALBUM_GAIN first (raised by
+// demuxers name them; in MP3 files also an APE tag at the end, which FFmpeg does not read
+// there, after the ID3v2 frames). Opus files take R128_TRACK_GAIN / R128_ALBUM_GAIN first (raised by
 // 5 dB to ReplayGain's reference; the header's output gain is the decoder's). A value that
 // cannot be used is logged and left out.
 GainTags readGainTags(const AVFormatContext* format, int stream, bool opus,

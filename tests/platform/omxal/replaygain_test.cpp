@@ -10,9 +10,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AudioMeasure.h"
@@ -200,6 +202,45 @@ bool setOpusHeaderGain(const std::string& path, int16_t q78) {
   return true;
 }
 
+// An APEv2 tag of text items: a header when `header` is set (then the flags say so), the
+// items (value size, flags, key, NUL, value), the footer. `count` and `size` overwrite the
+// true item count and tag size (items and footer) when set.
+struct ApeTag {
+  std::vector<std::pair<std::string, std::string>> items = {};
+  bool header = true;
+  std::optional<uint32_t> count = std::nullopt, size = std::nullopt;
+  uint32_t version = 2000;
+};
+std::string apeTag(const ApeTag& tag) {
+  auto le32 = [](uint32_t v) {
+    std::string out(4, '\0');
+    for (int i = 0; i < 4; ++i) out[i] = static_cast<char>(v >> (8 * i));
+    return out;
+  };
+  std::string items;
+  for (const auto& [key, value] : tag.items) {
+    items += le32(static_cast<uint32_t>(value.size())) + le32(0) + key + '\0' + value;
+  }
+  const uint32_t size = tag.size.value_or(static_cast<uint32_t>(items.size() + 32));
+  const uint32_t count = tag.count.value_or(static_cast<uint32_t>(tag.items.size()));
+  auto frame = [&](bool isHeader) {
+    const uint32_t flags = (tag.header ? 1u << 31 : 0) | (isHeader ? 1u << 29 : 0);
+    return "APETAGEX" + le32(tag.version) + le32(size) + le32(count) + le32(flags) +
+           std::string(8, '\0');
+  };
+  return (tag.header ? frame(true) : "") + items + frame(false);
+}
+
+// Puts `tag` at the end of the file at `path`, before its ID3v1 tag if it has one.
+void appendApeTag(const std::string& path, const std::string& tag) {
+  std::vector<uint8_t> b = readBytes(path);
+  size_t at = b.size();
+  if (b.size() >= 128 && std::equal(b.end() - 128, b.end() - 125, "TAG")) at -= 128;
+  b.insert(b.begin() + static_cast<std::ptrdiff_t>(at), tag.begin(), tag.end());
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
 struct Mode {
   int mode = XA_REPLAYGAIN_TRACK;
   XAmillibel preamp = 0;
@@ -300,9 +341,15 @@ TEST_F(ReplayGainTest, EachFormatsTagsSetTheLevel) {
     const char* file;
     std::vector<std::string> options;
     std::vector<std::string> tags;
-    bool freeform = false;  // M4A: the tag goes in as an iTunes freeform atom
+    bool freeform = false;           // M4A: the tag goes in as an iTunes freeform atom
+    std::optional<ApeTag> ape = {};  // MP3: an APE tag written at the end
   };
   const std::string g = "REPLAYGAIN_TRACK_GAIN=-6.00 dB";
+  const std::vector<std::string> mp3 = {"-c:a", "libmp3lame"};
+  const std::vector<std::string> mp3Bare = {"-c:a", "libmp3lame", "-write_id3v2", "0"};
+  const std::vector<std::string> mp3Id3v1 = {"-c:a", "libmp3lame", "-write_id3v1", "1"};
+  const ApeTag apeTrack{
+      .items = {{"REPLAYGAIN_TRACK_GAIN", "-6.00 dB"}, {"REPLAYGAIN_TRACK_PEAK", "0.5"}}};
   const std::vector<Format> formats = {
       {"FLAC Vorbis comment", "t.flac", {"-sample_fmt", "s16"}, {g}},
       {"FLAC 24-bit", "t24.flac", {"-sample_fmt", "s32", "-bits_per_raw_sample", "24"}, {g}},
@@ -323,6 +370,26 @@ TEST_F(ReplayGainTest, EachFormatsTagsSetTheLevel) {
        {"replaygain_track_gain=-6.00 dB"}},
       {"M4A iTunes freeform", "t.m4a", {"-c:a", "aac"}, {"title=t"}, true},
       {"WavPack APE tag", "t.wv", {}, {g}},
+      {"MP3 APEv2, no ID3 tag", "ape.mp3", mp3Bare, {}, false, apeTrack},
+      {"MP3 APEv2 after an ID3v2 tag", "ape-id3.mp3", mp3, {"title=t"}, false, apeTrack},
+      {"MP3 APEv2 without a header, before ID3v1",
+       "ape-v1.mp3",
+       mp3Id3v1,
+       {"title=t"},
+       false,
+       ApeTag{.items = {{"Title", "t"}, {"replaygain_track_gain", "-6.00 dB"}}, .header = false}},
+      {"MP3 APEv2 album gain only, lower case",
+       "ape-album.mp3",
+       mp3Bare,
+       {},
+       false,
+       ApeTag{.items = {{"replaygain_album_gain", "-6.00 dB"}, {"replaygain_album_peak", "0.5"}}}},
+      {"MP3 ID3v2 TXXX before APEv2",
+       "both.mp3",
+       mp3,
+       {g},
+       false,
+       ApeTag{.items = {{"REPLAYGAIN_TRACK_GAIN", "+2.00 dB"}}}},
   };
   for (const Format& f : formats) {
     SCOPED_TRACE(f.name);
@@ -330,6 +397,7 @@ TEST_F(ReplayGainTest, EachFormatsTagsSetTheLevel) {
     if (f.freeform) {
       ASSERT_TRUE(addFreeformAtom(path, "replaygain_track_gain", "-6.00 dB"));
     }
+    if (f.ape) appendApeTag(path, apeTag(*f.ape));
     const Pcm flat = off(path);
     const Pcm gained = play(path, Mode{});
     ASSERT_GT(flat.frames(), 40000);
@@ -513,6 +581,67 @@ TEST_F(ReplayGainTest, UnusableTagsAreIgnoredWithALogLine) {
   const std::string mixed =
       tone("mixed.flac", 0.5, {"REPLAYGAIN_TRACK_GAIN=-6.00 dB", "REPLAYGAIN_TRACK_PEAK=lots"});
   EXPECT_NEAR(levelDb(play(mixed, Mode{}), off(mixed)), -6.0, 0.01);
+}
+
+// FFmpeg's MP3 demuxer leaves APE tags alone: the engine reads them itself, checks each size
+// against the file before it reads and leaves the stream where it was. A bad tag plays at
+// 0 dB (as the file plays with ReplayGain off) and says why.
+TEST_F(ReplayGainTest, AMalformedApeTagInAnMp3IsIgnored) {
+  const std::vector<std::pair<std::string, std::string>> gain = {
+      {"REPLAYGAIN_TRACK_GAIN", "-6.00 dB"}};
+  auto item = [](uint32_t valueSize, const std::string& key, const std::string& value) {
+    std::string out(8, '\0');
+    for (int i = 0; i < 4; ++i) out[i] = static_cast<char>(valueSize >> (8 * i));
+    return out + key + '\0' + value;
+  };
+  struct Case {
+    const char* name;
+    std::string tag;
+    const char* logged;
+  };
+  const std::vector<Case> cases = {
+      {"size past the file", apeTag({.items = gain, .size = 0x7fffffffu}),
+       "APE tag ignored: its size runs past the file"},
+      {"size below the footer's", apeTag({.items = gain, .header = false, .size = 8u}),
+       "APE tag ignored: its size is below its footer's"},
+      {"absurd item count", apeTag({.items = gain, .count = 0xffffffffu}),
+       "APE tag ignored: more items than its size holds"},
+      {"unknown version", apeTag({.items = gain, .version = 3000}),
+       "APE tag ignored: unknown version"},
+      {"larger than a ReplayGain tag needs",
+       apeTag({.items = {{"Cover Art (Front)", std::string(1100000, 'x')}, gain[0]}}),
+       "APE tag ignored: too large"},
+      {"a value past the tag",
+       item(4000, "REPLAYGAIN_TRACK_GAIN", "-6.00 dB") +
+           apeTag({.header = false, .count = 1u, .size = 32u + 38}),
+       "APE tag ignored: item 0 runs 4000 bytes past the tag"},
+      {"more items than written", apeTag({.items = gain, .header = false, .count = 3u}),
+       "APE tag ignored: item 1 has no key"},
+      {"a malformed value", apeTag({.items = {{"REPLAYGAIN_TRACK_GAIN", "loud"}}}),
+       "REPLAYGAIN_TRACK_GAIN \"loud\" ignored: malformed"},
+  };
+  const std::string plain = tone("plain.mp3", 0.5, {}, {"-c:a", "libmp3lame"});
+  // Longer than what FFmpeg reads ahead while it probes the stream.
+  const std::string longer = file("long.mp3"), good = file("good.mp3");
+  ASSERT_EQ(runProgram({"ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-stream_loop", "9", "-i",
+                        plain, "-c:a", "libmp3lame", longer}),
+            0);
+  std::filesystem::copy_file(longer, good);
+  appendApeTag(good, apeTag({.items = gain}));
+  const Pcm whole = off(good);
+  EXPECT_EQ(whole.frames() * 4, static_cast<int64_t>(decodeWithTool(longer, file("l.raw")).size()))
+      << "reading the tag moved the stream";
+  EXPECT_TRUE(whole.samples == off(longer).samples);
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = file("bad" + std::to_string(n++) + ".mp3");
+    std::filesystem::copy_file(plain, path);
+    appendApeTag(path, c.tag);
+    LogCapture log;
+    EXPECT_TRUE(play(path, Mode{}).samples == off(path).samples);
+    EXPECT_TRUE(log.contains(c.logged));
+  }
 }
 
 // The playing list's gapless hand-over: the successor plays with its own gain from its first
