@@ -6,9 +6,9 @@ namespace zelio {
 
 namespace {
 // Blocks from this size up are mapped on their own and unmapped when freed (a screen's
-// 1.5 MB texture); a list row's 211 KB one stays in the heap. An arena whose free top
-// grows past the same size gives it back.
-constexpr int kMapAndTrimBytes = 512 * 1024;
+// 1.5 MB texture, a scan worker's picture and tag buffers); a list row's 211 KB texture
+// stays in the heap. An arena whose free top grows past the same size gives it back.
+constexpr int kMapAndTrimBytes = 256 * 1024;
 }  // namespace
 
 void tuneAllocator() {
