@@ -29,9 +29,9 @@
 #include "player/Protocol.h"
 #include "player/library/AudioId3.h"
 #include "player/library/BitmapFactory.h"
-#include "player/library/FolderLookup.h"
 #include "player/library/FolderReader.h"
 #include "player/library/LibraryQueries.h"
+#include "player/library/PathChecks.h"
 #include "player/library/ScanPool.h"
 #include "player/library/SdcardAudioData.h"
 
@@ -656,6 +656,7 @@ class FolderScan {
     mMedia.scannerStop = false;
     walk();
     startReadAhead();
+    startChecks();
     openWriter();
     for (int i = 0; i < mCount; ++i) {
       storeFile(i);
@@ -799,13 +800,48 @@ class FolderScan {
     // looked up again either. Any other file is, in case it went since the walk.
     const bool copied = !info.sheetBeside && mCard.givesLoadedRow(info.md5);
     const Loaded loaded = copied ? mCard.loadedRow(info, mKeys, mValues) : Loaded::ASK;
-    if ((!copied || loaded != Loaded::FOUND) && !mFolders.exists(info.path)) {
-      ZLOGE("file is gone, skipped: %s", info.path.c_str());
-    } else if (loaded == Loaded::FOUND) {
+    if ((!copied || loaded != Loaded::FOUND) && !stillThere(i)) return;
+    if (loaded == Loaded::FOUND) {
       storeCopiedRow();
     } else {
       storeRow(info, loaded, read.get());
     }
+  }
+
+  // Whether file i is still there, asked of the checks under the time limit (logged when
+  // it is not: gone, or not answering).
+  bool stillThere(int i) {
+    const std::string& path = mFiles.get(i)->path;
+    const int slot = mCheckOf[static_cast<size_t>(i)];
+    std::optional<PathChecks> alone;  // a file the checks were not started for
+    if (slot < 0) alone.emplace(std::vector<std::string>{path}, analysisLimit());
+    switch (slot < 0 ? alone->at(0, mMedia.scannerStop) : mChecks->at(slot, mMedia.scannerStop)) {
+      case PathChecks::Answer::PRESENT:
+        return true;
+      case PathChecks::Answer::ABSENT:
+        ZLOGE("file is gone, skipped: %s", path.c_str());
+        return false;
+      case PathChecks::Answer::STALLED:
+        logStalledCheck(path, analysisLimit(), "left out");
+        return false;
+      case PathChecks::Answer::STOPPED:
+        return false;
+    }
+    return false;
+  }
+
+  // The files storeFile looks up before writing their rows (all but those the loaded card
+  // copy gives as they are), checked by workers from now on.
+  void startChecks() {
+    mCheckOf.assign(static_cast<size_t>(mCount), -1);
+    std::vector<std::string> paths;
+    for (int i = 0; i < mCount; ++i) {
+      const AudioFileInfo& info = *mFiles.get(i);
+      if (!info.sheetBeside && mCard.givesLoadedRow(info.md5)) continue;
+      mCheckOf[static_cast<size_t>(i)] = static_cast<int>(paths.size());
+      paths.push_back(info.path);
+    }
+    mChecks.emplace(std::move(paths), analysisLimit());
   }
 
   // The card copy's row as it stands, with this scan's generation: the steps of storeRow
@@ -844,7 +880,7 @@ class FolderScan {
   }
 
   void finish() {
-    mFolders.reset();
+    mChecks.reset();
     mMedia.mScanWriter = nullptr;
     if (mIndexesDropped) mWriter->makeIndexes();  // a stopped scan's rows too
     if (mWriter && mWriter->connection() != nullptr) {
@@ -878,7 +914,8 @@ class FolderScan {
   std::unique_ptr<ScanPool> mPool;
   std::optional<ScanWriter> mWriter;
   bool mIndexesDropped = false;  // by mWriter, which makes them again in finish
-  FolderLookup mFolders;
+  std::optional<PathChecks> mChecks;  // whether the files are still there
+  std::vector<int> mCheckOf;          // each file's place in mChecks, -1 for none
   std::vector<const char*> mKeys;  // the card copy's row being stored
   std::vector<const char*> mValues;
   int mLastProgress = -1;

@@ -10,12 +10,16 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 #include "party/DeviceRoot.h"
 #include "party/FaultPoint.h"
 #include "party/Log.h"
 #include "party/Time.h"
 #include "player/library/LibraryQueries.h"
+#include "player/library/MediaScanner.h"
+#include "player/library/PathChecks.h"
 #include "player/library/ScanPool.h"
 
 namespace zelio {
@@ -991,18 +995,31 @@ int mediaprovider::checkfile(const char* dir, bool display) {
   const int count = cursor.getCount();
   ZLOGI("count checkfile #########%d", count);
   const uint32_t listed = Time::getMillisecond();
+  // The files are looked at by workers under the time limit (a stalled card never answers);
+  // a row whose file did not answer stays: it is not known to be gone.
+  std::vector<std::string> paths(static_cast<size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    CString path;
+    cursor.getValueCstring(i, "path", path);
+    if (path.getString() != nullptr) paths[static_cast<size_t>(i)] = path.getString();
+  }
+  PathChecks checks(std::move(paths), analysisLimit());
   int lastProgress = -1;
   for (int i = 0; i < count; ++i) {
     CString id, path, times;
     cursor.getValueCstring(i, "_id", id);
     cursor.getValueCstring(i, "path", path);
     cursor.getValueCstring(i, "times", times);
-    struct stat st {};
-    if (path.getString() != nullptr && stat(rootPath(path.getString()).c_str(), &st) == 0) {
+    const PathChecks::Answer answer = path.getString() != nullptr
+                                          ? checks.at(i, scannerStop)
+                                          : PathChecks::Answer::ABSENT;
+    if (answer == PathChecks::Answer::STOPPED) break;  // the rows not looked at stay
+    if (answer == PathChecks::Answer::ABSENT) {
+      del("music", str_to_int(id.getString()));
+    } else {
+      if (answer == PathChecks::Answer::STALLED) logStalledCheck(path.getString(), analysisLimit(), "kept");
       const int generation = str_to_int(times.getString());
       if (generation > mCurrentTimes) mCurrentTimes = generation;
-    } else {
-      del("music", str_to_int(id.getString()));
     }
     if (display) {
       const int progress = (i + 1) * 100 / count;

@@ -24,6 +24,7 @@
 #include "party/MessageQueue.h"
 #include "player/library/FolderReader.h"
 #include "player/library/MediaScanner.h"
+#include "player/library/PathChecks.h"
 #include "player/library/ScanPool.h"
 #include "player/library/mediaprovider.h"
 
@@ -90,6 +91,7 @@ class ScanFaultsTest : public test::DeviceRootTest {
     EXPECT_EQ(FolderReader::running(), 0);
     setAnalysisHook(nullptr);
     FolderReader::setHook(nullptr);
+    PathChecks::setHook(nullptr);
     setFaultHandler(nullptr);
     setAnalysisLimit(0);
     media.close();
@@ -143,16 +145,24 @@ class ScanFaultsTest : public test::DeviceRootTest {
       fs::copy_file(seed, hostPath(folder + "/t" + std::to_string(i) + ".flac"));
     }
   }
-  // The gate stalls the analysis of a file, or with `listing` the listing of a folder.
-  static void closeGate(const std::string& name, bool listing = false) {
+  // What the gate stalls: the analysis of a file, the listing of a folder, or the check
+  // that a file is still there.
+  enum class Gate { ANALYSIS, LISTING, CHECK };
+  static void closeGate(const std::string& name, Gate gate = Gate::ANALYSIS) {
     std::lock_guard<std::mutex> lock(stall().mutex);
     stall().name = name;
     stall().open = false;
     stall().reached = 0;
-    if (listing) {
-      FolderReader::setHook(stallingHook);
-    } else {
-      setAnalysisHook(stallingHook);
+    switch (gate) {
+      case Gate::ANALYSIS:
+        setAnalysisHook(stallingHook);
+        break;
+      case Gate::LISTING:
+        FolderReader::setHook(stallingHook);
+        break;
+      case Gate::CHECK:
+        PathChecks::setHook(stallingHook);
+        break;
     }
   }
   static void openGate() {
@@ -221,7 +231,7 @@ TEST_F(ScanFaultsTest, FolderWhoseListingNeverReturnsIsLeftOutAndScansGoOn) {
   tracks("/mnt/firstsd/Stalled/Deeper", 2, 3);
   tracks("/mnt/firstsd/Stalled", 1, 5);
   tracks("/mnt/firstsd/Z", 2, 6);
-  closeGate("/Stalled", true);
+  closeGate("/Stalled", Gate::LISTING);
   test::LogCapture log;
   ASSERT_TRUE(scan("/mnt/firstsd"));
   EXPECT_EQ(rows("/mnt/firstsd"), 5);
@@ -237,29 +247,69 @@ TEST_F(ScanFaultsTest, FolderWhoseListingNeverReturnsIsLeftOutAndScansGoOn) {
   EXPECT_EQ(rows("/mnt/firstsd/Stalled"), 3);
 }
 
+// A file whose check never returns (a stalled card) is not taken for a gone one: the row
+// stored of it stays, a new one is left out until it answers; the scans end meanwhile and
+// the other card is scanned.
+TEST_F(ScanFaultsTest, CheckThatNeverReturnsLosesNothingAndScansGoOn) {
+  tracks("/mnt/firstsd/A", 3);
+  tracks("/mnt/firstsd/B", 3, 5);
+  fs::rename(hostPath("/mnt/firstsd/B/t7.flac"), hostPath("/mnt/firstsd/B/stuck.flac"));
+  ASSERT_TRUE(scan("/mnt/firstsd"));
+  ASSERT_EQ(rows("/mnt/firstsd"), 6);
+  fs::remove(hostPath("/mnt/firstsd/B/t6.flac"));  // gone: its row goes
+  tracks("/mnt/firstsd/B", 1, 8);                   // new: its row comes
+  closeGate("stuck.flac", Gate::CHECK);
+  test::LogCapture log;
+  // A folder scan checks the folder's stored rows against their files.
+  const int before = ends();
+  media.externFileScanner("/mnt/firstsd/B");
+  ASSERT_TRUE(waitForEnds(before + 1));
+  media.waitForScanners();
+  const std::string limit = std::to_string(kAnalysisLimitMs);
+  EXPECT_TRUE(log.contains("check of /mnt/firstsd/B/stuck.flac did not return within " + limit +
+                           " ms: kept"));
+  ArrayMediaInfo stuck;
+  EXPECT_EQ(media.queryMusicArray("where path = '/mnt/firstsd/B/stuck.flac'", &stuck), 1);
+  EXPECT_EQ(rows("/mnt/firstsd/B"), 3);  // t5, t8 and the stuck one
+  // Still stuck: the other card is scanned, and this one, without the file it cannot check.
+  tracks("/mnt/external_sd/C", 3);
+  ASSERT_TRUE(scan("/mnt/external_sd"));
+  EXPECT_EQ(rows("/mnt/external_sd"), 3);
+  ASSERT_TRUE(scan("/mnt/firstsd"));
+  EXPECT_TRUE(log.contains("check of /mnt/firstsd/B/stuck.flac did not return within " + limit +
+                           " ms: left out"));
+  EXPECT_EQ(rows("/mnt/firstsd"), 5);
+  openGate();
+  ASSERT_TRUE(scan("/mnt/firstsd"));
+  EXPECT_EQ(rows("/mnt/firstsd"), 6);
+}
+
 // A stop request ends a scan that waits for a stuck file, or whose walk waits for a
-// stalled folder, at once, not after the limit; the next card is scanned.
+// stalled folder, or for a file's check, at once, not after the limit; the next card is
+// scanned.
 TEST_F(ScanFaultsTest, StopEndsAScanWaitingForAStuckFileOrFolder) {
   struct Case {
     const char* gate;
-    bool listing;
+    Gate kind;
     const char* stuck;  // made the stuck file or folder
     const char* next;   // the folder of the card scanned afterwards
   };
-  const Case cases[] = {{"stuck.flac", false, "/mnt/external_sd/C/stuck.flac", "/mnt/firstsd/A"},
-                        {"/Stalled", true, "/mnt/external_sd/Stalled", "/mnt/firstsd/B"}};
+  const Case cases[] = {
+      {"stuck.flac", Gate::ANALYSIS, "/mnt/external_sd/C/stuck.flac", "/mnt/firstsd/A"},
+      {"/Stalled", Gate::LISTING, "/mnt/external_sd/Stalled", "/mnt/firstsd/B"},
+      {"stuck.flac", Gate::CHECK, "/mnt/external_sd/C/stuck.flac", "/mnt/firstsd/C"}};
   setAnalysisLimit(24 * 3600 * 1000);  // the limit never helps here
   int scanned = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stuck);
     tracks("/mnt/external_sd/C", 3, 3 * scanned);
-    if (c.listing) {
+    if (c.kind == Gate::LISTING) {
       tracks(c.stuck, 2);
     } else {
       fs::rename(hostPath("/mnt/external_sd/C/t" + std::to_string(3 * scanned) + ".flac"),
                  hostPath(c.stuck));
     }
-    closeGate(c.gate, c.listing);
+    closeGate(c.gate, c.kind);
     const int before = ends();
     media.externVolumeScanner("/mnt/external_sd");
     ASSERT_TRUE(gateReached());
@@ -274,6 +324,7 @@ TEST_F(ScanFaultsTest, StopEndsAScanWaitingForAStuckFileOrFolder) {
     openGate();
     setAnalysisHook(nullptr);
     FolderReader::setHook(nullptr);
+    PathChecks::setHook(nullptr);
   }
 }
 
