@@ -1004,6 +1004,10 @@ int mediaprovider::checkfile(const char* dir, bool display) {
     if (path.getString() != nullptr) paths[static_cast<size_t>(i)] = path.getString();
   }
   PathChecks checks(std::move(paths), analysisLimit());
+  // A scan's stop ends the checks; called outside a scan (the flag still set from the last
+  // one), nothing does.
+  static const std::atomic<bool> kNever{false};
+  const std::atomic<bool>& stop = scannerStop ? kNever : scannerStop;
   int lastProgress = -1;
   for (int i = 0; i < count; ++i) {
     CString id, path, times;
@@ -1011,7 +1015,7 @@ int mediaprovider::checkfile(const char* dir, bool display) {
     cursor.getValueCstring(i, "path", path);
     cursor.getValueCstring(i, "times", times);
     const PathChecks::Answer answer = path.getString() != nullptr
-                                          ? checks.at(i, scannerStop)
+                                          ? checks.at(i, stop)
                                           : PathChecks::Answer::ABSENT;
     if (answer == PathChecks::Answer::STOPPED) break;  // the rows not looked at stay
     if (answer == PathChecks::Answer::ABSENT) {
