@@ -880,6 +880,7 @@ class FolderScan {
   }
 
   void finish() {
+    if (mChecks && mMedia.scannerStop) mChecks->abandon();
     mChecks.reset();
     mMedia.mScanWriter = nullptr;
     if (mIndexesDropped) mWriter->makeIndexes();  // a stopped scan's rows too

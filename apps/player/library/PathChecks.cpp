@@ -77,8 +77,11 @@ PathChecks::PathChecks(std::vector<std::string> devicePaths, int limitMs)
       mLimitMs);
 }
 
-PathChecks::~PathChecks() {
+PathChecks::~PathChecks() = default;
+
+void PathChecks::abandon() {
   if (mPool) mPool->abandon();
+  if (mRest) mRest->abandon();
 }
 
 void PathChecks::setHook(std::function<void(const std::string& path)> call) {
@@ -119,7 +122,7 @@ PathChecks::Answer PathChecks::at(int index, const std::atomic<bool>& stop) {
         stalledIn(chunk);
         return at(index, stop);
       case ScanPool::Turn::STOPPED:
-        mPool->abandon();
+        abandon();
         return Answer::STOPPED;
     }
     mTaken = chunk;

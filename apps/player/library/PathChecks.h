@@ -25,13 +25,17 @@ class PathChecks {
   enum class Answer { PRESENT, ABSENT, STALLED, STOPPED };
 
   PathChecks(std::vector<std::string> devicePaths, int limitMs);
-  ~PathChecks();  // a thread still at a check is left to itself
+  // Waits for the threads to end their checks, at most the time limit (a thread still at a
+  // check then is left to itself), unless abandoned.
+  ~PathChecks();
   PathChecks(const PathChecks&) = delete;
   PathChecks& operator=(const PathChecks&) = delete;
 
   // The answer for path `index` (increasing from call to call); STOPPED as soon as `stop`
   // is set (no later answer is asked for).
   Answer at(int index, const std::atomic<bool>& stop);
+  // The end waits for no thread (a stopped scan); done by `at` when it answers STOPPED.
+  void abandon();
 
   // Paths checked by one worker's turn.
   static constexpr int kChunk = 64;
