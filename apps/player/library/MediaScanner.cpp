@@ -811,7 +811,7 @@ class FolderScan {
   // Whether file i is still there, asked of the checks under the time limit (logged when
   // it is not: gone, or not answering).
   bool stillThere(int i) {
-    const std::string& path = mFiles.get(i)->path;
+    const std::string& path = fileAt(i).path;
     const int slot = mCheckOf[static_cast<size_t>(i)];
     std::optional<PathChecks> alone;  // a file the checks were not started for
     if (slot < 0) alone.emplace(std::vector<std::string>{path}, analysisLimit());
@@ -836,7 +836,7 @@ class FolderScan {
     mCheckOf.assign(static_cast<size_t>(mCount), -1);
     std::vector<std::string> paths;
     for (int i = 0; i < mCount; ++i) {
-      const AudioFileInfo& info = *mFiles.get(i);
+      const AudioFileInfo& info = fileAt(i);
       if (!info.sheetBeside && mCard.givesLoadedRow(info.md5)) continue;
       mCheckOf[static_cast<size_t>(i)] = static_cast<int>(paths.size());
       paths.push_back(info.path);
