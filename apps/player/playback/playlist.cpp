@@ -1060,8 +1060,21 @@ int Playlist::playPrev(bool needstart) {
   return 0;
 }
 
+// The current track was heard to its end: a resume position saved while it played (a list
+// edit, the periodic save) would start it there the next time it is picked. Posted behind
+// those saves, so the writer thread writes it last.
+void Playlist::forgetResumePosition() {
+  const mediainfo* current = getPlayingItem();
+  if (current == nullptr || current->id < 1) return;
+  PlayingListSave save;
+  save.libraryFile = mMedia->db != nullptr ? sqlite3_db_filename(mMedia->db, "main") : "";
+  save.addTimes.emplace_back(current->id, 0);
+  mWriter.post(std::move(save));
+}
+
 int Playlist::callbackPlay() {
   vantrel::MediaPlayerInterface* player = service();
+  forgetResumePosition();
   if (len == 0 || (mPlayMode == MODE_PLAY_ORDER && mCurrent >= len - 1)) {
     stopWithRelease();
     return 0;

@@ -353,6 +353,7 @@ class Playlist : public Object {
   PlayingListSave trackSave();
   void saveList();   // the list with its track, handed to the writer
   void saveTrack();  // the track alone
+  void forgetResumePosition();  // the current track's saved position, after its end
   bool savedRow(int row, int& value, std::string& name);
 
   void setWakeLock();

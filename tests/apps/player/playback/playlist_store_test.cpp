@@ -338,6 +338,27 @@ namespace {
 
 // What the list saves as it goes: a process killed at any moment (nothing saved at power-
 // off) comes back with its list, its track and the position at most 30 s behind.
+TEST_F(PlaylistStoreTest, ATrackHeardToItsEndStartsFromItsBeginningNextTime) {
+  library(2);
+  listRow(1);
+  listRow(2);
+  list->moveToPosition(1);
+  list->startPlay();
+  // A save while it plays keeps where it stood; then its end is heard (the list ends there).
+  player.position = 23456;
+  list->savePlayintList();
+  ASSERT_EQ(column(2, "add_time"), 23456);
+  list->callbackPlay();
+  list->waitForSaves();
+  EXPECT_EQ(column(2, "add_time"), 0);
+  // Picked again from the library, it is not resumed.
+  list->clearAllSong();
+  listRow(2);
+  player.calls.clear();
+  list->startPlay();
+  EXPECT_FALSE(player.called("seek 23456"));
+}
+
 TEST_F(PlaylistStoreTest, KilledDuringPlaybackComesBackWithTheListAndThePosition) {
   Time::setSource(&test::fakeClock);
   library(6);

@@ -29,9 +29,12 @@ constexpr double kToneSeconds = 0.12;
 class EqualiserMeasuredTest : public test::PlayerTest {
  protected:
   // Plays the library's only track from its start to its end (the list stops after it).
+  // The list's writer thread then rests: a resume position it saved while the track
+  // played, and its reset at the end, are in the library before the next pass reads it.
   void playToTheEnd() {
     ASSERT_EQ(loadLibrary(0), 1);
     ASSERT_TRUE(pumpUntil([] { return gPlaylist->isPlaying() == 0; }, 30000));
+    gPlaylist->waitForSaves();
   }
   static EqView* equaliser() {
     SettingsFrameView* settings = gPlayer.mSettingsFrameView;
