@@ -53,6 +53,11 @@ TEST_F(EqualiserMeasuredTest, APresetPickedOnTheScreenShapesThePlayedTones) {
   startOnNowPlaying();
   scanCard(2);
 
+  // The image starts with the line output muted; the list lifts that only once the output
+  // runs, and the engine reads the codec's mute files every 100 ms: an unpaced pass can be
+  // over within its first, muted read. Lifted here, as a track before would have left it.
+  gPlayer.mDeviceManager.mute(MUTE_DISBALE, -1);
+
   // As it is: the equaliser is off on a fresh device.
   playToTheEnd();
 
