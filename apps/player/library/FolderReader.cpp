@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "party/DeviceRoot.h"
+#include "player/library/PathHook.h"
 
 namespace zelio {
 namespace {
@@ -23,23 +24,9 @@ constexpr auto kStopPoll = std::chrono::milliseconds(20);
 
 std::atomic<int> gRunning{0};
 
-struct Hook {
-  std::mutex mutex;
-  std::function<void(const std::string&)> hook;
-};
-
-Hook& hook() {
-  static Hook instance;
+PathHook& hook() {
+  static PathHook instance;
   return instance;
-}
-
-void runHook(const std::string& path) {
-  std::function<void(const std::string&)> call;
-  {
-    std::lock_guard<std::mutex> lock(hook().mutex);
-    call = hook().hook;
-  }
-  if (call) call(path);
 }
 
 FolderEntry::Kind kindOf(const std::string& path, const dirent& entry, bool& known) {
@@ -67,7 +54,7 @@ FolderEntry::Kind kindOf(const std::string& path, const dirent& entry, bool& kno
 }
 
 FolderListing listFolder(const std::string& path) {
-  runHook(path);
+  hook().run(path);
   FolderListing out;
   out.path = path;
   DIR* dir = opendir(rootPath(path).c_str());
@@ -212,8 +199,7 @@ FolderReader::Result FolderReader::next(FolderListing& out, const std::atomic<bo
 }
 
 void FolderReader::setHook(std::function<void(const std::string& path)> call) {
-  std::lock_guard<std::mutex> lock(hook().mutex);
-  hook().hook = std::move(call);
+  hook().set(std::move(call));
 }
 
 int FolderReader::running() { return gRunning.load(); }

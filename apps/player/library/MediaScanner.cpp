@@ -32,6 +32,7 @@
 #include "player/library/FolderReader.h"
 #include "player/library/LibraryQueries.h"
 #include "player/library/PathChecks.h"
+#include "player/library/PathHook.h"
 #include "player/library/ScanPool.h"
 #include "player/library/SdcardAudioData.h"
 
@@ -54,23 +55,9 @@ constexpr int kLoadCardCopyFiles = 64;
 std::atomic<int> gLoadCardCopyFiles{kLoadCardCopyFiles};
 std::atomic<int> gAnalysisLimitMs{kAnalysisLimitMs};
 
-struct AnalysisHook {
-  std::mutex mutex;
-  std::function<void(const std::string&)> hook;
-};
-
-AnalysisHook& analysisHook() {
-  static AnalysisHook instance;
+PathHook& analysisHook() {
+  static PathHook instance;
   return instance;
-}
-
-void runAnalysisHook(const std::string& path) {
-  std::function<void(const std::string&)> hook;
-  {
-    std::lock_guard<std::mutex> lock(analysisHook().mutex);
-    hook = analysisHook().hook;
-  }
-  if (hook) hook(path);
 }
 
 void logLeftOut(const std::string& path) {
@@ -304,8 +291,7 @@ void setAnalysisLimit(int milliseconds) {
 int analysisLimit() { return gAnalysisLimitMs.load(); }
 
 void setAnalysisHook(std::function<void(const std::string& path)> hook) {
-  std::lock_guard<std::mutex> lock(analysisHook().mutex);
-  analysisHook().hook = std::move(hook);
+  analysisHook().set(std::move(hook));
 }
 
 void setCardCopyLoadedFrom(int files) {
@@ -935,7 +921,7 @@ void mediaprovider::prepareAnalysis(FileAnalysis& out, const AudioFileInfo& info
     out.diverted = true;
     diversion = std::make_unique<LogDiversion>(out.log);
   }
-  runAnalysisHook(info.path);
+  analysisHook().run(info.path);
   AudioId3 reader(info.path.c_str());
   CursorItem& item = out.row;
   char tag[kTagBuffer];

@@ -6,6 +6,7 @@
 
 #include "party/Log.h"
 #include "player/library/FolderLookup.h"
+#include "player/library/PathHook.h"
 #include "player/library/ScanPool.h"
 
 namespace zelio {
@@ -16,23 +17,9 @@ constexpr int kWorkers = 2;
 // Chunks a worker may check ahead of the one asked for.
 constexpr int kAheadChunks = 4;
 
-struct Hook {
-  std::mutex mutex;
-  std::function<void(const std::string&)> hook;
-};
-
-Hook& hook() {
-  static Hook instance;
+PathHook& hook() {
+  static PathHook instance;
   return instance;
-}
-
-void runHook(const std::string& path) {
-  std::function<void(const std::string&)> call;
-  {
-    std::lock_guard<std::mutex> lock(hook().mutex);
-    call = hook().hook;
-  }
-  if (call) call(path);
 }
 
 }  // namespace
@@ -54,7 +41,7 @@ struct PathChecks::Shared {
     const int end = std::min(static_cast<int>(paths.size()), first + kChunk);
     FolderLookup lookup;  // the chunk's files mostly share a folder
     for (int i = first; i < end; ++i) {
-      runHook(paths[static_cast<size_t>(i)]);
+      hook().run(paths[static_cast<size_t>(i)]);
       present[static_cast<size_t>(i)] = lookup.exists(paths[static_cast<size_t>(i)]) ? 1 : 0;
       checked[chunk].store(i - first + 1, std::memory_order_release);
     }
@@ -85,8 +72,7 @@ void PathChecks::abandon() {
 }
 
 void PathChecks::setHook(std::function<void(const std::string& path)> call) {
-  std::lock_guard<std::mutex> lock(hook().mutex);
-  hook().hook = std::move(call);
+  hook().set(std::move(call));
 }
 
 void PathChecks::stalledIn(int chunk) {
